@@ -1,0 +1,18 @@
+#pragma once
+// The three server settings. Build-time defaults come from CMake cache variables, overridden by
+// zelvari.ini beside the executable, overridden by --settings FILE. The key is never printed,
+// shown or written anywhere but the settings file.
+
+#include <QString>
+#include <QUrl>
+
+struct AppSettings {
+    QUrl baseUrl;    // absolute, ends in "/"; https (http only for a loopback host)
+    QString apiKey;  // 32 lowercase hexadecimal characters
+    QUrl probeUrl;   // absolute; https (http only for a loopback host)
+};
+
+// The settings in force for this run. Start-up sets them once after checking them; tests may set
+// their own.
+const AppSettings& appSettings();
+void setAppSettings(const AppSettings& settings);
