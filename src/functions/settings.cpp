@@ -1,0 +1,12 @@
+#include "settings.h"
+
+namespace {
+AppSettings& current() {
+    static AppSettings s;
+    return s;
+}
+}  // namespace
+
+const AppSettings& appSettings() { return current(); }
+
+void setAppSettings(const AppSettings& settings) { current() = settings; }
