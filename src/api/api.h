@@ -1,0 +1,24 @@
+#pragma once
+// The server exchange, as the screens call it. Every operation is asynchronous on the event loop
+// and never throws: failures are reported by the operation itself (a line on standard output and,
+// for downloads, a red message bar) and the operation completes normally.
+
+#include <QString>
+#include <functional>
+
+// Downloads. `done` runs once the response has been examined and, on success, the refill of the
+// box has been scheduled; the box is cleared and refilled afterwards.
+void getPrograms(std::function<void()> done = {});
+void getStudents(std::function<void()> done = {});
+void getCampuses(std::function<void()> done = {});
+void getParticipation(std::function<void()> done = {});
+
+// Connectivity probe: true only for status 200 from the probe URL. Never reports anything.
+void isConnected(std::function<void(bool)> done);
+
+// Uploads: `done` receives true only when the server answered status 200 with "status" equal to
+// "success". They change no box and show nothing; failures are console lines.
+void updateResult(const QString& grade, const QString& id, const QString& rank,
+                  std::function<void(bool)> done = {});
+void enableOrDisableResultSync(const QString& id, bool sync, std::function<void(bool)> done = {});
+void syncAnnounced(const QString& id, bool announced, std::function<void(bool)> done = {});

@@ -1,0 +1,7 @@
+#include "models/db.h"
+
+boxstore::Box* DB::program = nullptr;
+boxstore::Box* DB::students = nullptr;
+boxstore::Box* DB::programList = nullptr;
+boxstore::Box* DB::campus = nullptr;
+boxstore::Box* DB::rankPoint = nullptr;
