@@ -1,0 +1,16 @@
+#include "api/api.h"
+#include "api/http/download.h"
+#include "models/db.h"
+
+// Teams are keyed by "campusId", the identifier students and participations use; the server's
+// row "id" is stored with the record but keys nothing.
+void getCampuses(std::function<void()> done) {
+    static const http::DownloadSpec spec{"oldApi/api/getCampusData.php",
+                                         true,
+                                         "statusMsg",
+                                         "AVAILABLE",
+                                         "campusId",
+                                         &DB::campus,
+                                         500};
+    http::download(spec, std::move(done));
+}

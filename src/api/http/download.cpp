@@ -1,0 +1,166 @@
+#include "api/http/download.h"
+
+#include <boxstore/key.h>
+#include <boxstore/value.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "api/http/client.h"
+#include "api/http/json_values.h"
+#include "api/http/report.h"
+#include "api/http/text_decoding.h"
+#include "functions/settings.h"
+
+namespace http {
+
+namespace {
+
+using boxstore::Box;
+using boxstore::Key;
+using boxstore::Kind;
+using boxstore::Value;
+
+using Entries = std::vector<std::pair<Key, Value>>;
+
+// The longest text key the box file can hold, in UTF-8 bytes.
+constexpr std::size_t kMaxKeyBytes = 255;
+
+// The latest refill generation of each box (see the header).
+std::unordered_map<const Box*, std::uint64_t>& generations() {
+    static std::unordered_map<const Box*, std::uint64_t> g;
+    return g;
+}
+
+// The key a record is stored under: its key member as a text. A text is taken as it is; a JSON
+// integer (some servers send ids as numbers) is taken as its decimal text, so that 7 and "7" name
+// the same record and text lookups such as a participation's "programid" find it. Anything else
+// (no key member, null, a fraction, a boolean, an array, an object), and a text longer than the
+// box file allows, gives no key: the record is not stored.
+std::optional<Key> recordKey(const Value& item, const char* member) {
+    if (!item.isMap()) return std::nullopt;
+    const Value* v = item.find(member);
+    if (!v) return std::nullopt;
+    std::string text;
+    switch (v->kind()) {
+        case Kind::Text:
+        case Kind::BigInt:
+            text = v->asText();
+            break;
+        case Kind::Int:
+            text = std::to_string(v->asInt());
+            break;
+        default:
+            return std::nullopt;
+    }
+    if (text.size() > kMaxKeyBytes) return std::nullopt;
+    return Key(std::move(text));
+}
+
+QUrl requestUrl(const DownloadSpec& spec) {
+    QString url = appSettings().baseUrl.toString(QUrl::FullyEncoded) + QLatin1String(spec.path);
+    if (spec.sendKey) url += QStringLiteral("?api=") + appSettings().apiKey;
+    return QUrl(url);
+}
+
+void reportError(const QString& text) {
+    printLine(QStringLiteral("Get Shop Data Error: ") + text + QLatin1Char('.'));
+    showFailure(QStringLiteral("Please check your connection. ") + text);
+}
+
+void refill(const DownloadSpec& spec, Box* box, Entries entries) {
+    const std::uint64_t generation = ++generations()[box];
+    box->clearDeferred();
+    auto putAll = [slot = spec.box, box, generation](Entries& all) {
+        if (generations()[box] != generation || *slot != box) return;  // a newer refill won
+        try {
+            box->putAll(std::move(all));
+        } catch (const std::exception&) {
+            // The download has completed already; a refill that cannot be written leaves the
+            // box as the store left it and is not reported to the user.
+        }
+    };
+    if (spec.refillDelayMs <= 0) {
+        putAll(entries);
+        return;
+    }
+    auto pending = std::make_shared<Entries>(std::move(entries));
+    QTimer::singleShot(spec.refillDelayMs, QCoreApplication::instance(),
+                       [putAll, pending]() mutable { putAll(*pending); });
+}
+
+void examine(const DownloadSpec& spec, const QUrl& url, const Reply& reply) {
+    const QString where = QStringLiteral(" (") + shownUrl(url) + QLatin1Char(')');
+    if (reply.status != 0 && reply.status != 200) {
+        const DecodedText text = decodeBody(reply.body, charsetOf(reply.contentType));
+        if (!text.error.isEmpty()) {
+            reportError(text.error + where);
+            return;
+        }
+        printLine(QStringLiteral("Request failed with: ") + QString::fromUtf8(text.utf8) +
+                  QLatin1Char('.'));
+        showFailure(QStringLiteral("Failed to get program data"));
+        return;
+    }
+    if (!reply.error.isEmpty() || reply.status != 200) {
+        reportError(reply.error.isEmpty() ? QStringLiteral("No answer") + where : reply.error);
+        return;
+    }
+    ParsedJson json;
+    {
+        const DecodedText text = decodeBody(reply.body, charsetOf(reply.contentType));
+        if (!text.error.isEmpty()) {
+            reportError(text.error + where);
+            return;
+        }
+        json = parseJsonObject(text.utf8);
+    }
+    if (!json.error.isEmpty()) {
+        reportError(json.error + where);
+        return;
+    }
+    const Value* status = json.object.find(spec.statusMember);
+    if (!status || !status->isText() || status->asText() != spec.statusValue) return;
+
+    const Value* data = json.object.find("data");
+    if (!data || data->kind() != Kind::List) {
+        reportError(QStringLiteral("The member \"data\" is not an array") + where);
+        return;
+    }
+    Box* box = *spec.box;
+    if (!box) {
+        reportError(QStringLiteral("The box is not open"));
+        return;
+    }
+    Entries entries;
+    entries.reserve(data->asList().size());
+    for (const Value& item : data->asList()) {
+        if (auto key = recordKey(item, spec.keyMember)) entries.emplace_back(*key, item);
+    }
+    json = ParsedJson();  // the records live on in `entries`; the rest of the reply goes now
+    refill(spec, box, std::move(entries));
+}
+
+}  // namespace
+
+void download(const DownloadSpec& spec, std::function<void()> done) {
+    const QUrl url = requestUrl(spec);
+    get(url, Purpose::Api, [spec, url, done = std::move(done)](const Reply& reply) {
+        try {
+            examine(spec, url, reply);
+        } catch (const std::exception& e) {
+            reportError(QString::fromUtf8(e.what()));
+        }
+        if (done) done();
+    });
+}
+
+}  // namespace http

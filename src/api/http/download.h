@@ -1,0 +1,33 @@
+#pragma once
+// The download of one box's records and the refill that replaces the box's content with them.
+//
+// Refill contract:
+// - The box is touched only when the reply passed every check (status 200, text, JSON object,
+//   success test, "data" an array); every failure before that leaves box and file as they were.
+// - The clear is Box::clearDeferred(): screens see the empty box at once while the data file
+//   keeps the old records. After the wait, one Box::putAll() puts every record and replaces the
+//   file in one step, so a process that dies in between reopens with the old records.
+// - Each refill of a box takes a new generation number; a refill whose number is no longer the
+//   box's latest when its wait ends does nothing. Overlapping downloads of one box therefore
+//   leave exactly the records of the reply that arrived last.
+// - `done` runs once the reply has been examined and, on success, the refill scheduled.
+
+#include <boxstore/box.h>
+
+#include <functional>
+
+namespace http {
+
+struct DownloadSpec {
+    const char* path;          // relative to the API base URL
+    bool sendKey;              // append "?api=" and the key
+    const char* statusMember;  // member holding the success word
+    const char* statusValue;   // the exact success word
+    const char* keyMember;     // member whose value keys each record
+    boxstore::Box** box;       // the DB handle of the box to refill
+    int refillDelayMs;         // wait between the clear and the puts; 0 puts at once
+};
+
+void download(const DownloadSpec& spec, std::function<void()> done);
+
+}  // namespace http

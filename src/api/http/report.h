@@ -1,0 +1,24 @@
+#pragma once
+// Failure reports of the server exchange: one write on standard output per failure, flushed at
+// once, and the message bars of the downloads. Every text passes through redact() first, so the
+// API key never reaches the console or the screen even when a server echoes it back (an error
+// page that quotes the requested URL, for instance).
+
+#include <QString>
+
+namespace http {
+
+// The text with every occurrence of the configured API key replaced by "***".
+QString redact(const QString& text);
+
+// Writes the redacted text and a line break to standard output and flushes it.
+void printLine(const QString& text);
+
+// Shows a red (#C62828) message bar with the redacted text.
+void showFailure(const QString& text);
+
+// A stack trace of the calling code for the "Err: " lines of the uploads: the symbolised frames
+// where the C library offers backtrace(), one per line; elsewhere the operation's name.
+QString stackTrace(const char* operation);
+
+}  // namespace http

@@ -1,0 +1,11 @@
+#include "api/api.h"
+#include "api/http/download.h"
+#include "models/db.h"
+
+// The participation endpoint is called without the API key, and its refill follows the clear at
+// once, in the same event-loop turn.
+void getParticipation(std::function<void()> done) {
+    static const http::DownloadSpec spec{
+        "participation/get.php", false, "status", "available", "id", &DB::programList, 0};
+    http::download(spec, std::move(done));
+}

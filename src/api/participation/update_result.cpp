@@ -1,0 +1,13 @@
+#include "api/api.h"
+#include "api/http/upload.h"
+#include "functions/settings.h"
+
+void updateResult(const QString& grade, const QString& id, const QString& rank,
+                  std::function<void(bool)> done) {
+    http::upload("updateResult", "participation/update.php",
+                 {{QStringLiteral("api"), appSettings().apiKey},
+                  {QStringLiteral("id"), id},
+                  {QStringLiteral("grade"), grade},
+                  {QStringLiteral("rank"), rank}},
+                 std::move(done));
+}
