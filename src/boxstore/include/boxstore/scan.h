@@ -18,10 +18,10 @@ struct ScanEntry {
 };
 
 struct ScanResult {
-    std::vector<ScanEntry> live;          // the entries an open would keep, in key order
-    std::uint64_t frames = 0;             // valid frames read
-    std::uint64_t deadFrames = 0;         // frames that no longer hold a live entry
-    std::uint64_t bytes = 0;              // size of the file
+    std::vector<ScanEntry> live;            // the entries an open would keep, in key order
+    std::uint64_t frames = 0;               // valid frames read
+    std::uint64_t deadFrames = 0;           // frames that no longer hold a live entry
+    std::uint64_t bytes = 0;                // size of the file
     std::optional<std::uint64_t> damageAt;  // offset of the first bad frame, if any
 };
 

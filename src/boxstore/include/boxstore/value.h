@@ -12,6 +12,9 @@
 namespace boxstore {
 
 class Key;
+namespace detail {
+struct ValueAccess;
+}
 
 // The kind of a value. The numbers are the type tags of the box file.
 enum class Kind : std::uint8_t {
@@ -88,11 +91,22 @@ public:
     // For a map: the value under the text key, or nullptr when the map has no such key.
     const Value* find(std::string_view textKey) const;
 
+    // Deep comparison: same kind and same content. Numbers compare by value, except that NaN
+    // equals NaN so that a value read back from a file equals the one that was written.
     friend bool operator==(const Value& a, const Value& b);
 
 private:
     struct Payload;
+    template <typename T>
+    struct Holder;
+    struct RefPayload;
+    template <typename T>
+    const T& payload() const;
+    friend struct detail::ValueAccess;
+    explicit Value(Kind kind) : kind_(kind), i_(0) {}
+
     Kind kind_;
+    bool utc_ = false;  // DateTimeZoned only
     union {
         std::int64_t i_;
         double d_;

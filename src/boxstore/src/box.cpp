@@ -1,0 +1,424 @@
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "box_impl.h"
+#include "boxstore/error.h"
+#include "codec.h"
+#include "frame_reader.h"
+
+namespace boxstore {
+
+namespace {
+
+// Marks the box busy for the length of a write, so that listeners cannot start another.
+class BusyGuard {
+public:
+    explicit BusyGuard(bool& flag) : flag_(flag) { flag_ = true; }
+    ~BusyGuard() { flag_ = false; }
+    BusyGuard(const BusyGuard&) = delete;
+    BusyGuard& operator=(const BusyGuard&) = delete;
+
+private:
+    bool& flag_;
+};
+
+constexpr std::uint64_t kCompactMinDeleted = 60;
+constexpr double kCompactRatio = 0.15;
+
+}  // namespace
+
+// ---- Impl ---------------------------------------------------------------------------------
+
+Value Box::Impl::valueOf(const Key& key, const Entry& e) const {
+    const std::size_t start = 4 + detail::encodedKeySize(key);
+    return detail::decodeValue(image.data() + e.offset + start, e.length - start - 4);
+}
+
+std::exception_ptr Box::Impl::notify(const std::vector<BoxEvent>& events) {
+    if (listeners.empty() || events.empty()) return nullptr;
+    // A listener may add or remove listeners; call the ones registered when the change happened.
+    std::vector<std::shared_ptr<Listener>> current;
+    current.reserve(listeners.size());
+    for (const auto& slot : listeners) current.push_back(slot.fn);
+    std::exception_ptr first;
+    for (const auto& fn : current) {
+        try {
+            (*fn)(std::span<const BoxEvent>(events));
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    }
+    return first;
+}
+
+void Box::Impl::ensureWritable() const {
+    if (!isOpen) throw BoxError("Box " + name + " is closed.");
+    if (busy) {
+        throw BoxError("Box " + name + " cannot be changed from within one of its listeners.");
+    }
+    if (!data.isOpen()) {
+        throw BoxError("Box " + name + " lost its data file after replacing it; reopen the store.");
+    }
+}
+
+void Box::Impl::replaceFileWith(const detail::Bytes& bytes) {
+    detail::File next = detail::File::open(compactPath, detail::File::Mode::ReadWriteEmpty);
+    try {
+        next.writeAt(0, bytes.data(), bytes.size());
+        next.sync();  // the new content must be on disk before its name replaces the old file
+        next.close();
+        data.close();  // Windows cannot rename over an open file
+        detail::renameReplacing(compactPath, dataPath);
+    } catch (...) {
+        next.close();
+        detail::removeFileQuietly(compactPath);
+        if (!data.isOpen()) {
+            try {
+                data = detail::File::open(dataPath, detail::File::Mode::ReadWrite);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    // The new file is in place: from here on nothing may fail the caller's operation, whose
+    // change is already on disk. A failed directory flush only weakens durability; a data file
+    // that cannot be reopened is reported by the next write.
+    try {
+        detail::syncDirectory(dir);
+    } catch (...) {
+    }
+    try {
+        data = detail::File::open(dataPath, detail::File::Mode::ReadWrite);
+    } catch (...) {
+    }
+    diskSize = bytes.size();
+}
+
+void Box::Impl::compactNow() {
+    std::vector<Entry*> frames;
+    frames.reserve(index.size());
+    std::uint64_t total = 0;
+    for (auto& [key, e] : index) {
+        frames.push_back(&e);
+        total += e.length;
+    }
+    std::sort(frames.begin(), frames.end(),
+              [](const Entry* a, const Entry* b) { return a->offset < b->offset; });
+    if (!replacePending) {
+        // The frames are copied from the in-memory copy of the file, which is what was written;
+        // a data file that has become shorter than that has lost frames.
+        const std::uint64_t onDisk = data.size();
+        for (const Entry* e : frames) {
+            if (e->offset + e->length > onDisk) {
+                throw BoxError("Could not compact box: Unexpected EOF.");
+            }
+        }
+    }
+    detail::Bytes next;
+    next.reserve(static_cast<std::size_t>(total));
+    for (const Entry* e : frames) next.append(image.data() + e->offset, e->length);
+    replaceFileWith(next);
+    std::uint64_t offset = 0;
+    for (Entry* e : frames) {
+        e->offset = offset;
+        offset += e->length;
+    }
+    image = std::move(next);
+    deleted = 0;
+    autoCompactBlockedUntil = 0;
+    replacePending = false;
+}
+
+void Box::Impl::maybeCompact() {
+    if (deleted <= kCompactMinDeleted) return;
+    const std::size_t live = index.size();
+    if (live != 0 && static_cast<double>(deleted) / static_cast<double>(live) <= kCompactRatio) {
+        return;
+    }
+    if (deleted < autoCompactBlockedUntil) return;
+    try {
+        compactNow();
+    } catch (const std::exception& e) {
+        // The write that triggered this has succeeded; the dead frames stay until the next try.
+        autoCompactBlockedUntil = deleted + kCompactMinDeleted + 1;
+        std::printf("Could not compact box %s: %s\n", name.c_str(), e.what());
+        std::fflush(stdout);
+    }
+}
+
+void Box::Impl::release() {
+    data.close();
+    if (lock.isOpen()) {
+        // Deleted while still locked, so nobody can take the lock on a file about to vanish.
+        detail::removeFileQuietly(lockPath);
+        lock.close();
+    }
+    index.clear();
+    image.release();
+    diskSize = 0;
+    deleted = 0;
+    replacePending = false;
+    isOpen = false;
+}
+
+// ---- Box ----------------------------------------------------------------------------------
+
+Box::Box(std::unique_ptr<Impl> impl) : d_(std::move(impl)) {}
+
+Box::~Box() {
+    // Like close(), except that a pending clearDeferred() is not written: ending the process
+    // between a deferred clear and the refill leaves the old content, as a crash would.
+    if (d_ && d_->isOpen) d_->release();
+}
+
+const std::string& Box::name() const { return d_->name; }
+
+std::optional<Value> Box::get(const Key& key) const {
+    auto it = d_->index.find(key);
+    if (it == d_->index.end()) return std::nullopt;
+    return d_->valueOf(it->first, it->second);
+}
+
+Value Box::get(const Key& key, const Value& fallback) const {
+    auto it = d_->index.find(key);
+    if (it == d_->index.end()) return fallback;
+    return d_->valueOf(it->first, it->second);
+}
+
+bool Box::contains(const Key& key) const { return d_->index.count(key) != 0; }
+
+std::size_t Box::count() const { return d_->index.size(); }
+
+std::vector<Key> Box::keys() const {
+    std::vector<Key> out;
+    out.reserve(d_->index.size());
+    for (const auto& [k, e] : d_->index) out.push_back(k);
+    return out;
+}
+
+std::vector<Value> Box::values() const {
+    std::vector<Value> out;
+    out.reserve(d_->index.size());
+    for (const auto& [k, e] : d_->index) out.push_back(d_->valueOf(k, e));
+    return out;
+}
+
+void Box::forEach(const std::function<void(const Key&, const Value&)>& visit) const {
+    for (const auto& [k, e] : d_->index) visit(k, d_->valueOf(k, e));
+}
+
+void Box::put(const Key& key, Value value) {
+    const Impl::Item item{&key, &value};
+    d_->write(std::span<const Impl::Item>(&item, 1));
+}
+
+void Box::putAll(std::vector<std::pair<Key, Value>> entries) {
+    std::vector<Impl::Item> items;
+    items.reserve(entries.size());
+    for (const auto& [k, v] : entries) items.push_back(Impl::Item{&k, &v});
+    d_->write(items);
+}
+
+void Box::remove(const Key& key) {
+    d_->ensureWritable();
+    if (d_->index.count(key) == 0) {
+        // Nothing to delete. A deferred clear still counts this as the write that commits it.
+        if (d_->replacePending) compact();
+        return;
+    }
+    const Impl::Item item{&key, nullptr};
+    d_->write(std::span<const Impl::Item>(&item, 1));
+}
+
+void Box::clear() {
+    d_->ensureWritable();
+    BusyGuard busy(d_->busy);
+    d_->data.truncate(0);
+    detail::removeFileQuietly(d_->compactPath);
+    d_->diskSize = 0;
+    std::vector<BoxEvent> events;
+    if (!d_->listeners.empty()) {
+        events.reserve(d_->index.size());
+        for (const auto& [k, e] : d_->index) events.push_back(BoxEvent{k, true});
+    }
+    d_->index.clear();
+    d_->image.release();
+    d_->deleted = 0;
+    d_->autoCompactBlockedUntil = 0;
+    d_->replacePending = false;
+    std::exception_ptr err = d_->notify(events);
+    if (err) std::rethrow_exception(err);
+}
+
+void Box::clearDeferred() {
+    d_->ensureWritable();
+    BusyGuard busy(d_->busy);
+    std::vector<BoxEvent> events;
+    if (!d_->listeners.empty()) {
+        events.reserve(d_->index.size());
+        for (const auto& [k, e] : d_->index) events.push_back(BoxEvent{k, true});
+    }
+    d_->index.clear();
+    d_->image.release();  // now the image of the file-to-be: empty
+    d_->deleted = 0;
+    d_->autoCompactBlockedUntil = 0;
+    d_->replacePending = true;
+    std::exception_ptr err = d_->notify(events);
+    if (err) std::rethrow_exception(err);
+}
+
+void Box::compact() {
+    d_->ensureWritable();
+    BusyGuard busy(d_->busy);
+    d_->compactNow();
+}
+
+void Box::close() {
+    if (!d_->isOpen) return;
+    if (d_->busy) throw BoxError("Box " + d_->name + " cannot be closed from within a listener.");
+    std::exception_ptr err;
+    if (d_->replacePending && d_->data.isOpen()) {
+        try {
+            d_->compactNow();
+        } catch (...) {
+            err = std::current_exception();
+        }
+    }
+    d_->release();
+    if (err) std::rethrow_exception(err);
+}
+
+std::size_t Box::deletedCount() const { return static_cast<std::size_t>(d_->deleted); }
+
+std::uint64_t Box::fileSize() const { return d_->diskSize; }
+
+Box::ListenerId Box::listen(Listener listener) {
+    const ListenerId id = d_->nextListenerId++;
+    d_->listeners.push_back(
+        Impl::ListenerSlot{id, std::make_shared<Listener>(std::move(listener))});
+    return id;
+}
+
+void Box::unlisten(ListenerId id) {
+    auto& ls = d_->listeners;
+    for (auto it = ls.begin(); it != ls.end(); ++it) {
+        if (it->id == id) {
+            ls.erase(it);
+            return;
+        }
+    }
+}
+
+// ---- the write path -----------------------------------------------------------------------
+
+namespace {
+
+struct Undo {
+    Key key;
+    std::optional<Entry> old;
+};
+
+}  // namespace
+
+void Box::Impl::write(std::span<const Item> items) {
+    Impl& d = *this;
+    d.ensureWritable();
+    for (const Item& item : items) detail::checkKey(*item.key);
+    if (items.empty()) {
+        if (d.replacePending) {
+            BusyGuard busy(d.busy);
+            d.compactNow();
+        }
+        return;
+    }
+
+    std::exception_ptr listenerError;
+    {
+        BusyGuard busy(d.busy);
+
+        // Encode every frame behind the current end of the image; nothing has changed yet if
+        // a value cannot be encoded.
+        const std::size_t base = d.image.size();
+        std::vector<std::uint32_t> lengths;
+        lengths.reserve(items.size());
+        try {
+            for (const Item& item : items) {
+                lengths.push_back(detail::appendFrame(d.image, *item.key, item.value));
+            }
+        } catch (...) {
+            d.image.truncate(base);
+            throw;
+        }
+
+        // Apply in memory.
+        const std::uint64_t oldDeleted = d.deleted;
+        std::vector<Undo> undo;
+        undo.reserve(items.size());
+        const bool tell = !d.listeners.empty();
+        std::vector<BoxEvent> events;
+        if (tell) events.reserve(items.size());
+        std::uint64_t offset = base;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const Key& key = *items[i].key;
+            const Entry entry{offset, lengths[i]};
+            offset += lengths[i];
+            auto it = d.index.lower_bound(key);
+            const bool present = it != d.index.end() && it->first == key;
+            undo.push_back(Undo{key, present ? std::optional<Entry>(it->second) : std::nullopt});
+            if (items[i].value) {
+                if (present) {
+                    it->second = entry;
+                    ++d.deleted;
+                } else {
+                    d.index.emplace_hint(it, key, entry);
+                }
+            } else if (present) {
+                d.index.erase(it);
+                ++d.deleted;
+            }
+            if (tell) events.push_back(BoxEvent{key, items[i].value == nullptr});
+        }
+        listenerError = d.notify(events);
+
+        // Write: one append of all frames, or the whole new file after a deferred clear.
+        try {
+            if (d.replacePending) {
+                d.replaceFileWith(d.image);
+                d.replacePending = false;
+            } else {
+                d.data.writeAt(d.diskSize, d.image.data() + base, d.image.size() - base);
+                d.diskSize = d.image.size();
+            }
+        } catch (...) {
+            if (!d.replacePending) {
+                try {
+                    d.data.truncate(d.diskSize);  // drop whatever part reached the file
+                } catch (...) {
+                }
+            }
+            d.image.truncate(base);
+            for (auto u = undo.rbegin(); u != undo.rend(); ++u) {
+                if (u->old) {
+                    d.index.insert_or_assign(u->key, *u->old);
+                } else {
+                    d.index.erase(u->key);
+                }
+            }
+            d.deleted = oldDeleted;
+            if (tell) {
+                std::vector<BoxEvent> back;
+                back.reserve(undo.size());
+                for (const Undo& u : undo)
+                    back.push_back(BoxEvent{u.key, d.index.count(u.key) == 0});
+                d.busy = false;
+                d.notify(back);  // the write's error is what the caller must see
+            }
+            throw;
+        }
+    }
+    d.maybeCompact();
+    if (listenerError) std::rethrow_exception(listenerError);
+}
+
+}  // namespace boxstore

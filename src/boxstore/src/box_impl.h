@@ -1,0 +1,90 @@
+#pragma once
+// The state behind a Box handle. Shared by box.cpp (operations) and store.cpp (opening).
+
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "boxstore/box.h"
+#include "bytes.h"
+#include "file_io.h"
+#include "utf8.h"
+
+namespace boxstore {
+
+struct KeyLess {
+    bool operator()(const Key& a, const Key& b) const {
+        if (a.isInt() != b.isInt()) return a.isInt();
+        if (a.isInt()) return a.asInt() < b.asInt();
+        return detail::compareUtf16Order(a.asText(), b.asText()) < 0;
+    }
+};
+
+// Where an entry's frame lies in the data file (and in the in-memory copy of it).
+struct Entry {
+    std::uint64_t offset;
+    std::uint32_t length;
+};
+
+struct Box::Impl {
+    std::string name;  // lower-cased
+    std::string dir;
+    std::string dataPath;
+    std::string compactPath;
+    std::string lockPath;
+
+    detail::File data;
+    detail::File lock;
+    bool isOpen = false;
+
+    // The bytes of the data file, kept in memory: each entry's value is decoded from its frame
+    // here when it is read. This keeps an open box close to its file size in memory. After
+    // clearDeferred() it holds what the file will hold once the replacement is written.
+    detail::Bytes image;
+    std::uint64_t diskSize = 0;   // bytes in the data file on disk
+    bool replacePending = false;  // clearDeferred() ran and no write has replaced the file yet
+
+    std::map<Key, Entry, KeyLess> index;
+    std::uint64_t deleted = 0;                  // dead frames in the data file
+    std::uint64_t autoCompactBlockedUntil = 0;  // after a failed automatic compaction
+
+    bool busy = false;  // inside a write, notifying or writing: changes from listeners are refused
+
+    struct ListenerSlot {
+        ListenerId id;
+        std::shared_ptr<Listener> fn;
+    };
+    std::vector<ListenerSlot> listeners;
+    ListenerId nextListenerId = 1;
+
+    // One change of a write: a put (value set) or a deletion (value null).
+    struct Item {
+        const Key* key;
+        const Value* value;
+    };
+    // Puts and deletions: in memory, listeners told, then one append of all frames (or the
+    // whole new file after clearDeferred); undone in memory when the file write fails.
+    void write(std::span<const Item> items);
+
+    // Opens the files, replays the data file and builds the index (Store::open).
+    void openFiles();
+    // Releases files and memory; deletes the lock file. Never throws.
+    void release();
+
+    Value valueOf(const Key& key, const Entry& e) const;
+    // Calls every listener; returns the first exception a listener threw.
+    std::exception_ptr notify(const std::vector<BoxEvent>& events);
+
+    void ensureWritable() const;
+    // Writes `bytes` as the whole new data file through the compaction file: flushed, renamed
+    // over the data file, directory flushed, data file reopened.
+    void replaceFileWith(const detail::Bytes& bytes);
+    void compactNow();
+    void maybeCompact();
+};
+
+}  // namespace boxstore

@@ -1,0 +1,417 @@
+#include "codec.h"
+
+#include <zlib.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "boxstore/error.h"
+#include "utf8.h"
+
+namespace boxstore::detail {
+
+std::uint32_t crc32(const std::uint8_t* p, std::size_t n) {
+    uLong c = ::crc32(0L, Z_NULL, 0);
+    // zlib takes lengths as uInt; feed very large spans in pieces.
+    while (n > 0) {
+        const std::size_t step = n > (1u << 30) ? (1u << 30) : n;
+        c = ::crc32(c, p, static_cast<uInt>(step));
+        p += step;
+        n -= step;
+    }
+    return static_cast<std::uint32_t>(c);
+}
+
+void checkKey(const Key& key) {
+    if (key.isInt()) return;
+    const std::string& t = key.asText();
+    if (t.size() > kMaxTextKeyBytes) {
+        throw BoxError("Text key of " + std::to_string(t.size()) +
+                       " bytes is too long: keys hold at most 255 UTF-8 bytes.");
+    }
+    if (!isValidUtf8(t)) throw BoxError("Text key is not valid UTF-8.");
+}
+
+namespace {
+
+void appendKey(Bytes& out, const Key& key) {
+    if (key.isInt()) {
+        out.push(kIntKey);
+        out.putU32(key.asInt());
+    } else {
+        const std::string& t = key.asText();
+        out.push(kTextKey);
+        out.push(static_cast<std::uint8_t>(t.size()));
+        out.append(t.data(), t.size());
+    }
+}
+
+std::uint32_t checkedCount(std::size_t n) {
+    if (n > std::numeric_limits<std::uint32_t>::max()) {
+        throw BoxError("Value too large for a box file.");
+    }
+    return static_cast<std::uint32_t>(n);
+}
+
+void appendText(Bytes& out, const std::string& s) {
+    out.putU32(checkedCount(s.size()));
+    out.append(s.data(), s.size());
+}
+
+void encodeValue(Bytes& out, const Value& v) {
+    const Kind kind = v.kind();
+    out.push(static_cast<std::uint8_t>(kind));
+    switch (kind) {
+        case Kind::Null:
+            break;
+        case Kind::Int:
+            out.putDouble(static_cast<double>(v.asInt()));
+            break;
+        case Kind::Double:
+        case Kind::DateTime:
+            out.putDouble(v.asDouble());
+            break;
+        case Kind::Bool:
+            out.push(v.asBool() ? 1 : 0);
+            break;
+        case Kind::Text:
+            appendText(out, v.asText());
+            break;
+        case Kind::Bytes: {
+            const auto& b = v.asBytes();
+            out.putU32(checkedCount(b.size()));
+            out.append(b.data(), b.size());
+            break;
+        }
+        case Kind::IntList: {
+            const auto& l = v.asIntList();
+            out.putU32(checkedCount(l.size()));
+            for (auto i : l) out.putDouble(static_cast<double>(i));
+            break;
+        }
+        case Kind::DoubleList: {
+            const auto& l = v.asDoubleList();
+            out.putU32(checkedCount(l.size()));
+            for (auto d : l) out.putDouble(d);
+            break;
+        }
+        case Kind::BoolList: {
+            const auto& l = v.asBoolList();
+            out.putU32(checkedCount(l.size()));
+            for (bool b : l) out.push(b ? 1 : 0);
+            break;
+        }
+        case Kind::TextList: {
+            const auto& l = v.asTextList();
+            out.putU32(checkedCount(l.size()));
+            for (const auto& s : l) appendText(out, s);
+            break;
+        }
+        case Kind::List: {
+            const auto& l = v.asList();
+            out.putU32(checkedCount(l.size()));
+            for (const auto& e : l) encodeValue(out, e);
+            break;
+        }
+        case Kind::Map: {
+            const auto& m = v.asMap();
+            out.putU32(checkedCount(m.size()));
+            for (const auto& [k, e] : m) {
+                encodeValue(out, k);
+                encodeValue(out, e);
+            }
+            break;
+        }
+        case Kind::RefList: {
+            appendText(out, v.refBox());
+            const auto& keys = v.refKeys();
+            out.putU32(checkedCount(keys.size()));
+            for (const auto& k : keys) {
+                checkKey(k);
+                appendKey(out, k);
+            }
+            break;
+        }
+        case Kind::BigInt: {
+            const std::string& s = v.asText();  // at most 255 characters, see Value::bigInt
+            out.push(static_cast<std::uint8_t>(s.size()));
+            out.append(s.data(), s.size());
+            break;
+        }
+        case Kind::DateTimeZoned:
+            out.putDouble(v.asDouble());
+            out.push(v.isUtc() ? 1 : 0);
+            break;
+    }
+}
+
+// Bounds-checked cursor over one frame's value bytes.
+struct Reader {
+    const std::uint8_t* p;
+    std::size_t n;
+    std::size_t pos = 0;
+
+    void need(std::size_t k) const {
+        if (n - pos < k) throw BoxError(kNotEnoughBytes);
+    }
+    std::uint8_t u8() {
+        need(1);
+        return p[pos++];
+    }
+    std::uint32_t u32() {
+        need(4);
+        std::uint32_t v = readU32(p + pos);
+        pos += 4;
+        return v;
+    }
+    double f64() {
+        need(8);
+        double d = readDouble(p + pos);
+        pos += 8;
+        return d;
+    }
+    // A count of elements of the given size, checked against the bytes left.
+    std::uint32_t count(std::size_t elementSize) {
+        std::uint32_t c = u32();
+        if (elementSize != 0 && (n - pos) / elementSize < c) throw BoxError(kNotEnoughBytes);
+        return c;
+    }
+    void skip(std::size_t k) {
+        need(k);
+        pos += k;
+    }
+};
+
+[[noreturn]] void unknownTag(std::uint8_t tag) {
+    throw BoxError("Cannot read, unknown typeId: " + std::to_string(tag) +
+                   ". Did you forget to register an adapter?");
+}
+
+[[noreturn]] void tooDeep() { throw BoxError("Value nested too deeply to be read."); }
+
+void skipValue(Reader& r, int depth) {
+    if (depth > kMaxNesting) tooDeep();
+    const std::uint8_t tag = r.u8();
+    switch (tag) {
+        case 0:
+            return;
+        case 1:
+        case 2:
+        case 16:
+            r.skip(8);
+            return;
+        case 3:
+            r.skip(1);
+            return;
+        case 4:
+        case 5:
+        case 8:
+            r.skip(r.count(1));
+            return;
+        case 6:
+        case 7:
+            r.skip(static_cast<std::size_t>(r.count(8)) * 8);
+            return;
+        case 9: {
+            std::uint32_t c = r.count(4);
+            for (std::uint32_t i = 0; i < c; ++i) r.skip(r.count(1));
+            return;
+        }
+        case 10: {
+            std::uint32_t c = r.count(1);
+            for (std::uint32_t i = 0; i < c; ++i) skipValue(r, depth + 1);
+            return;
+        }
+        case 11: {
+            std::uint32_t c = r.count(2);
+            for (std::uint32_t i = 0; i < c; ++i) {
+                skipValue(r, depth + 1);
+                skipValue(r, depth + 1);
+            }
+            return;
+        }
+        case 12: {
+            r.skip(r.count(1));
+            std::uint32_t c = r.count(5);
+            for (std::uint32_t i = 0; i < c; ++i) {
+                std::size_t used = 0;
+                readKey(r.p + r.pos, r.n - r.pos, &used);
+                r.pos += used;
+            }
+            return;
+        }
+        case 17:
+            r.skip(r.u8());
+            return;
+        case 18:
+            r.skip(9);
+            return;
+        default:
+            unknownTag(tag);
+    }
+}
+
+std::string takeText(Reader& r, std::size_t len) {
+    r.need(len);
+    std::string s(reinterpret_cast<const char*>(r.p + r.pos), len);
+    r.pos += len;
+    return s;
+}
+
+Value readValue(Reader& r, int depth) {
+    if (depth > kMaxNesting) tooDeep();
+    const std::uint8_t tag = r.u8();
+    switch (tag) {
+        case 0:
+            return Value();
+        case 1:
+            return Value::integer(truncateToInt(r.f64()));
+        case 2:
+            return Value::real(r.f64());
+        case 3:
+            return Value::boolean(r.u8() != 0);
+        case 4: {
+            std::uint32_t len = r.count(1);
+            return Value(takeText(r, len));
+        }
+        case 5: {
+            std::uint32_t c = r.count(1);
+            std::vector<std::uint8_t> b(r.p + r.pos, r.p + r.pos + c);
+            r.pos += c;
+            return Value::bytes(std::move(b));
+        }
+        case 6: {
+            std::uint32_t c = r.count(8);
+            std::vector<std::int64_t> l(c);
+            for (auto& e : l) e = truncateToInt(r.f64());
+            return Value::intList(std::move(l));
+        }
+        case 7: {
+            std::uint32_t c = r.count(8);
+            std::vector<double> l(c);
+            for (auto& e : l) e = r.f64();
+            return Value::doubleList(std::move(l));
+        }
+        case 8: {
+            std::uint32_t c = r.count(1);
+            std::vector<bool> l(c);
+            for (std::uint32_t i = 0; i < c; ++i) l[i] = r.u8() != 0;
+            return Value::boolList(std::move(l));
+        }
+        case 9: {
+            std::uint32_t c = r.count(4);
+            std::vector<std::string> l;
+            l.reserve(c);
+            for (std::uint32_t i = 0; i < c; ++i) {
+                std::uint32_t len = r.count(1);
+                l.push_back(takeText(r, len));
+            }
+            return Value::textList(std::move(l));
+        }
+        case 10: {
+            std::uint32_t c = r.count(1);
+            Value::List l;
+            l.reserve(c);
+            for (std::uint32_t i = 0; i < c; ++i) l.push_back(readValue(r, depth + 1));
+            return Value::list(std::move(l));
+        }
+        case 11: {
+            std::uint32_t c = r.count(2);
+            Value::Map m;
+            m.reserve(c);
+            for (std::uint32_t i = 0; i < c; ++i) {
+                Value k = readValue(r, depth + 1);
+                Value v = readValue(r, depth + 1);
+                m.emplace_back(std::move(k), std::move(v));
+            }
+            return Value::map(std::move(m));
+        }
+        case 12: {
+            std::uint32_t len = r.count(1);
+            std::string box = takeText(r, len);
+            std::uint32_t c = r.count(5);
+            std::vector<Key> keys;
+            keys.reserve(c);
+            for (std::uint32_t i = 0; i < c; ++i) {
+                std::size_t used = 0;
+                keys.push_back(toKey(readKey(r.p + r.pos, r.n - r.pos, &used)));
+                r.pos += used;
+            }
+            return Value::refList(std::move(box), std::move(keys));
+        }
+        case 16:
+            return Value::dateTime(r.f64());
+        case 17: {
+            std::uint8_t len = r.u8();
+            // Read back whatever text was stored, without the checks of Value::bigInt.
+            return ValueAccess::bigIntUnchecked(takeText(r, len));
+        }
+        case 18: {
+            double ms = r.f64();
+            bool utc = r.u8() != 0;
+            return Value::dateTimeZoned(ms, utc);
+        }
+        default:
+            unknownTag(tag);
+    }
+}
+
+}  // namespace
+
+std::uint32_t appendFrame(Bytes& out, const Key& key, const Value* value) {
+    const std::size_t start = out.size();
+    out.putU32(0);  // length, filled in below
+    appendKey(out, key);
+    if (value) encodeValue(out, *value);
+    const std::size_t length = out.size() - start + 4;
+    if (length > std::numeric_limits<std::uint32_t>::max()) {
+        out.truncate(start);
+        throw BoxError("Entry too large for a box file.");
+    }
+    out.setU32(start, static_cast<std::uint32_t>(length));
+    out.putU32(crc32(out.data() + start, length - 4));
+    return static_cast<std::uint32_t>(length);
+}
+
+std::size_t validateValue(const std::uint8_t* p, std::size_t n) {
+    Reader r{p, n};
+    skipValue(r, 0);
+    return r.pos;
+}
+
+Value decodeValue(const std::uint8_t* p, std::size_t n) {
+    Reader r{p, n};
+    return readValue(r, 0);
+}
+
+RawKey readKey(const std::uint8_t* p, std::size_t n, std::size_t* used) {
+    if (n < 1) throw BoxError(kNotEnoughBytes);
+    const std::uint8_t type = p[0];
+    if (type == kIntKey) {
+        if (n < 5) throw BoxError(kNotEnoughBytes);
+        *used = 5;
+        return RawKey{true, readU32(p + 1), {}};
+    }
+    if (type != kTextKey) throw BoxError(kBadKeyType);
+    if (n < 2) throw BoxError(kNotEnoughBytes);
+    const std::size_t len = p[1];
+    if (n - 2 < len) throw BoxError(kNotEnoughBytes);
+    std::string_view text(reinterpret_cast<const char*>(p + 2), len);
+    if (!isValidUtf8(text)) throw BoxError(kBadKeyUtf8);
+    *used = 2 + len;
+    return RawKey{false, 0, text};
+}
+
+Key toKey(const RawKey& k) { return k.isInt ? Key(k.intKey) : Key(std::string(k.text)); }
+
+std::int64_t truncateToInt(double d) {
+    if (std::isnan(d)) return 0;
+    // 2^63 is exactly representable; anything at or beyond it saturates.
+    constexpr double kLimit = 9223372036854775808.0;
+    if (d >= kLimit) return std::numeric_limits<std::int64_t>::max();
+    if (d <= -kLimit) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(d);
+}
+
+}  // namespace boxstore::detail

@@ -1,0 +1,68 @@
+#pragma once
+// The few file operations the store needs, for POSIX and Windows. Paths are UTF-8. Every failure
+// throws BoxError naming the operation, the path and the system's reason.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace boxstore::detail {
+
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
+inline constexpr char kPathSeparator = '/';
+#endif
+
+class File {
+public:
+    enum class Mode {
+        ReadOnly,        // must exist
+        ReadWrite,       // created when missing, content kept
+        ReadWriteEmpty,  // created when missing, emptied
+    };
+
+    File() = default;
+    File(File&& o) noexcept;
+    File& operator=(File&& o) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File();
+
+    static File open(const std::string& path, Mode mode);
+
+    bool isOpen() const;
+    const std::string& path() const { return path_; }
+    std::uint64_t size() const;
+    // Reads exactly n bytes at offset, or throws.
+    void readAt(std::uint64_t offset, void* buf, std::size_t n) const;
+    // Writes all n bytes at offset, or throws (part of them may have reached the file).
+    void writeAt(std::uint64_t offset, const void* buf, std::size_t n);
+    void truncate(std::uint64_t size);
+    void sync();
+    // Takes an exclusive lock on the whole file without waiting; false when another holder has it.
+    bool tryLockExclusive();
+    // True while the path still names this open file (a lock file can be deleted and created
+    // anew by another process between our open and our lock).
+    bool isStillAt(const std::string& path) const;
+    void close();
+
+private:
+#ifdef _WIN32
+    void* h_ = reinterpret_cast<void*>(static_cast<std::intptr_t>(-1));
+#else
+    int fd_ = -1;
+#endif
+    std::string path_;
+};
+
+bool fileExists(const std::string& path);
+void removeFile(const std::string& path);         // a missing file is not an error
+bool removeFileQuietly(const std::string& path);  // never throws
+void renameReplacing(const std::string& from, const std::string& to);
+// Makes a rename inside the directory durable (POSIX); nothing to do on Windows.
+void syncDirectory(const std::string& dir);
+void createDirectories(const std::string& dir);
+bool isDirectory(const std::string& path);
+
+}  // namespace boxstore::detail

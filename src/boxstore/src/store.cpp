@@ -1,0 +1,130 @@
+#include "boxstore/store.h"
+
+#include <cstdio>
+
+#include "box_impl.h"
+#include "boxstore/error.h"
+#include "codec.h"
+#include "frame_reader.h"
+
+namespace boxstore {
+
+namespace {
+
+std::string lowerCased(std::string_view name) {
+    std::string out(name);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+}
+
+void checkBoxName(const std::string& name) {
+    if (name.empty()) throw BoxError("A box needs a name.");
+    for (char c : name) {
+        if (c == '/' || c == '\\' || c == '\0' || c == ':') {
+            throw BoxError("Box name \"" + name + "\" cannot be used as a file name.");
+        }
+    }
+}
+
+// Recovery notes go to standard output, one line each, flushed at once.
+void note(const char* line) {
+    std::fputs(line, stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+void Box::Impl::openFiles() {
+    detail::createDirectories(dir);
+
+    // The lock comes first, so that nothing below can disturb another process's open box.
+    for (int attempt = 0;; ++attempt) {
+        lock = detail::File::open(lockPath, detail::File::Mode::ReadWriteEmpty);
+        if (!lock.tryLockExclusive()) {
+            lock.close();
+            throw BoxError("Box " + name + " is open in another process (its lock file " +
+                           lockPath + " is held).");
+        }
+        // The owner we raced with may have deleted the file we locked while closing its box.
+        if (lock.isStillAt(lockPath)) break;
+        lock.close();
+        if (attempt == 3) throw BoxError("Cannot take the lock of box " + name + ".");
+    }
+
+    try {
+        if (detail::fileExists(dataPath)) {
+            // A compaction that did not finish: the data file is still the whole truth.
+            detail::removeFile(compactPath);
+        } else if (detail::fileExists(compactPath)) {
+            note("Restoring compacted file.");
+            detail::renameReplacing(compactPath, dataPath);
+            detail::syncDirectory(dir);
+        }
+        data = detail::File::open(dataPath, detail::File::Mode::ReadWrite);
+
+        const std::uint64_t size = data.size();
+        image.resizeUninitialised(static_cast<std::size_t>(size));
+        if (size != 0) data.readAt(0, image.data(), static_cast<std::size_t>(size));
+
+        detail::Replay replay = detail::replayFrames(image.data(), image.size());
+        if (replay.damageAt) {
+            note("Recovering corrupted box.");
+            data.truncate(*replay.damageAt);
+            image.truncate(static_cast<std::size_t>(*replay.damageAt));
+        }
+        diskSize = image.size();
+
+        index.clear();
+        for (const detail::LiveFrame& f : replay.live) {
+            index.emplace_hint(index.end(), detail::toKey(f.key), Entry{f.offset, f.length});
+        }
+        deleted = replay.deleted;
+        autoCompactBlockedUntil = 0;
+        replacePending = false;
+        isOpen = true;
+    } catch (...) {
+        release();
+        throw;
+    }
+}
+
+Store::Store(std::string directory) : dir_(std::move(directory)) {
+    // A separator at the end of the directory is dropped before file names are appended.
+    while (dir_.size() > 1 && (dir_.back() == '/' || dir_.back() == detail::kPathSeparator)) {
+        dir_.pop_back();
+    }
+}
+
+Store::~Store() = default;
+
+std::string Store::dataFilePath(std::string_view name) const {
+    return dir_ + detail::kPathSeparator + lowerCased(name) + ".cella";
+}
+
+Box& Store::open(std::string_view name) {
+    const std::string lower = lowerCased(name);
+    checkBoxName(lower);
+    auto found = boxes_.find(lower);
+    if (found != boxes_.end()) {
+        Box& box = *found->second;
+        if (!box.d_->isOpen) box.d_->openFiles();  // closed earlier: open again, same handle
+        return box;
+    }
+    auto impl = std::make_unique<Box::Impl>();
+    impl->name = lower;
+    impl->dir = dir_;
+    const std::string base = dir_ + detail::kPathSeparator + lower;
+    impl->dataPath = base + ".cella";
+    impl->compactPath = base + ".cellac";
+    impl->lockPath = base + ".lock";
+    impl->openFiles();
+    std::unique_ptr<Box> box(new Box(std::move(impl)));
+    Box& ref = *box;
+    boxes_.emplace(lower, std::move(box));
+    return ref;
+}
+
+}  // namespace boxstore
