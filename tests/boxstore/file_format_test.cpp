@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+
 #include "boxstore/box.h"
+#include "boxstore/error.h"
 #include "boxstore/store.h"
 #include "test_support.h"
 
@@ -41,6 +45,155 @@ TEST(FileFormat, ExampleFramesReadBack) {
     Box& box = store.open("b");
     EXPECT_EQ(box.count(), 0u);
     EXPECT_EQ(box.deletedCount(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A small file of several frames: puts, a replacement and deletions.
+struct Op {
+    ByteVec key;
+    Key apiKey;
+    std::optional<std::string> value;  // none: deletion
+};
+
+std::vector<Op> sampleOps() {
+    return {
+        {boxtest::textKey("a"), Key("a"), "1"},          {boxtest::textKey("b"), Key("b"), "2"},
+        {boxtest::intKey(7), Key(7u), "seven"},          {boxtest::textKey("a"), Key("a"), "3"},
+        {boxtest::textKey("b"), Key("b"), std::nullopt}, {boxtest::textKey("c"), Key("c"), "4"},
+    };
+}
+
+std::map<std::string, std::string> contents(const Box& box) {
+    std::map<std::string, std::string> out;
+    box.forEach([&](const Key& k, const Value& v) {
+        out[k.isInt() ? "#" + std::to_string(k.asInt()) : k.asText()] = v.asText();
+    });
+    return out;
+}
+
+std::string name(const Key& k) { return k.isInt() ? "#" + std::to_string(k.asInt()) : k.asText(); }
+
+TEST(Recovery, EveryTruncationOffsetKeepsTheCompleteFrames) {
+    const auto ops = sampleOps();
+    ByteVec file;
+    std::vector<std::size_t> ends;  // end of each frame
+    for (const auto& op : ops) {
+        auto fr = boxtest::frame(op.key, op.value ? boxtest::textValue(*op.value) : ByteVec{});
+        file.insert(file.end(), fr.begin(), fr.end());
+        ends.push_back(file.size());
+    }
+    TempDir dir;
+    for (std::size_t cut = 0; cut <= file.size(); ++cut) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        boxtest::writeFile(dir.file("box.cella"), ByteVec(file.begin(), file.begin() + cut));
+        std::map<std::string, std::string> want;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < ops.size() && ends[i] <= cut; ++i) {
+            if (ops[i].value) {
+                want[name(ops[i].apiKey)] = *ops[i].value;
+            } else {
+                want.erase(name(ops[i].apiKey));
+            }
+            kept = ends[i];
+        }
+        testing::internal::CaptureStdout();
+        {
+            Store store(dir.path());
+            EXPECT_EQ(contents(store.open("box")), want);
+        }
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out, kept == cut ? "" : "Recovering corrupted box.\n");
+        EXPECT_EQ(boxtest::fileSize(dir.file("box.cella")), kept);
+    }
+}
+
+TEST(Recovery, DamagedFramesCutTheFileThere) {
+    const ByteVec f1 = boxtest::frame(boxtest::textKey("a"), boxtest::textValue("1"));
+    const ByteVec f2 = boxtest::frame(boxtest::textKey("b"), boxtest::textValue("2"));
+    const ByteVec f3 = boxtest::frame(boxtest::textKey("c"), boxtest::textValue("3"));
+    ByteVec shortLength = boxtest::concat({f1, f2, f3});
+    shortLength[f1.size()] = 7;  // a length below 8 cannot be a frame
+    ByteVec hugeLength = boxtest::concat({f1, f2, f3});
+    hugeLength[f1.size() + 3] = 0x7F;  // runs past the end of the file
+    ByteVec flipped = boxtest::concat({f1, f2, f3});
+    flipped[f1.size() + f2.size() / 2] ^= 0x01;  // a flipped byte in the middle frame
+    struct Case {
+        const char* name;
+        ByteVec bytes;
+    };
+    for (const Case& c : {Case{"short length", shortLength}, Case{"huge length", hugeLength},
+                          Case{"flipped byte", flipped}}) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        boxtest::writeFile(dir.file("box.cella"), c.bytes);
+        testing::internal::CaptureStdout();
+        Store store(dir.path());
+        Box& box = store.open("box");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Recovering corrupted box.\n");
+        EXPECT_EQ(contents(box), (std::map<std::string, std::string>{{"a", "1"}}))
+            << "the later valid frame is lost too";
+        EXPECT_EQ(boxtest::readFile(dir.file("box.cella")), f1);
+        box.put("d", Value("4"));  // appends right after the cut
+        EXPECT_EQ(
+            boxtest::fileSize(dir.file("box.cella")),
+            f1.size() + boxtest::frame(boxtest::textKey("d"), boxtest::textValue("4")).size());
+    }
+}
+
+TEST(Recovery, UnreadableFramesWithValidChecksumsFailTheOpen) {
+    const ByteVec good = boxtest::frame(boxtest::textKey("a"), boxtest::textValue("1"));
+    struct Case {
+        const char* name;
+        ByteVec frame;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"key type 2", boxtest::frame({2, 1, 'k'}, boxtest::textValue("v")),
+         "Unsupported key type. Frame might be corrupted."},
+        {"unknown tag", boxtest::frame(boxtest::textKey("k"), {13}),
+         "Cannot read, unknown typeId: 13. Did you forget to register an adapter?"},
+        {"tag 15", boxtest::frame(boxtest::textKey("k"), {15, 0}),
+         "Cannot read, unknown typeId: 15. Did you forget to register an adapter?"},
+        {"text runs past the frame",
+         boxtest::frame(boxtest::textKey("k"), boxtest::hex("04 09 00 00 00 61")),
+         "Not enough bytes available."},
+        {"nested value runs past",
+         boxtest::frame(boxtest::textKey("k"), boxtest::hex("0A 02 00 00 00 00")),
+         "Not enough bytes available."},
+        {"key runs past", boxtest::frame({1, 9, 'k'}, {}), "Not enough bytes available."},
+        {"malformed UTF-8 key", boxtest::frame({1, 2, 0xC3, 0x28}, boxtest::textValue("v")),
+         "Malformed UTF-8 in text key. Frame might be corrupted."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const ByteVec file = boxtest::concat({good, c.frame, good});
+        boxtest::writeFile(dir.file("box.cella"), file);
+        Store store(dir.path());
+        try {
+            store.open("box");
+            ADD_FAILURE() << "open succeeded";
+        } catch (const boxstore::BoxError& e) {
+            EXPECT_EQ(std::string(e.what()), c.error);
+        }
+        EXPECT_EQ(boxtest::readFile(dir.file("box.cella")), file) << "no recovery for these";
+        EXPECT_FALSE(boxtest::exists(dir.file("box.lock"))) << "a failed open leaves no lock";
+    }
+}
+
+TEST(Recovery, DeletionOfAnAbsentKeyIsHarmless) {
+    TempDir dir;
+    boxtest::writeFile(
+        dir.file("box.cella"),
+        boxtest::concat({boxtest::frame(boxtest::textKey("x"), {}),
+                         boxtest::frame(boxtest::textKey("a"), boxtest::textValue("1"))}));
+    Store store(dir.path());
+    Box& box = store.open("box");
+    EXPECT_EQ(contents(box), (std::map<std::string, std::string>{{"a", "1"}}));
+    EXPECT_EQ(box.deletedCount(), 0u);
 }
 
 }  // namespace

@@ -233,7 +233,7 @@ void skipValue(Reader& r, int depth) {
         }
         case 12: {
             r.skip(r.count(1));
-            std::uint32_t c = r.count(5);
+            std::uint32_t c = r.count(2);  // a key takes 2 bytes at least
             for (std::uint32_t i = 0; i < c; ++i) {
                 std::size_t used = 0;
                 readKey(r.p + r.pos, r.n - r.pos, &used);
@@ -330,7 +330,7 @@ Value readValue(Reader& r, int depth) {
         case 12: {
             std::uint32_t len = r.count(1);
             std::string box = takeText(r, len);
-            std::uint32_t c = r.count(5);
+            std::uint32_t c = r.count(2);  // a key takes 2 bytes at least
             std::vector<Key> keys;
             keys.reserve(c);
             for (std::uint32_t i = 0; i < c; ++i) {
