@@ -1,0 +1,273 @@
+// The zelvari-box tool against data files built byte by byte in the test.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+
+#include "boxstore/store.h"
+#include "test_support.h"
+
+using boxtest::ByteVec;
+using boxtest::RunResult;
+using boxtest::TempDir;
+
+namespace {
+
+std::string quote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+RunResult tool(const std::string& args) {
+    return boxtest::run(quote(ZELVARI_BOX_TOOL) + " " + args);
+}
+
+ByteVec f64(double d) {
+    ByteVec b;
+    boxtest::putF64(b, d);
+    return b;
+}
+
+ByteVec textFrame(const std::string& key, const ByteVec& value) {
+    return boxtest::frame(boxtest::textKey(key), value);
+}
+
+// A box file holding one entry of each kind the dump must show, with a replaced and a deleted
+// entry among them.
+ByteVec sampleFile() {
+    using boxtest::concat;
+    using boxtest::hex;
+    return concat({
+        textFrame("text", boxtest::textValue("old")),
+        textFrame("text", boxtest::textValue("Kathak \xE2\x80\x94 solo")),
+        textFrame("gone", boxtest::textValue("x")),
+        boxtest::frame(boxtest::textKey("gone"), {}),
+        boxtest::frame(boxtest::intKey(42), boxtest::intValue(3)),
+        textFrame("int", boxtest::intValue(-7.9)),
+        textFrame("real", concat({{2}, f64(2.5)})),
+        textFrame("nan", concat({{2}, f64(std::nan(""))})),
+        textFrame("bool", {3, 1}),
+        textFrame("null", {0}),
+        // map {"z": "1", "a": [1.0 as integer, null]} in this order
+        textFrame("map", concat({hex("0B 02 00 00 00"),
+                                 boxtest::textValue("z"),
+                                 boxtest::textValue("1"),
+                                 boxtest::textValue("a"),
+                                 hex("0A 02 00 00 00"),
+                                 boxtest::intValue(1),
+                                 {0}})),
+        textFrame("intmap", concat({hex("0B 01 00 00 00"), boxtest::intValue(5),
+                                    boxtest::textValue("five")})),
+        textFrame("ints", concat({hex("06 02 00 00 00"), f64(1), f64(-2)})),
+        textFrame("bytes", hex("05 02 00 00 00 00 FF")),
+        textFrame("date", concat({{16}, f64(1700000000000.0)})),
+        textFrame("big", hex("11 02 2D 39")),
+        textFrame("refs", hex("0C 01 00 00 00 62 02 00 00 00 00 05 00 00 00 01 01 78")),
+    });
+}
+
+const char* const kSampleDump =
+    "{\"key\":42,\"value\":3}\n"
+    "{\"key\":\"big\",\"value\":{\"$bigint\":\"-9\"}}\n"
+    "{\"key\":\"bool\",\"value\":true}\n"
+    "{\"key\":\"bytes\",\"value\":[0,255]}\n"
+    "{\"key\":\"date\",\"value\":{\"$date\":1700000000000.0}}\n"
+    "{\"key\":\"int\",\"value\":-7}\n"
+    "{\"key\":\"intmap\",\"value\":{\"$map\":[[5,\"five\"]]}}\n"
+    "{\"key\":\"ints\",\"value\":[1,-2]}\n"
+    "{\"key\":\"map\",\"value\":{\"z\":\"1\",\"a\":[1,null]}}\n"
+    "{\"key\":\"nan\",\"value\":{\"$double\":\"NaN\"}}\n"
+    "{\"key\":\"null\",\"value\":null}\n"
+    "{\"key\":\"real\",\"value\":2.5}\n"
+    "{\"key\":\"refs\",\"value\":{\"$refs\":{\"box\":\"b\",\"keys\":[5,\"x\"]}}}\n"
+    "{\"key\":\"text\",\"value\":\"Kathak \xE2\x80\x94 solo\"}\n";
+
+TEST(Tool, DumpPrintsLiveEntriesInKeyOrderWithoutTouchingFiles) {
+    TempDir dir;
+    const ByteVec file = sampleFile();
+    boxtest::writeFile(dir.file("programbox.cella"), file);
+    const RunResult r = tool("dump " + quote(dir.path()) + " programBox");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, kSampleDump);
+    EXPECT_EQ(boxtest::readFile(dir.file("programbox.cella")), file);
+    EXPECT_FALSE(boxtest::exists(dir.file("programbox.lock")));
+}
+
+TEST(Tool, DumpOfADamagedFileShowsWhatAnOpenKeeps) {
+    TempDir dir;
+    const ByteVec first = textFrame("a", boxtest::textValue("1"));
+    ByteVec file = boxtest::concat({first, textFrame("b", boxtest::textValue("2"))});
+    file.pop_back();
+    boxtest::writeFile(dir.file("b.cella"), file);
+    const RunResult r = tool("dump " + quote(dir.path()) + " b");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "{\"key\":\"a\",\"value\":\"1\"}\n");
+    EXPECT_NE(r.err.find("offset " + std::to_string(first.size())), std::string::npos) << r.err;
+    EXPECT_EQ(boxtest::readFile(dir.file("b.cella")), file) << "dump never repairs";
+}
+
+TEST(Tool, CheckReportsIntactDamagedAndUnreadableFiles) {
+    const ByteVec a = textFrame("a", boxtest::textValue("1"));
+    const ByteVec a2 = textFrame("a", boxtest::textValue("2"));
+    const ByteVec b = textFrame("b", boxtest::textValue("3"));
+    ByteVec flipped = boxtest::concat({a, a2, b});
+    flipped[a.size() + 7] ^= 0x40;
+    struct Case {
+        const char* name;
+        ByteVec file;
+        int status;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"intact",
+         boxtest::concat({a, a2, b}),
+         0,
+         {"frames: 3", "live entries: 2", "dead frames: 1",
+          "bytes: " + std::to_string(a.size() + a2.size() + b.size()), "intact"}},
+        {"empty", {}, 0, {"frames: 0", "live entries: 0", "bytes: 0", "intact"}},
+        {"damaged",
+         flipped,
+         1,
+         {"frames: 1", "live entries: 1",
+          "damaged tail at offset " + std::to_string(a.size()) + " (" +
+              std::to_string(a2.size() + b.size()) + " bytes would be cut at the next open)"}},
+        {"unreadable",
+         boxtest::concat({a, textFrame("c", {13})}),
+         2,
+         {"unreadable: Cannot read, unknown typeId: 13. Did you forget to register an adapter?"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        boxtest::writeFile(dir.file("b.cella"), c.file);
+        const RunResult r = tool("check " + quote(dir.path()) + " b");
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        for (const auto& line : c.lines) {
+            EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line << " in\n" << r.out;
+        }
+        EXPECT_EQ(boxtest::readFile(dir.file("b.cella")), c.file);
+    }
+    TempDir empty;
+    EXPECT_EQ(tool("check " + quote(empty.path()) + " missing").status, 2);
+    EXPECT_EQ(tool("check " + quote(empty.path() + "/nowhere") + " b").status, 2);
+}
+
+TEST(Tool, PutDeleteAndCompactWriteFramesThroughANormalOpen) {
+    TempDir dir;
+    const std::string d = quote(dir.path());
+    const std::string path = dir.file("b.cella");
+    ASSERT_EQ(tool("put " + d + " b a '\"0\"'").status, 0);
+    const ByteVec put = boxtest::hex("11 00 00 00 01 01 61 04 01 00 00 00 30 5B 31 DD 10");
+    EXPECT_EQ(boxtest::readFile(path), put);
+    EXPECT_FALSE(boxtest::exists(dir.file("b.lock"))) << "the tool closes the box";
+
+    ASSERT_EQ(tool("delete " + d + " b a").status, 0);
+    EXPECT_EQ(boxtest::readFile(path),
+              boxtest::concat({put, boxtest::hex("0B 00 00 00 01 01 61 3C 81 07 BD")}));
+
+    // Whole numbers become integers (tag 1), others doubles (tag 2); objects keep member order.
+    ASSERT_EQ(tool("put " + d +
+                   " b 5 '{\"n\": 2, \"x\": 2.0, \"e\": 1e2, \"l\": [true, null]}' --int-key")
+                  .status,
+              0);
+    const ByteVec want = boxtest::frame(boxtest::intKey(5),
+                                        boxtest::concat({boxtest::hex("0B 04 00 00 00"),
+                                                         boxtest::textValue("n"),
+                                                         boxtest::intValue(2),
+                                                         boxtest::textValue("x"),
+                                                         {2},
+                                                         f64(2.0),
+                                                         boxtest::textValue("e"),
+                                                         {2},
+                                                         f64(100.0),
+                                                         boxtest::textValue("l"),
+                                                         boxtest::hex("0A 02 00 00 00 03 01 00")}));
+    const ByteVec afterPut = boxtest::readFile(path);
+    EXPECT_EQ(ByteVec(afterPut.end() - static_cast<long>(want.size()), afterPut.end()), want);
+
+    const RunResult compacted = tool("compact " + d + " b");
+    EXPECT_EQ(compacted.status, 0) << compacted.err;
+    EXPECT_EQ(boxtest::readFile(path), want) << "only the live frame is left";
+    EXPECT_EQ(tool("dump " + d + " b").out,
+              "{\"key\":5,\"value\":{\"n\":2,\"x\":2.0,\"e\":100.0,\"l\":[true,null]}}\n");
+
+    // A damaged tail is cut by the tool's open, as the application would.
+    ByteVec damaged = boxtest::readFile(path);
+    damaged.push_back(0x42);
+    boxtest::writeFile(path, damaged);
+    const RunResult repaired = tool("put " + d + " b z 1");
+    EXPECT_EQ(repaired.status, 0);
+    EXPECT_EQ(repaired.out, "Recovering corrupted box.\n");
+    EXPECT_EQ(tool("check " + d + " b").status, 0);
+}
+
+TEST(Tool, RefusesBadInputAndLockedBoxes) {
+    TempDir dir;
+    const std::string d = quote(dir.path());
+    ASSERT_EQ(tool("put " + d + " b a 1").status, 0);
+    const ByteVec before = boxtest::readFile(dir.file("b.cella"));
+    struct Case {
+        const char* name;
+        std::string args;
+        int status;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"malformed JSON", "put " + d + " b a '{\"x\":'", 1, "malformed JSON"},
+        {"missing directory", "put " + quote(dir.path() + "/none") + " b a 1", 1,
+         "no such directory"},
+        {"negative int key", "delete " + d + " b -1 --int-key", 1, "0 to 4294967295"},
+        {"int key too large", "put " + d + " b 4294967296 1 --int-key", 1, "0 to 4294967295"},
+        {"key too long", "put " + d + " b " + std::string(256, 'k') + " 1", 1, "too long"},
+        {"missing argument", "put " + d + " b a", 64, "usage"},
+        {"unknown command", "repair " + d + " b", 64, "unknown command"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult r = tool(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(boxtest::readFile(dir.file("b.cella")), before);
+    EXPECT_FALSE(boxtest::exists(dir.path() + "/none"));
+
+    // A box held open by a running application.
+    int ready[2], release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(ready[0]);
+        ::close(release[1]);
+        boxstore::Store store(dir.path());
+        store.open("b");
+        char c = 1;
+        if (::write(ready[1], &c, 1) != 1) ::_exit(2);
+        if (::read(release[0], &c, 1) < 0) ::_exit(2);
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    const RunResult locked = tool("put " + d + " b a 2");
+    EXPECT_EQ(locked.status, 1);
+    EXPECT_NE(locked.err.find("another process"), std::string::npos) << locked.err;
+    EXPECT_EQ(tool("dump " + d + " b").out, "{\"key\":\"a\",\"value\":1}\n")
+        << "reading needs no lock";
+    ::close(release[1]);
+    ::close(ready[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_EQ(boxtest::readFile(dir.file("b.cella")), before);
+
+    const RunResult help = tool("--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("$bigint"), std::string::npos);
+}
+
+}  // namespace
