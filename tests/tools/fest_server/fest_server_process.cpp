@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>
+#include <algorithm>
 
 bool FestServerProcess::start(const QStringList& arguments) {
     process_.setProgram(QStringLiteral(FEST_SERVER_BINARY));
