@@ -4,6 +4,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <algorithm>
 #include <memory>
 
 #if QT_CONFIG(ssl)
@@ -17,6 +18,7 @@ namespace {
 
 constexpr int kApiTimeoutMs = 60'000;
 constexpr int kProbeTimeoutMs = 10'000;
+constexpr qlonglong kMaxReserve = qlonglong{256} << 20;
 
 int apiTimeoutOverride = 0;
 int probeTimeoutOverride = 0;
@@ -86,16 +88,17 @@ void send(QNetworkRequest request, const QByteArray* postBody, Purpose purpose,
             bool ok = false;
             const qlonglong length =
                 reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
-            if (ok && length > 0 && length < (qlonglong{1} << 31)) {
-                body->reserve(static_cast<qsizetype>(length));
+            // Announced lengths are trusted only up to a sane size; beyond it the buffer grows.
+            if (ok && length > 0) {
+                body->reserve(static_cast<qsizetype>(std::min(length, kMaxReserve)));
             }
         }
-        body->append(reply->readAll());
+        if (reply->isOpen()) body->append(reply->readAll());
     });
     QObject::connect(
         reply, &QNetworkReply::finished, reply, [reply, body, url, handler = std::move(handler)] {
             reply->deleteLater();
-            body->append(reply->readAll());
+            if (reply->isOpen()) body->append(reply->readAll());
             Reply r;
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
             r.status = status.isValid() ? status.toInt() : 0;

@@ -1,0 +1,400 @@
+// The four downloads through their public operations, against crafted replies: requests, failure
+// reports, success tests, character sets, and the refill of the boxes.
+
+#include <boxstore/box.h>
+#include <boxstore/value.h>
+
+#include <QRegularExpression>
+#include <QTest>
+
+#include "api/api.h"
+#include "api/http/client.h"
+#include "api_fixture.h"
+#include "functions/settings.h"
+#include "models/db.h"
+
+namespace {
+
+using boxstore::Value;
+
+struct Download {
+    const char* name;
+    void (*run)(std::function<void()>);
+    boxstore::Box** box;
+    QByteArray path;
+    bool sendsKey;
+    QByteArray statusMember;
+    QByteArray statusValue;
+    QByteArray keyMember;
+};
+
+const std::vector<Download>& downloads() {
+    static const std::vector<Download> all = {
+        {"getPrograms", getPrograms, &DB::program, "oldApi/api/getProgramData.php", true,
+         "statusMsg", "AVAILABLE", "id"},
+        {"getStudents", getStudents, &DB::students, "oldApi/api/getStudentsData.php", true,
+         "statusMsg", "AVAILABLE", "id"},
+        {"getCampuses", getCampuses, &DB::campus, "oldApi/api/getCampusData.php", true, "statusMsg",
+         "AVAILABLE", "campusId"},
+        {"getParticipation", getParticipation, &DB::programList, "participation/get.php", false,
+         "status", "available", "id"},
+    };
+    return all;
+}
+
+const Download& download(const char* name) {
+    for (const Download& d : downloads()) {
+        if (qstrcmp(d.name, name) == 0) return d;
+    }
+    std::abort();
+}
+
+// A successful reply body of this download carrying the given "data" JSON.
+QByteArray okBody(const Download& d, const QByteArray& data) {
+    return "{\"" + d.statusMember + "\":\"" + d.statusValue + "\",\"data\":" + data + "}";
+}
+
+CraftedReply jsonReply(const QByteArray& body, int delayMs = 0) {
+    return {httpResponse(200, "application/json; charset=utf-8", body), delayMs};
+}
+
+Value text(const char* s) { return Value::text(s); }
+
+void putOld(boxstore::Box& box, const char* keyMember) {
+    box.put("old", Value::map({{text(keyMember), text("old")}, {text("name"), text("Old")}}));
+}
+
+class DownloadTest : public ApiTest {};
+
+TEST_F(DownloadTest, RequestsGoToTheBaseUrlPlusPathWithTheKeyOnlyForReferenceData) {
+    AppSettings settings = appSettings();
+    settings.baseUrl = server.url().resolved(QUrl(QStringLiteral("fest/api/")));
+    setAppSettings(settings);
+    for (const Download& d : downloads()) {
+        SCOPED_TRACE(d.name);
+        server.setAnswer([&d](const ReceivedRequest&, int) { return jsonReply(okBody(d, "[]")); });
+        const std::size_t before = server.requests().size();
+        runDownload(d.run);
+        ASSERT_EQ(server.requests().size(), before + 1);
+        const ReceivedRequest& r = server.requests().back();
+        EXPECT_EQ(r.method, "GET");
+        const QByteArray expected =
+            "/fest/api/" + d.path + (d.sendsKey ? "?api=" + kApiKey.toLatin1() : QByteArray());
+        EXPECT_EQ(r.target, expected);
+        EXPECT_TRUE(r.header("Content-Type").isNull());
+        EXPECT_TRUE(r.body.isEmpty());
+    }
+    waitPastRefill();
+}
+
+// One row of the failure table: the reply and the error text that both the console line and the
+// message bar carry (a regular expression; "URL" stands for the request URL without its query).
+struct FailureCase {
+    const char* what;
+    std::function<CraftedReply(const Download&, const ReceivedRequest&)> reply;
+    QString errorPattern = {};    // "Get Shop Data Error" case
+    QString statusBodyLine = {};  // "Request failed with" case: the whole line; TARGET is
+                                  // replaced by the request target with the key hidden
+    bool refused = false;
+    bool timesOut = false;
+};
+
+TEST_F(DownloadTest, FailuresAreReportedAndLeaveTheBoxAlone) {
+    const std::vector<FailureCase> cases = {
+        {"404 page",
+         [](const Download&, const ReceivedRequest&) {
+             return CraftedReply{httpResponse(404, "text/html", "<h1>Not Found</h1>")};
+         },
+         {},
+         "Request failed with: <h1>Not Found</h1>."},
+        {"500 page quoting the request",
+         [](const Download&, const ReceivedRequest& r) {
+             return CraftedReply{httpResponse(500, "text/plain", "broken at " + r.target)};
+         },
+         {},
+         "Request failed with: broken at TARGET."},
+        {"HTML instead of JSON",
+         [](const Download&, const ReceivedRequest&) {
+             return CraftedReply{httpResponse(200, "text/html", "<html>maintenance</html>")};
+         },
+         "The response is not JSON: .+ \\(URL\\)"},
+        {"top level is an array",
+         [](const Download& d, const ReceivedRequest&) {
+             return jsonReply("[" + okBody(d, "[]") + "]");
+         },
+         "The response is not a JSON object \\(URL\\)"},
+        {"data is an object",
+         [](const Download& d, const ReceivedRequest&) {
+             return jsonReply(okBody(d, "{\"id\":\"1\"}"));
+         },
+         "The member \"data\" is not an array \\(URL\\)"},
+        {"data is missing",
+         [](const Download& d, const ReceivedRequest&) {
+             return jsonReply("{\"" + d.statusMember + "\":\"" + d.statusValue + "\"}");
+         },
+         "The member \"data\" is not an array \\(URL\\)"},
+        {"high byte under US-ASCII",
+         [](const Download& d, const ReceivedRequest&) {
+             return CraftedReply{httpResponse(200, "application/json; charset=us-ascii",
+                                              okBody(d, "[{\"id\":\"1\",\"n\":\"Jos\xE9\"}]"))};
+         },
+         "The response is not valid US-ASCII \\(byte \\d+ is 0xE9\\) \\(URL\\)"},
+        {"malformed UTF-8",
+         [](const Download& d, const ReceivedRequest&) {
+             return jsonReply(okBody(d, "[{\"id\":\"1\",\"n\":\"\xC3\x28\"}]"));
+         },
+         "The response is not valid UTF-8 \\(byte \\d+\\) \\(URL\\)"},
+        {"connection refused", {}, "Connection refused \\(URL\\)", {}, true},
+        {"no answer", {}, "No answer in time \\(URL\\)", {}, false, true},
+    };
+    http::setTimeoutsForTesting(300, 300);
+    const QUrl refusing = closedPortUrl();
+    for (const Download& d : downloads()) {
+        for (const FailureCase& c : cases) {
+            SCOPED_TRACE(std::string(d.name) + ": " + c.what);
+            AppSettings settings = appSettings();
+            settings.baseUrl = c.refused ? refusing : server.url();
+            setAppSettings(settings);
+            QByteArray target;
+            server.setAnswer([&](const ReceivedRequest& r, int) {
+                target = r.target;
+                if (c.timesOut) return CraftedReply{{}, 0, true};
+                return c.reply(d, r);
+            });
+            boxstore::Box& box = **d.box;
+            box.clear();
+            putOld(box, d.keyMember);
+            shown.clear();
+
+            StdoutCapture out;
+            runDownload(d.run);
+            const QString printed = out.text();
+
+            const QString url = settings.baseUrl.toString() + QString::fromLatin1(d.path);
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].color, QColor(0xC6, 0x28, 0x28));
+            if (!c.statusBodyLine.isEmpty()) {
+                QString line = c.statusBodyLine;
+                line.replace(QStringLiteral("TARGET"),
+                             QString::fromLatin1(target).replace(kApiKey, QStringLiteral("***")));
+                EXPECT_EQ(printed, line + QLatin1Char('\n'));
+                EXPECT_EQ(shown[0].text, QStringLiteral("Failed to get program data"));
+            } else {
+                QString pattern = c.errorPattern;
+                pattern.replace(QStringLiteral("URL"), QRegularExpression::escape(url));
+                const QRegularExpression line(QStringLiteral("^Get Shop Data Error: (") + pattern +
+                                              QStringLiteral(")\\.\\n$"));
+                const auto match = line.match(printed);
+                ASSERT_TRUE(match.hasMatch()) << printed.toStdString();
+                EXPECT_EQ(shown[0].text,
+                          QStringLiteral("Please check your connection. ") + match.captured(1));
+            }
+            EXPECT_FALSE(printed.contains(kApiKey, Qt::CaseInsensitive));
+            EXPECT_FALSE(shown[0].text.contains(kApiKey, Qt::CaseInsensitive));
+            EXPECT_EQ(keysOf(box), QStringList{QStringLiteral("old")});
+        }
+    }
+}
+
+TEST_F(DownloadTest, ASuccessWordOtherThanTheExactOneChangesNothingAndShowsNothing) {
+    struct Case {
+        const char* download;
+        QByteArray body;
+    };
+    const std::vector<Case> cases = {
+        {"getPrograms", R"({"statusMsg":"available","data":[{"id":"1"}]})"},
+        {"getPrograms", R"({"statusMsg":"Available","data":[{"id":"1"}]})"},
+        {"getPrograms", R"({"statusMsg":"NOT AVAILABLE","data":[{"id":"1"}]})"},
+        {"getPrograms", R"({"status":"AVAILABLE","data":[{"id":"1"}]})"},
+        {"getStudents", R"({"statusMsg":1,"data":[{"id":"1"}]})"},
+        {"getCampuses", R"({"data":[{"id":"1","campusId":"c"}]})"},
+        {"getParticipation", R"({"status":"AVAILABLE","data":[{"id":"1"}]})"},
+        {"getParticipation", R"({"statusMsg":"available","data":[{"id":"1"}]})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.download) + " " + c.body.toStdString());
+        const Download& d = download(c.download);
+        server.setAnswer([&](const ReceivedRequest&, int) { return jsonReply(c.body); });
+        boxstore::Box& box = **d.box;
+        putOld(box, d.keyMember);
+        shown.clear();
+        StdoutCapture out;
+        runDownload(d.run);
+        waitPastRefill();
+        EXPECT_EQ(out.text(), QString());
+        EXPECT_TRUE(shown.empty());
+        EXPECT_EQ(keysOf(box), QStringList{QStringLiteral("old")});
+    }
+}
+
+TEST_F(DownloadTest, RecordsAreStoredAsReceivedUnderTheirKey) {
+    const QByteArray longKey(256, 'x');
+    const QByteArray longestKey(255, 'y');
+    const QByteArray data =
+        R"([{"id":"2","name":"Song","count":3,"ratio":1.5,"whole":2.0,"big":18446744073709551615,)"
+        R"("tags":["a",1,[]],"meta":{"z":1,"a":null},"ok":true},)"
+        R"({"name":"no id"},{"id":null},{"id":1.5},{"id":true},{"id":["1"]},"a string",)"
+        R"({"id":")" +
+        longKey + R"("},{"id":")" + longestKey +
+        R"("},)"
+        R"({"id":7,"name":"numeric"},)"
+        R"({"id":"10","name":"first"},{"id":"10","name":"later","extra":"e"}])";
+    server.setAnswer([&](const ReceivedRequest&, int) {
+        return jsonReply(okBody(download("getPrograms"), data));
+    });
+    putOld(*DB::program, "id");
+    runDownload(getPrograms);
+    // Cleared at once; filled after the wait.
+    EXPECT_EQ(DB::program->count(), 0u);
+    waitPastRefill();
+
+    const Value song = Value::map({
+        {text("id"), text("2")},
+        {text("name"), text("Song")},
+        {text("count"), Value::integer(3)},
+        {text("ratio"), Value::real(1.5)},
+        {text("whole"), Value::real(2.0)},
+        {text("big"), Value::bigInt("18446744073709551615")},
+        {text("tags"), Value::list({text("a"), Value::integer(1), Value::list({})})},
+        {text("meta"), Value::map({{text("z"), Value::integer(1)}, {text("a"), Value()}})},
+        {text("ok"), Value::boolean(true)},
+    });
+    const Value later = Value::map(
+        {{text("id"), text("10")}, {text("name"), text("later")}, {text("extra"), text("e")}});
+    const Value numeric =
+        Value::map({{text("id"), Value::integer(7)}, {text("name"), text("numeric")}});
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "in memory" : "after reopening");
+        EXPECT_EQ(keysOf(*DB::program),
+                  (QStringList{"10", "2", "7", QString::fromLatin1(longestKey)}));
+        EXPECT_EQ(DB::program->get("2"), song);
+        EXPECT_EQ(DB::program->get("10"), later);
+        EXPECT_EQ(DB::program->get("7"), numeric);
+        reopenStore();
+    }
+}
+
+TEST_F(DownloadTest, TeamsAreKeyedByCampusId) {
+    server.setAnswer([](const ReceivedRequest&, int) {
+        return jsonReply(
+            okBody(download("getCampuses"),
+                   R"([{"id":"1","campusId":"C7","name":"Blue"},{"id":"2","name":"x"}])"));
+    });
+    runDownload(getCampuses);
+    waitPastRefill();
+    EXPECT_EQ(keysOf(*DB::campus), QStringList{QStringLiteral("C7")});
+    const auto blue = DB::campus->get("C7");
+    ASSERT_TRUE(blue.has_value());
+    EXPECT_EQ(blue->find("id")->asText(), "1");
+}
+
+TEST_F(DownloadTest, AnEmptyDataArrayEmptiesTheBoxForGood) {
+    for (const Download& d : downloads()) {
+        SCOPED_TRACE(d.name);
+        server.setAnswer([&](const ReceivedRequest&, int) { return jsonReply(okBody(d, "[]")); });
+        putOld(**d.box, d.keyMember);
+        runDownload(d.run);
+        waitPastRefill();
+        EXPECT_EQ((*d.box)->count(), 0u);
+        reopenStore();
+        EXPECT_EQ((*d.box)->count(), 0u);
+    }
+}
+
+// Character sets: the name "n" of the one record, as bytes on the wire, decoded by the charset
+// parameter of the reply's Content-Type.
+TEST_F(DownloadTest, BodiesAreDecodedByTheCharsetTheyName) {
+    struct Case {
+        QByteArray contentType;
+        QByteArray name;
+        QString expected;  // empty: a decoding error is reported instead
+    };
+    const QString jose = QStringLiteral("Jos\u00E9");
+    const QString mojibake = QStringLiteral("Jos\u00C3\u00A9");
+    const std::vector<Case> cases = {
+        {"application/json; charset=utf-8", "Jos\xC3\xA9", jose},
+        {"application/json; charset=UTF-8", "Jos\xC3\xA9", jose},
+        {"application/json;charset=\"utf-8\"", "Jos\xC3\xA9", jose},
+        {"application/json; charset=csUTF8", "Jos\xC3\xA9", jose},
+        {"application/json; charset=utf-8", "\xF0\x9F\x98\x80", QStringLiteral("\U0001F600")},
+        // "utf8" is not a registered name: Latin-1, like a header without a charset.
+        {"application/json; charset=utf8", "Jos\xC3\xA9", mojibake},
+        {"application/json", "Jos\xC3\xA9", mojibake},
+        {"", "Jos\xC3\xA9", mojibake},
+        {"text/plain; charset=ISO-8859-1", "Jos\xE9", jose},
+        {"text/plain; charset=latin1", "Jos\xE9", jose},
+        {"text/plain; charset=L1", "Jos\xE9", jose},
+        {"text/plain; charset=IBM819", "Jos\xE9", jose},
+        {"text/plain; charset=csISOLatin1", "Jos\xE9", jose},
+        {"text/plain; charset=ISO_8859-1:1987", "Jos\xE9", jose},
+        {"text/plain; charset=iso-ir-100", "Jos\xE9", jose},
+        {"text/plain; charset=windows-1252", "Jos\x80", QStringLiteral("Jos\u0080")},
+        {"application/json; charset=us-ascii", "Jose", QStringLiteral("Jose")},
+        {"application/json; charset=ANSI_X3.4-1968", "Jose", QStringLiteral("Jose")},
+        {"application/json; charset=csASCII", "Jose", QStringLiteral("Jose")},
+        {"application/json; charset=US-ASCII", "Jos\xE9", {}},
+        {"application/json; charset=iso646-us", "Jos\xC3\xA9", {}},
+        {"application/json; charset=utf-8", "Jos\xE9", {}},
+        {"application/json; charset=utf-8", "\xC0\xAF", {}},          // overlong "/"
+        {"application/json; charset=utf-8", "\xED\xA0\x80", {}},      // surrogate
+        {"application/json; charset=utf-8", "\xF4\x90\x80\x80", {}},  // above U+10FFFF
+        {"application/json; charset=utf-8", "\xE2\x82", {}},          // cut short
+    };
+    const Download& d = download("getParticipation");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.contentType.toStdString() + " / " + c.name.toHex().toStdString());
+        server.setAnswer([&](const ReceivedRequest&, int) {
+            return CraftedReply{httpResponse(
+                200, c.contentType, okBody(d, "[{\"id\":\"1\",\"n\":\"" + c.name + "\"}]"))};
+        });
+        DB::programList->clear();
+        putOld(*DB::programList, "id");
+        shown.clear();
+        StdoutCapture out;
+        runDownload(getParticipation);
+        const QString printed = out.text();
+        if (c.expected.isEmpty()) {
+            EXPECT_TRUE(printed.startsWith(
+                QStringLiteral("Get Shop Data Error: The response is not valid ")))
+                << printed.toStdString();
+            EXPECT_EQ(keysOf(*DB::programList), QStringList{QStringLiteral("old")});
+        } else {
+            EXPECT_EQ(printed, QString());
+            ASSERT_EQ(keysOf(*DB::programList), QStringList{QStringLiteral("1")});
+            EXPECT_EQ(QString::fromStdString(DB::programList->get("1")->find("n")->asText()),
+                      c.expected);
+        }
+    }
+}
+
+// Two downloads of one box in flight at once: the box ends with exactly the records of the reply
+// that arrived last, in memory and in its file, never a mix of both.
+TEST_F(DownloadTest, OverlappingDownloadsLeaveTheReplyThatArrivedLast) {
+    for (const char* name : {"getPrograms", "getParticipation"}) {
+        for (const bool firstArrivesLast : {true, false}) {
+            SCOPED_TRACE(std::string(name) + (firstArrivesLast ? ": first" : ": second") +
+                         " reply arrives last");
+            const Download& d = download(name);
+            const QByteArray first = okBody(d, R"([{"id":"a1"},{"id":"a2"},{"id":"a3"}])");
+            const QByteArray second = okBody(d, R"([{"id":"b1"},{"id":"b2"}])");
+            const int base = static_cast<int>(server.requests().size());
+            server.setAnswer([&](const ReceivedRequest&, int index) {
+                const bool isFirst = index == base;
+                const bool late = isFirst == firstArrivesLast;
+                return jsonReply(isFirst ? first : second, late ? 300 : 0);
+            });
+            int finished = 0;
+            d.run([&finished] { ++finished; });
+            d.run([&finished] { ++finished; });
+            ASSERT_TRUE(QTest::qWaitFor([&finished] { return finished == 2; }, 10000));
+            waitPastRefill();
+            const QStringList expected =
+                firstArrivesLast ? QStringList{"a1", "a2", "a3"} : QStringList{"b1", "b2"};
+            EXPECT_EQ(keysOf(**d.box), expected);
+            reopenStore();
+            EXPECT_EQ(keysOf(**d.box), expected);
+        }
+    }
+}
+
+}  // namespace
