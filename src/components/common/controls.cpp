@@ -1,0 +1,127 @@
+#include "components/common/controls.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "components/common/effects.h"
+#include "components/common/icons.h"
+#include "components/common/theme.h"
+
+namespace {
+constexpr int kPaddingX = 16;  // the raised button's own side padding
+constexpr int kIconSize = 24;
+constexpr int kIconMarginLeft = 8;
+constexpr int kBorder = 2;
+constexpr int kRadius = 4;
+const QColor kDisabledFill(0, 0, 0, 31);
+const QColor kDisabledText(0, 0, 0, 97);
+}  // namespace
+
+QLabel* text(const QString& text, const TextStyle& style) {
+    auto* label = new QLabel(text);
+    QFont f = label->font();
+    f.setItalic(style.italic);
+    if (style.size) f.setPixelSize(qRound(*style.size));
+    f.setWeight(QFont::Weight(style.weight));
+    label->setFont(f);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, style.color);
+    label->setPalette(p);
+    return label;
+}
+
+QWidget* br(int height) {
+    auto* gap = new QWidget;
+    gap->setFixedHeight(height);
+    gap->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    return gap;
+}
+
+QWidget* brw(int width) {
+    auto* gap = new QWidget;
+    gap->setFixedWidth(width);
+    gap->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
+    return gap;
+}
+
+MaterialButton::MaterialButton(std::function<void()> action, const QString& label,
+                               const QColor& color, const QString& iconName, QMargins labelMargins,
+                               QWidget* parent)
+    : QAbstractButton(parent),
+      action_(std::move(action)),
+      color_(color),
+      iconName_(iconName),
+      labelMargins_(labelMargins) {
+    setText(label);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setEnabled(static_cast<bool>(action_));
+    if (action_) connect(this, &QAbstractButton::clicked, this, [this] { action_(); });
+    Ripple::attach(this, QColor(255, 255, 255, 77), kRadius);
+    addShadow(this, isEnabled() ? 2 : 0);
+}
+
+QFont MaterialButton::labelFont() const {
+    QFont f = font();
+    f.setWeight(QFont::DemiBold);
+    return f;
+}
+
+QSize MaterialButton::sizeHint() const {
+    const QFontMetrics fm(labelFont());
+    int w =
+        kPaddingX * 2 + labelMargins_.left() + fm.horizontalAdvance(text()) + labelMargins_.right();
+    int h = labelMargins_.top() + fm.height() + labelMargins_.bottom();
+    if (!iconName_.isEmpty()) {
+        w += kIconMarginLeft + kIconSize;
+        h = std::max(h, kIconSize + 2 * kBorder);
+    }
+    return {w, h};
+}
+
+void MaterialButton::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::EnabledChange) addShadow(this, isEnabled() ? 2 : 0);
+    QAbstractButton::changeEvent(event);
+}
+
+void MaterialButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool enabled = isEnabled();
+    const QRectF box =
+        QRectF(rect()).adjusted(kBorder / 2.0, kBorder / 2.0, -kBorder / 2.0, -kBorder / 2.0);
+    QPainterPath path;
+    path.addRoundedRect(box, kRadius, kRadius);
+    QColor fill = enabled ? color_ : kDisabledFill;
+    if (enabled && underMouse()) fill = fill.lighter(108);
+    p.fillPath(path, fill);
+    if (enabled) p.strokePath(path, QPen(color_, kBorder));
+
+    const QColor fg = enabled ? QColor(Qt::white) : kDisabledText;
+    const QFontMetrics fm(labelFont());
+    const int contentWidth = (iconName_.isEmpty() ? 0 : kIconMarginLeft + kIconSize) +
+                             labelMargins_.left() + fm.horizontalAdvance(text()) +
+                             labelMargins_.right();
+    int x = (width() - contentWidth) / 2;
+    if (!iconName_.isEmpty()) {
+        x += kIconMarginLeft;
+        p.drawPixmap(x, (height() - kIconSize) / 2, iconPixmap(iconName_, fg, kIconSize));
+        x += kIconSize;
+    }
+    x += labelMargins_.left();
+    p.setFont(labelFont());
+    p.setPen(fg);
+    p.drawText(QRect(x, 0, fm.horizontalAdvance(text()) + 1, height()), Qt::AlignVCenter, text());
+}
+
+FxIconLargeButton::FxIconLargeButton(const QString& iconName, std::function<void()> onPressed,
+                                     const QString& label, std::optional<QColor> color,
+                                     QWidget* parent)
+    : MaterialButton(std::move(onPressed), label, color.value_or(theme::primary), iconName,
+                     QMargins(4, 13, 4, 13), parent) {}
+
+FxButtonLarge::FxButtonLarge(std::function<void()> onPressed, const QString& label, QWidget* parent)
+    : MaterialButton(std::move(onPressed), label, theme::primary, QString(),
+                     QMargins(20, 13, 20, 13), parent) {}

@@ -1,0 +1,66 @@
+#pragma once
+// The common controls every screen builds with: styled text, fixed gaps and the two large raised
+// buttons. Each returns a plain widget that the caller puts into its layout.
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QLabel>
+#include <QString>
+#include <functional>
+#include <optional>
+
+// The style of text(): exactly these properties, everything else inherited from the window font.
+struct TextStyle {
+    QColor color = Qt::black;
+    bool italic = false;
+    std::optional<qreal> size;  // in pixels; none: the window's default size
+    int weight = 400;           // 100 (thin) to 900 (black)
+};
+
+// A label showing `text` in `style`, e.g. text("Participants", {.size = 18}).
+QLabel* text(const QString& text, const TextStyle& style = {});
+
+// An empty box `height` pixels tall (vertical gap) or `width` pixels wide (horizontal gap).
+QWidget* br(int height);
+QWidget* brw(int width);
+
+// A raised material button painted here rather than by the style, so that its colour, border,
+// paddings and disabled look are exactly the house ones. Without an action it is disabled.
+class MaterialButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    QColor color() const { return color_; }
+    QString iconName() const { return iconName_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    MaterialButton(std::function<void()> action, const QString& label, const QColor& color,
+                   const QString& iconName, QMargins labelMargins, QWidget* parent);
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QFont labelFont() const;
+    std::function<void()> action_;
+    QColor color_;
+    QString iconName_;
+    QMargins labelMargins_;
+};
+
+// A raised button with an icon (a Material icon name, e.g. "sync") before its label, filled with
+// `color` (the theme's primary colour when none) and bordered in the same colour, 2 px.
+class FxIconLargeButton : public MaterialButton {
+    Q_OBJECT
+public:
+    FxIconLargeButton(const QString& iconName, std::function<void()> onPressed,
+                      const QString& label, std::optional<QColor> color = std::nullopt,
+                      QWidget* parent = nullptr);
+};
+
+// A raised button in the theme's default style with a generously padded label.
+class FxButtonLarge : public MaterialButton {
+    Q_OBJECT
+public:
+    FxButtonLarge(std::function<void()> onPressed, const QString& label, QWidget* parent = nullptr);
+};

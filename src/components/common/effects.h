@@ -1,0 +1,41 @@
+#pragma once
+// Small painted effects that a stylesheet cannot give: the ink ripple of tappable rows, cards and
+// buttons, and soft material shadows.
+
+#include <QColor>
+#include <QPointer>
+#include <QWidget>
+
+class QVariantAnimation;
+
+// A transparent layer over `target` that draws the ink ripple spreading from each press. It
+// ignores the mouse, so the target still receives every click; it follows the target's size and
+// dies with it.
+class Ripple : public QWidget {
+    Q_OBJECT
+public:
+    // Ink colour: white at 30 % suits coloured ground; use black at ~12 % on white cards.
+    static Ripple* attach(QWidget* target, const QColor& ink = QColor(255, 255, 255, 77),
+                          int cornerRadius = 0);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Ripple(QWidget* target, const QColor& ink, int cornerRadius);
+    void start(const QPointF& center);
+    void release();
+
+    QColor ink_;
+    int cornerRadius_;
+    QPointF center_;
+    qreal radius_ = 0;
+    qreal opacity_ = 0;
+    QVariantAnimation* spread_;
+    QVariantAnimation* fade_;
+};
+
+// A soft shadow under `widget` for a material elevation in dp (2 for buttons, 6 for message bars,
+// 24 for dialogs). Replaces any graphics effect the widget had.
+void addShadow(QWidget* widget, int elevation);

@@ -1,0 +1,131 @@
+#pragma once
+// The application-wide navigation service: the one main page shown in the window, the dialogs
+// opened over it and the message bars at its bottom. Screens reach it through
+// Navigator::instance() and need no page context of their own.
+//
+// Pages are built by kind through a registry, so the navigation rules (menu key -> page kind,
+// "already there: do nothing") are plain functions and later screens join by registering their
+// constructor. A kind without a registered constructor is shown as the dashboard.
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "components/common/snack.h"
+
+enum class PageKind { Index, Home, Programs, Students, Teams, Results, Champions, Settings };
+
+// The entries of the navigation menu, in display order.
+struct MenuEntry {
+    const char* label;
+    const char* icon;  // Material icon name
+    const char* key;   // menu key: decides the target page and the highlight
+};
+inline constexpr std::array<MenuEntry, 8> kMenuEntries{{
+    {"Dashboard", "dashboard", "home"},
+    {"Programs", "event_note", "programs"},
+    {"Students", "people", "students"},
+    {"Teams", "groups", "teams"},
+    {"Results", "bar_chart", "results"},
+    {"Champion", "emoji_events", "champions"},
+    {"Cloud Sync", "cloud_upload", "cloud"},
+    {"Configs", "settings", "settings"},
+}};
+
+// The page a menu key leads to: "programs" Programs, "students" Students, "teams" Teams,
+// "results" Results, "champions" Champions, "settings" Settings; any other key ("home", "cloud")
+// Home.
+PageKind pageKindForMenuKey(const QString& key);
+
+// A dialog shown over the current page: a dimming scrim over the whole window and the content on
+// a white card in its middle. It closes through dismiss() (the content's own button calls
+// Navigator::closeDialogOf(this)), a click on the scrim outside the card, or Escape. On closing it
+// emits closed() and deletes itself with its content.
+class DialogOverlay : public QWidget {
+    Q_OBJECT
+public:
+    DialogOverlay(QWidget* content, QWidget* host);
+    QWidget* content() const { return content_; }
+    QWidget* card() const { return card_; }
+    void dismiss();
+
+signals:
+    void closed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QWidget* content_;
+    QWidget* card_;
+    bool closing_ = false;
+};
+
+class Navigator : public QObject {
+    Q_OBJECT
+public:
+    using PageFactory = std::function<QWidget*()>;
+
+    // `host` is the window area that holds the page, the dialogs and the message bars (the main
+    // window itself). The navigator becomes the instance() and the handler of showMessage()
+    // requests until it is destroyed.
+    explicit Navigator(QWidget* host);
+    ~Navigator() override;
+    static Navigator* instance();
+
+    QWidget* host() const { return host_; }
+
+    // Page registry.
+    void registerPage(PageKind kind, PageFactory make);
+    // The kind that will actually be built for `wanted`: itself when registered, else Home.
+    PageKind resolveKind(PageKind wanted) const;
+    // Builds a page of resolveKind(wanted) and tags it with that kind.
+    QWidget* createPage(PageKind wanted);
+    static std::optional<PageKind> kindOf(const QWidget* page);
+
+    QWidget* currentPage() const { return page_; }
+    std::optional<PageKind> currentKind() const;
+
+    // Replaces the current page by `page`, which fades in; the old page is discarded.
+    void replacePage(QWidget* page);
+    // Removes every page and dialog and shows `page`, fading in like any page change.
+    void showOnly(QWidget* page);
+
+    // A menu entry was tapped: build the target page of `key`, unless the page shown is already
+    // of that kind, in which case nothing happens. Returns true when the page was replaced.
+    bool openMenuKey(const QString& key);
+    // The menu title was tapped: remove every page and show a new first screen (Index).
+    void restart();
+
+    // Dialogs, most recent last.
+    DialogOverlay* showDialog(QWidget* content);
+    QList<DialogOverlay*> openDialogs() const;
+    // Closes the dialog that holds `inside`; false when `inside` is in no dialog.
+    static bool closeDialogOf(QWidget* inside);
+
+    SnackQueue& snacks() { return *snacks_; }
+
+signals:
+    void pageShown(QWidget* page);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void layoutHost();
+    void showPage(QWidget* page);
+
+    QWidget* host_;
+    QPointer<QWidget> page_;
+    QList<QPointer<DialogOverlay>> dialogs_;
+    SnackQueue* snacks_;
+    std::map<PageKind, PageFactory> factories_;
+};

@@ -1,0 +1,63 @@
+#pragma once
+// Message bars: a short text on a coloured bar along the bottom of the current page, shown for one
+// second. Bars asked for while one is showing wait their turn and appear one after another.
+//
+// snack() reaches the window through the navigation service, so any code can call it without a
+// page at hand; the layers below the widgets ask for bars through showMessage() of
+// functions/message_bus.h, which the navigation service routes here.
+
+#include <QColor>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include "components/common/theme.h"
+
+// One message bar. It is created when asked for, shown when its turn comes and deleted after it
+// has been shown; hold it in a QPointer.
+class SnackBar : public QWidget {
+    Q_OBJECT
+public:
+    SnackBar(const QString& message, const QColor& color, QWidget* parent);
+    QString message() const { return message_; }
+    QColor color() const { return color_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString message_;
+    QColor color_;
+};
+
+// The queue of message bars of one window area (`host`): one bar at a time, each for
+// durationMs, in the order asked for.
+class SnackQueue : public QObject {
+    Q_OBJECT
+public:
+    explicit SnackQueue(QWidget* host);
+
+    SnackBar* enqueue(const QString& message, const QColor& color);
+    SnackBar* current() const { return current_; }
+    qsizetype waiting() const { return waiting_.size(); }
+    // Puts the bar showing (if any) at the bottom of the host; called when the host resizes.
+    void place();
+
+    static constexpr int kDurationMs = 1000;
+
+signals:
+    void shown(const QString& message, const QColor& color);
+
+private:
+    void showNext();
+
+    QWidget* host_;
+    QPointer<SnackBar> current_;
+    QList<QPointer<SnackBar>> waiting_;
+};
+
+// Shows `message` as a message bar at the bottom of the current page (queued behind any bar
+// already showing) and returns its handle. Without a window it shows nothing and returns null.
+SnackBar* snack(const QString& message, const QColor& color = theme::progress);

@@ -1,0 +1,34 @@
+#pragma once
+// Start-up up to the first window: command line, settings, store directory, store and boxes.
+// Plain functions, so that tests can run them without a window. main() shows the error text of a
+// start-up that stopped (a message box and standard error) and exits with a non-zero status.
+
+#include <boxstore/store.h>
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+// Names of the boxes in the order start-up opens them. "mainBox" is opened and not kept.
+inline constexpr const char* kFestBoxNames[] = {"mainBox",        "programBox", "studentsBox",
+                                                "programListBox", "campusBox",  "rankPointBox"};
+
+struct StartupResult {
+    // The open store, which must live until the process ends; null when start-up stopped.
+    std::unique_ptr<boxstore::Store> store;
+    QString storeDir;
+    bool helpRequested = false;  // --help: the caller prints commandLineHelp() and exits 0
+    // Why start-up stopped, naming the setting, directory or file; empty on success.
+    QString error;
+};
+
+// Creates the store directory when it is missing, opens the six boxes in order and points the
+// five handles of DB at them. On failure returns a null store with `error` set and leaves every
+// DB handle null; nothing in the directory is deleted beyond the store's own recovery of a
+// damaged tail.
+StartupResult openFestStore(const QString& storeDir);
+
+// The whole start-up before the window: parses `arguments` (arguments[0] is the program name),
+// loads and checks the settings (zelvari.ini is looked for in `executableDir`) and installs them
+// with setAppSettings(), then openFestStore() in the store directory.
+StartupResult startUp(const QStringList& arguments, const QString& executableDir);

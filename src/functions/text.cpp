@@ -1,0 +1,44 @@
+#include "functions/text.h"
+
+#include "models/records.h"
+
+QString getSection(const QString& code) {
+    if (code == QLatin1String("minor")) return QStringLiteral("Minor");
+    if (code == QLatin1String("premier")) return QStringLiteral("Premier");
+    if (code == QLatin1String("subjunior")) return QStringLiteral("Sub Junior");
+    if (code == QLatin1String("junior")) return QStringLiteral("Junior");
+    if (code == QLatin1String("senior")) return QStringLiteral("Senior");
+    return QStringLiteral("Unknown");
+}
+
+QString capitalize(const QString& text) {
+    if (text.isEmpty()) return text;
+    // A character outside the basic plane is two code units; upper-case it whole.
+    const qsizetype first = text.at(0).isHighSurrogate() && text.size() > 1 ? 2 : 1;
+    return text.left(first).toUpper() + text.mid(first);
+}
+
+QString smallSentence(const QString& text) {
+    if (text.size() <= 30) return text;
+    return text.left(15) + QStringLiteral("...");
+}
+
+QString getName(const boxstore::Box& box, const std::optional<QString>& key) {
+    if (!key) return QStringLiteral("Unknown");
+    const auto record = box.get(boxstore::Key(key->toStdString()));
+    if (!record) return QStringLiteral("Unknown");
+    const boxstore::Value* name = record->isMap() ? record->find("name") : nullptr;
+    if (!name || name->kind() != boxstore::Kind::Text)
+        throw RecordError("record \"" + key->toStdString() + "\" of " + box.name() +
+                          " has no text under \"name\"");
+    return toQString(name->asText());
+}
+
+QString getNameOrUnknown(const boxstore::Box& box, const std::optional<QString>& key) {
+    try {
+        return getName(box, key);
+    } catch (const RecordError&) {
+        noteSkippedRecord(box.name(), boxstore::Key(key->toStdString()));
+        return QStringLiteral("Unknown");
+    }
+}

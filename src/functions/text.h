@@ -1,0 +1,28 @@
+#pragma once
+// Text functions every screen and document uses.
+
+#include <boxstore/box.h>
+
+#include <QString>
+#include <optional>
+
+// Display label of a section code: "minor" -> "Minor", "premier" -> "Premier", "subjunior" ->
+// "Sub Junior", "junior" -> "Junior", "senior" -> "Senior"; any other text (other letter cases
+// included) -> "Unknown".
+QString getSection(const QString& code);
+
+// The first character in upper case, the rest unchanged. The empty text stays empty.
+QString capitalize(const QString& text);
+
+// Texts of at most 30 UTF-16 code units unchanged; longer ones cut to their first 15 code units
+// followed by "..." (18 in all).
+QString smallSentence(const QString& text);
+
+// The "name" of the record stored under `key` in `box`. An absent key, or a key that is not in
+// the box, gives "Unknown". A record that exists but is not a map, or has no text under "name",
+// throws RecordError.
+QString getName(const boxstore::Box& box, const std::optional<QString>& key);
+
+// getName() for screens and documents, which must carry on past a record they cannot read: such
+// a record gives "Unknown" and is noted once through noteSkippedRecord().
+QString getNameOrUnknown(const boxstore::Box& box, const std::optional<QString>& key);

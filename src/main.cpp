@@ -1,0 +1,66 @@
+// zelvari [--data-dir DIR] [--settings FILE]
+//
+// Start-up: the toolkit, the settings, the store directory, the six boxes, then the window. A
+// start-up that stops early (a bad setting, a store directory that cannot be created, a box that
+// cannot be opened, for instance because another running instance holds its lock) prints the
+// problem on standard error, shows it in a message box and exits with status 1. Under the
+// offscreen platform (QT_QPA_PLATFORM=offscreen) the message box is skipped, since nobody could
+// close it.
+//
+// ZELVARI_QUIT_AFTER_MS: when this environment variable holds a number, the application quits
+// that many milliseconds after the window has been shown. Tests and scripted screenshots use it;
+// it is ignored when unset.
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <cstdio>
+
+#include "components/common/theme.h"
+#include "functions/settings_loader.h"
+#include "functions/startup.h"
+#include "view/my_app.h"
+
+namespace {
+
+bool canShowDialogs() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+int stopStartup(const QString& problem) {
+    std::fprintf(stderr, "Zelvari Software cannot start: %s\n", qPrintable(problem));
+    std::fflush(stderr);
+    if (canShowDialogs())
+        QMessageBox::critical(nullptr, QStringLiteral("Zelvari Software"),
+                              QStringLiteral("Zelvari Software cannot start.\n\n") + problem);
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Zelvari"));
+    QCoreApplication::setApplicationName(QStringLiteral("Zelvari Software"));
+    theme::apply(app);
+
+    StartupResult started = startUp(app.arguments(), QCoreApplication::applicationDirPath());
+    if (started.helpRequested) {
+        std::fputs(qPrintable(commandLineHelp()), stdout);
+        return 0;
+    }
+    if (!started.store) return stopStartup(started.error);
+    // The boxes stay open until the process ends (their lock files stay with them): the store is
+    // deliberately never destroyed, so nothing can reach a closed box during shutdown.
+    (void)started.store.release();
+
+    MyApp window;
+    window.show();
+
+    bool ok = false;
+    const int quitAfterMs = qEnvironmentVariableIntValue("ZELVARI_QUIT_AFTER_MS", &ok);
+    if (ok && quitAfterMs >= 0) QTimer::singleShot(quitAfterMs, &app, &QCoreApplication::quit);
+
+    return app.exec();
+}

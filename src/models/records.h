@@ -1,0 +1,104 @@
+#pragma once
+// Typed views of the record maps kept in the boxes. A record map is stored exactly as the server
+// sent it; these classes read the keys the application uses and check that each is a text.
+//
+// Conversion rules, for each field in the order declared below:
+// - a required field ("id" of programs and students, the unkept "id" of teams) must be present
+//   and a text;
+// - any other field takes its default when its key is missing or null, and must be a text
+//   otherwise;
+// - keys that are examined but not kept (students' "campus", "chest", "point"; teams' "id",
+//   "email", "status", "campusCode") are checked the same way and then dropped.
+// A map that breaks a rule, or a value that is not a map at all, throws RecordError.
+
+#include <boxstore/box.h>
+#include <boxstore/value.h>
+
+#include <QString>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include "models/skipped_records.h"
+
+// A record map that cannot be read as the record kind asked for.
+class RecordError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A program record of "programBox", keyed by its "id".
+class ProgramObj {
+public:
+    explicit ProgramObj(const boxstore::Value& record);
+
+    QString id;
+    QString name;
+    QString section;
+    QString addedOn;
+    QString type;  // "s": individual; anything else: group
+    QString isCompleted = "0";
+    QString resultDeclared = "0";   // "1": the result has been synced
+    QString resultAnnounced = "0";  // "1": the result has been announced
+    QString rules;
+    QString topics;
+
+    // A new map holding the ten program keys with this object's values, in field order. Writers
+    // change one field of a copy and put toMap() back under id.
+    boxstore::Value toMap() const;
+};
+
+// A student record of "studentsBox", keyed by its "id".
+class StudentObj {
+public:
+    explicit StudentObj(const boxstore::Value& record);
+
+    QString id;
+    QString name;
+    QString team;  // the "campusId" of the student's team
+    QString morvaneId;
+    QString section;
+};
+
+// A team record of "campusBox", keyed by its "campusId".
+class TeamObj {
+public:
+    explicit TeamObj(const boxstore::Value& record);
+
+    QString campusId;
+    QString name;
+};
+
+// Every record of a box that converts to Obj, in key order. A record that does not convert is
+// left out and noted once through noteSkippedRecord().
+template <class Obj>
+std::vector<Obj> readRecords(const boxstore::Box& box) {
+    std::vector<Obj> out;
+    out.reserve(box.count());
+    box.forEach([&](const boxstore::Key& key, const boxstore::Value& value) {
+        try {
+            out.emplace_back(value);
+        } catch (const RecordError&) {
+            noteSkippedRecord(box.name(), key);
+        }
+    });
+    return out;
+}
+
+// The record under key as Obj; nothing when the key is absent or the record does not convert
+// (the latter noted once through noteSkippedRecord()).
+template <class Obj>
+std::optional<Obj> readRecord(const boxstore::Box& box, const boxstore::Key& key) {
+    auto value = box.get(key);
+    if (!value) return std::nullopt;
+    try {
+        return Obj(*value);
+    } catch (const RecordError&) {
+        noteSkippedRecord(box.name(), key);
+        return std::nullopt;
+    }
+}
+
+// Small conversions between the store's UTF-8 texts and Qt texts.
+inline QString toQString(const std::string& utf8) { return QString::fromStdString(utf8); }
+inline boxstore::Value toValue(const QString& text) { return boxstore::Value(text.toStdString()); }

@@ -1,0 +1,139 @@
+// The common controls: text styles, gaps, the two large buttons and the outlined decoration.
+
+#include "components/common/controls.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "components/common/input_deco.h"
+#include "components/common/theme.h"
+
+namespace {
+
+// The colour painted at (x, y) of the widget, drawn on its own.
+QColor pixelAt(QWidget* w, int x, int y) {
+    w->setGraphicsEffect(nullptr);  // the shadow lies outside the widget; sample the button itself
+    return w->grab().toImage().pixelColor(x * w->devicePixelRatio(), y * w->devicePixelRatio());
+}
+
+}  // namespace
+
+TEST(Text, HasExactlyTheGivenStyle) {
+    std::unique_ptr<QLabel> plain(text("Plain"));
+    EXPECT_EQ(plain->text(), "Plain");
+    EXPECT_EQ(plain->palette().color(QPalette::WindowText), QColor(Qt::black));
+    EXPECT_FALSE(plain->font().italic());
+    EXPECT_EQ(plain->font().weight(), QFont::Normal);
+    EXPECT_EQ(plain->font().pixelSize(), theme::kFontPixelSize);
+    EXPECT_EQ(plain->font().family(), theme::kFontFamily);
+
+    std::unique_ptr<QLabel> styled(
+        text("Styled", {.color = theme::accent, .italic = true, .size = 18, .weight = 800}));
+    EXPECT_EQ(styled->palette().color(QPalette::WindowText), theme::accent);
+    EXPECT_TRUE(styled->font().italic());
+    EXPECT_EQ(styled->font().pixelSize(), 18);
+    EXPECT_EQ(styled->font().weight(), QFont::ExtraBold);
+    EXPECT_EQ(styled->font().family(), theme::kFontFamily);
+}
+
+TEST(Gaps, TakeTheirSizeInALayout) {
+    QWidget column;
+    auto* layout = new QVBoxLayout(&column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    QWidget* gap = br(25);
+    layout->addWidget(gap);
+    layout->addStretch();
+    column.resize(100, 300);
+    column.show();
+    EXPECT_EQ(gap->height(), 25);
+    std::unique_ptr<QWidget> wide(brw(40));
+    EXPECT_EQ(wide->minimumWidth(), 40);
+    EXPECT_EQ(wide->maximumWidth(), 40);
+}
+
+TEST(FxIconLargeButton, PaintsFillAndBorderInItsColour) {
+    struct Case {
+        std::optional<QColor> given;
+        QColor expected;
+    };
+    for (const Case& c :
+         {Case{std::nullopt, theme::primary}, Case{theme::failure, theme::failure}}) {
+        FxIconLargeButton button(
+            "print", [] {}, "Print Result", c.given);
+        button.resize(button.sizeHint());
+        EXPECT_EQ(button.color(), c.expected);
+        const int midX = button.width() / 2;
+        EXPECT_EQ(pixelAt(&button, midX, 1), c.expected) << "border";
+        EXPECT_EQ(pixelAt(&button, midX, 5), c.expected) << "fill";
+        EXPECT_EQ(pixelAt(&button, midX, button.height() - 5), c.expected) << "fill";
+    }
+}
+
+TEST(LargeButtons, RunTheirActionOrAreDisabledWithoutOne) {
+    int presses = 0;
+    FxIconLargeButton icon(
+        "sync", [&] { ++presses; }, "Sync Participation");
+    FxButtonLarge plain([&] { presses += 10; }, "Save");
+    icon.show();
+    plain.show();
+    QTest::mouseClick(&icon, Qt::LeftButton);
+    QTest::mouseClick(&plain, Qt::LeftButton);
+    EXPECT_EQ(presses, 11);
+
+    FxIconLargeButton idleIcon("sync", {}, "Nothing");
+    FxButtonLarge idlePlain({}, "Nothing");
+    EXPECT_FALSE(idleIcon.isEnabled());
+    EXPECT_FALSE(idlePlain.isEnabled());
+    EXPECT_EQ(plain.color(), theme::primary);
+}
+
+TEST(LargeButtons, LeaveRoomForTheirLabel) {
+    FxIconLargeButton icon(
+        "sync", [] {}, "Sync Participation");
+    FxButtonLarge plain([] {}, "Sync Participation");
+    const QFontMetrics fm(icon.font());
+    const int label = fm.horizontalAdvance("Sync Participation");
+    // icon: padding 16 + margin 8 + icon 24 + 4 + label + 4 + padding 16
+    EXPECT_GE(icon.sizeHint().width(), label + 72);
+    EXPECT_GE(icon.sizeHint().height(), fm.height() + 26);
+    // plain: padding 16 + 20 + label + 20 + padding 16
+    EXPECT_GE(plain.sizeHint().width(), label + 72);
+}
+
+TEST(InputDeco, FloatsTheLabelWithFocusOrContentAndShowsErrors) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* edit = new QLineEdit;
+    OutlinedField* field = inputDeco("Search Programs", edit);
+    auto* combo = new QComboBox;
+    combo->addItems({"A+", "A"});
+    combo->setCurrentIndex(-1);
+    OutlinedField* drop = inputDeco("Grade", combo);
+    layout->addWidget(field);
+    layout->addWidget(drop);
+    window.show();
+
+    EXPECT_EQ(field->field(), edit);
+    EXPECT_EQ(edit->parentWidget(), field);
+    EXPECT_FALSE(field->isLabelFloating());
+    edit->setText("dance");
+    EXPECT_TRUE(field->isLabelFloating());
+    edit->clear();
+    EXPECT_FALSE(field->isLabelFloating());
+
+    EXPECT_FALSE(drop->isLabelFloating());
+    combo->setCurrentIndex(1);
+    EXPECT_TRUE(drop->isLabelFloating());
+
+    const int before = drop->height();
+    drop->setErrorText("Please select a grade");
+    EXPECT_GT(drop->sizeHint().height(), before);
+    EXPECT_EQ(drop->errorText(), "Please select a grade");
+    drop->setErrorText("");
+    EXPECT_EQ(drop->sizeHint().height(), before);
+}

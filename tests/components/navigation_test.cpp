@@ -1,0 +1,229 @@
+// The navigation service and the menu: highlight per key, target page per key, the "already
+// there" rule, the title's restart, and dialogs closing by their button, outside or Escape.
+
+#include "components/common/navigation.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "components/common/common_layout.h"
+#include "components/common/nav_menu.h"
+
+namespace {
+
+const char* keyOfKind(PageKind kind) {
+    switch (kind) {
+        case PageKind::Programs:
+            return "programs";
+        case PageKind::Students:
+            return "students";
+        case PageKind::Teams:
+            return "teams";
+        case PageKind::Results:
+            return "results";
+        case PageKind::Champions:
+            return "champions";
+        case PageKind::Settings:
+            return "settings";
+        default:
+            return "home";
+    }
+}
+
+// A page as the screens build them: the frame with the menu and a label.
+QWidget* framedPage(PageKind kind) {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(commonLayout(new QLabel(keyOfKind(kind)), keyOfKind(kind)));
+    return page;
+}
+
+void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+class Navigation : public testing::Test {
+protected:
+    QWidget window;
+    Navigator* nav = new Navigator(&window);
+    int indexBuilt = 0;
+
+    void SetUp() override {
+        window.resize(1280, 760);
+        window.show();
+        nav->registerPage(PageKind::Index, [this] {
+            ++indexBuilt;
+            return framedPage(PageKind::Home);
+        });
+    }
+    void registerAll() {
+        for (PageKind k : {PageKind::Home, PageKind::Programs, PageKind::Students, PageKind::Teams,
+                           PageKind::Results, PageKind::Champions, PageKind::Settings})
+            nav->registerPage(k, [k] { return framedPage(k); });
+    }
+    NavEntry* entry(const QString& key) {
+        return nav->currentPage()->findChild<NavEntry*>("navEntry_" + key);
+    }
+};
+
+}  // namespace
+
+TEST(NavMenu, HighlightsOnlyTheEntryOfItsKey) {
+    QStringList keys;
+    for (const MenuEntry& e : kMenuEntries) keys << e.key;
+    for (const QString& menuKey : keys + QStringList{"", "nowhere"}) {
+        NavMenu menu(menuKey);
+        const auto rows = menu.findChildren<NavEntry*>();
+        ASSERT_EQ(rows.size(), 8);
+        for (int i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i]->menuKey(), kMenuEntries[i].key);
+            EXPECT_EQ(rows[i]->text(), kMenuEntries[i].label);
+            EXPECT_EQ(rows[i]->isSelected(), rows[i]->menuKey() == menuKey)
+                << menuKey.toStdString() << " / " << kMenuEntries[i].key;
+        }
+    }
+}
+
+TEST(NavMenu, PaintsTheHighlightAsWhiteAtAQuarterOverThePanel) {
+    NavMenu menu("teams");
+    menu.resize(NavMenu::kWidth, 700);
+    menu.show();
+    const QImage shot = menu.grab().toImage();
+    const auto* selected = menu.findChild<NavEntry*>("navEntry_teams");
+    const auto* other = menu.findChild<NavEntry*>("navEntry_results");
+    const qreal dpr = menu.devicePixelRatio();
+    auto colourAt = [&](const QWidget* w) {
+        const QPoint p = w->mapTo(&menu, QPoint(w->width() - 4, 3));
+        return shot.pixelColor(p * dpr);
+    };
+    EXPECT_EQ(colourAt(other), QColor(0x62, 0x94, 0x8B));
+    // 24 % white over the panel colour.
+    const QColor lit = colourAt(selected);
+    EXPECT_NEAR(lit.red(), 0x62 + (255 - 0x62) * 0.24, 2);
+    EXPECT_NEAR(lit.green(), 0x94 + (255 - 0x94) * 0.24, 2);
+    EXPECT_NEAR(lit.blue(), 0x8B + (255 - 0x8B) * 0.24, 2);
+    EXPECT_EQ(menu.width(), 250);
+    auto* title = menu.findChild<QPushButton*>("navTitle");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), "Zelvari");
+    EXPECT_EQ(title->font().pixelSize(), 22);
+    EXPECT_EQ(title->font().weight(), QFont::ExtraBold);
+    EXPECT_EQ(title->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(menu.findChild<QLabel*>("navFooter")->text(), "Tambrix");
+}
+
+TEST(PageKindForMenuKey, FollowsTheMenuTable) {
+    const std::pair<const char*, PageKind> cases[] = {
+        {"home", PageKind::Home},
+        {"programs", PageKind::Programs},
+        {"students", PageKind::Students},
+        {"teams", PageKind::Teams},
+        {"results", PageKind::Results},
+        {"champions", PageKind::Champions},
+        {"cloud", PageKind::Home},
+        {"settings", PageKind::Settings},
+        {"", PageKind::Home},
+        {"Programs", PageKind::Home},
+    };
+    for (const auto& [key, kind] : cases) EXPECT_EQ(pageKindForMenuKey(key), kind) << key;
+}
+
+TEST_F(Navigation, EveryEntryLeadsToItsPageOrDoesNothingWhenAlreadyThere) {
+    registerAll();
+    nav->restart();
+    ASSERT_EQ(nav->currentKind(), PageKind::Index);
+    for (const MenuEntry& e : kMenuEntries) {
+        const PageKind target = pageKindForMenuKey(e.key);
+        QPointer<QWidget> before = nav->currentPage();
+        const bool already = nav->currentKind() == target;
+        QTest::mouseClick(entry(e.key), Qt::LeftButton);
+        flushDeletes();
+        EXPECT_EQ(nav->currentKind(), target) << e.key;
+        if (already) {
+            EXPECT_EQ(nav->currentPage(), before.data()) << e.key << ": nothing happens";
+        } else {
+            EXPECT_TRUE(before.isNull()) << e.key << ": the old page is discarded";
+            // Tapping the same entry again keeps the page.
+            QPointer<QWidget> now = nav->currentPage();
+            QTest::mouseClick(entry(e.key), Qt::LeftButton);
+            flushDeletes();
+            EXPECT_EQ(nav->currentPage(), now.data()) << e.key;
+        }
+    }
+    EXPECT_EQ(indexBuilt, 1);
+}
+
+TEST_F(Navigation, ScreensNotBuiltYetLeadToTheDashboard) {
+    nav->registerPage(PageKind::Home, [] { return framedPage(PageKind::Home); });
+    nav->restart();
+    QTest::mouseClick(entry("programs"), Qt::LeftButton);
+    EXPECT_EQ(nav->currentKind(), PageKind::Home) << "from Index, a page of its own kind";
+    QPointer<QWidget> home = nav->currentPage();
+    for (const char* key : {"programs", "teams", "cloud", "home", "settings"}) {
+        QTest::mouseClick(entry(key), Qt::LeftButton);
+        EXPECT_EQ(nav->currentPage(), home.data()) << key;
+    }
+}
+
+TEST_F(Navigation, TheTitleStartsANewIndexAndClosesDialogs) {
+    registerAll();
+    nav->restart();
+    QTest::mouseClick(entry("results"), Qt::LeftButton);
+    ASSERT_EQ(nav->currentKind(), PageKind::Results);
+    QPointer<DialogOverlay> dialog = nav->showDialog(new QLabel("detail"));
+    flushDeletes();
+
+    QTest::mouseClick(nav->currentPage()->findChild<QPushButton*>("navTitle"), Qt::LeftButton);
+    flushDeletes();
+    EXPECT_EQ(nav->currentKind(), PageKind::Index);
+    EXPECT_EQ(indexBuilt, 2);
+    EXPECT_TRUE(dialog.isNull());
+
+    // Also when the first screen is already shown: a new one, downloading again.
+    QPointer<QWidget> first = nav->currentPage();
+    QTest::mouseClick(nav->currentPage()->findChild<QPushButton*>("navTitle"), Qt::LeftButton);
+    flushDeletes();
+    EXPECT_EQ(indexBuilt, 3);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(nav->currentKind(), PageKind::Index);
+}
+
+TEST_F(Navigation, DialogsCloseByTheirButtonOutsideOrEscapeButNotInside) {
+    nav->restart();
+    auto open = [&] {
+        auto* content = new QWidget;
+        content->setFixedSize(300, 200);
+        auto* close = new QPushButton("Close", content);
+        close->setObjectName("close");
+        QObject::connect(close, &QPushButton::clicked, close,
+                         [close] { Navigator::closeDialogOf(close); });
+        return nav->showDialog(content);
+    };
+
+    QPointer<DialogOverlay> d = open();
+    QSignalSpy closed(d.data(), &DialogOverlay::closed);
+    QTest::mouseClick(d.data(), Qt::LeftButton, {}, d->card()->geometry().center());
+    EXPECT_EQ(closed.count(), 0) << "a click on the dialog itself keeps it open";
+    QTest::mouseClick(d.data(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(closed.count(), 1);
+    flushDeletes();
+    EXPECT_TRUE(d.isNull());
+
+    d = open();
+    QTest::mouseClick(d->findChild<QPushButton*>("close"), Qt::LeftButton);
+    flushDeletes();
+    EXPECT_TRUE(d.isNull());
+
+    d = open();
+    QPointer<DialogOverlay> over = open();  // a dialog over a dialog
+    EXPECT_EQ(nav->openDialogs().size(), 2);
+    QTest::keyClick(over.data(), Qt::Key_Escape);
+    flushDeletes();
+    EXPECT_TRUE(over.isNull());
+    EXPECT_FALSE(d.isNull()) << "only the top dialog closes";
+    EXPECT_EQ(nav->openDialogs().size(), 1);
+}

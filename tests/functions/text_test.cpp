@@ -1,0 +1,83 @@
+// The text functions: section labels, capitalising, shortening and name lookup.
+
+#include "functions/text.h"
+
+#include <boxstore/store.h>
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "models/records.h"
+
+TEST(GetSection, MapsTheFiveCodesExactly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"minor", "Minor"},     {"premier", "Premier"},    {"subjunior", "Sub Junior"},
+        {"junior", "Junior"},   {"senior", "Senior"},      {"", "Unknown"},
+        {"Minor", "Unknown"},   {"SENIOR", "Unknown"},     {"zz", "Unknown"},
+        {" junior", "Unknown"}, {"sub junior", "Unknown"},
+    };
+    for (const auto& [code, label] : cases) EXPECT_EQ(getSection(code), label) << code;
+}
+
+TEST(Capitalize, UppercasesOnlyTheFirstCharacter) {
+    const std::pair<QString, QString> cases[] = {
+        {"a", "A"},
+        {"Already", "Already"},
+        {"subjunior", "Subjunior"},
+        {"participant list", "Participant list"},
+        {"", ""},
+        {QString::fromUtf8("élan"), QString::fromUtf8("Élan")},
+        {QString::fromUtf8("𐐨x"), QString::fromUtf8("𐐀x")},  // outside the basic plane
+        {"1st", "1st"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(capitalize(in), out) << in.toStdString();
+}
+
+TEST(SmallSentence, CutsTextsLongerThanThirtyCodeUnits) {
+    const QString thirty(30, QLatin1Char('a'));
+    const QString thirtyOne = QStringLiteral("abcdefghijklmnopqrstuvwxyz01234");
+    EXPECT_EQ(smallSentence(thirty), thirty);
+    EXPECT_EQ(smallSentence(thirtyOne), QStringLiteral("abcdefghijklmno..."));
+    EXPECT_EQ(smallSentence(thirtyOne).size(), 18);
+    EXPECT_EQ(smallSentence(""), "");
+    // Counted in UTF-16 code units: 15 characters outside the basic plane are 30 units.
+    const QString wide = QString::fromUtf8("😀").repeated(15);
+    ASSERT_EQ(wide.size(), 30);
+    EXPECT_EQ(smallSentence(wide), wide);
+    EXPECT_EQ(smallSentence(wide + "x").size(), 18);
+}
+
+class GetName : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    boxstore::Store store{dir.path().toStdString()};
+    boxstore::Box& box = store.open("studentsBox");
+
+    void SetUp() override {
+        using boxstore::Value;
+        box.put("s1", Value::map({{Value("id"), Value("s1")}, {Value("name"), Value("Asha")}}));
+        box.put("s2", Value::map({{Value("id"), Value("s2")}}));
+        box.put("s3", Value::map({{Value("name"), Value::integer(3)}}));
+        box.put("s4", Value("not a map"));
+    }
+};
+
+TEST_F(GetName, ReadsTheNameOrUnknownForAbsentKeys) {
+    EXPECT_EQ(getName(box, QStringLiteral("s1")), "Asha");
+    EXPECT_EQ(getName(box, std::nullopt), "Unknown");
+    EXPECT_EQ(getName(box, QStringLiteral("nobody")), "Unknown");
+}
+
+TEST_F(GetName, RaisesForARecordWithoutATextName) {
+    for (const char* key : {"s2", "s3", "s4"})
+        EXPECT_THROW(getName(box, QString::fromLatin1(key)), RecordError) << key;
+}
+
+TEST_F(GetName, OrUnknownCarriesOnAndNotesTheRecordOnce) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(getNameOrUnknown(box, QStringLiteral("s3")), "Unknown");
+    EXPECT_EQ(getNameOrUnknown(box, QStringLiteral("s3")), "Unknown");
+    EXPECT_EQ(getNameOrUnknown(box, QStringLiteral("s1")), "Asha");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "Skipped unreadable record in studentsbox under key \"s3\"\n");
+}

@@ -1,0 +1,184 @@
+// Start-up of the real executable, run as a child process on the offscreen platform: a first
+// start in an empty directory, and start-ups that must stop with a message on standard error and
+// a non-zero exit status, leaving the files as they were.
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace {
+
+const QByteArray kKey = "0123456789abcdef0123456789abcdef";
+const QStringList kBoxFiles = {"mainbox.cella",        "programbox.cella", "studentsbox.cella",
+                               "programlistbox.cella", "campusbox.cella",  "rankpointbox.cella"};
+
+// A loopback port with nobody listening on it.
+int closedPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();  // closed again when `probe` goes
+}
+
+struct ChildRun {
+    int exitCode = -1;
+    bool finished = false;
+    QString out;
+    QString err;
+};
+
+class AppProcess : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString storeDir = dir.filePath("store");
+    QString settings = dir.filePath("settings.ini");
+
+    void SetUp() override {
+        writeSettings("http://127.0.0.1:" + QByteArray::number(closedPort()) + "/", kKey);
+    }
+
+    void writeSettings(const QByteArray& baseUrl, const QByteArray& key) {
+        QFile f(settings);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[server]\nbase_url=" + baseUrl + "\napi_key=" + key + "\nprobe_url=" + baseUrl +
+                "\n");
+    }
+
+    void configure(QProcess& p, int quitAfterMs) const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("ZELVARI_QUIT_AFTER_MS", QString::number(quitAfterMs));
+        p.setProcessEnvironment(env);
+        p.setProgram(ZELVARI_EXECUTABLE);
+        p.setArguments({"--data-dir", storeDir, "--settings", settings});
+    }
+
+    ChildRun run(int quitAfterMs = 300) const {
+        QProcess p;
+        configure(p, quitAfterMs);
+        p.start();
+        ChildRun r;
+        r.finished = p.waitForFinished(60000);
+        if (!r.finished) p.kill();
+        p.waitForFinished();
+        r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        r.err = QString::fromLocal8Bit(p.readAllStandardError());
+        return r;
+    }
+};
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+}  // namespace
+
+TEST_F(AppProcess, AFirstStartCreatesTheSixBoxes) {
+    const ChildRun r = run();
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    for (const QString& file : kBoxFiles) {
+        const QString path = QDir(storeDir).filePath(file);
+        EXPECT_TRUE(QFile::exists(path)) << file.toStdString();
+        EXPECT_EQ(QFileInfo(path).size(), 0) << file.toStdString();
+    }
+    EXPECT_FALSE(r.out.contains(kKey)) << "the key is never printed";
+    EXPECT_FALSE(r.err.contains(kKey));
+}
+
+TEST_F(AppProcess, ABadSettingStopsStartUpNamingIt) {
+    struct Case {
+        QByteArray baseUrl, key;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:9/", "0123456789ABCDEF0123456789ABCDEF", "api_key"},
+        {"http://127.0.0.1:9", kKey, "base_url"},
+        {"http://fest.example.org/api/", kKey, "base_url"},
+    };
+    for (const Case& c : cases) {
+        writeSettings(c.baseUrl, c.key);
+        const ChildRun r = run();
+        ASSERT_TRUE(r.finished);
+        EXPECT_NE(r.exitCode, 0) << c.named;
+        EXPECT_TRUE(r.err.contains(c.named)) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(settings)) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(c.key) || r.out.contains(c.key)) << "the key is never printed";
+        EXPECT_FALSE(QFile::exists(storeDir)) << "nothing is created before the settings pass";
+    }
+}
+
+TEST_F(AppProcess, ABoxHeldByARunningInstanceStopsASecondOne) {
+    QProcess first;
+    configure(first, 60000);
+    first.start();
+    ASSERT_TRUE(first.waitForStarted());
+    // The first instance has opened every box once the last lock file exists.
+    QDeadlineTimer deadline(30000);
+    while (!QFile::exists(QDir(storeDir).filePath("rankpointbox.lock")) && !deadline.hasExpired())
+        QThread::msleep(20);
+    QThread::msleep(200);
+
+    const ChildRun second = run();
+    first.kill();
+    first.waitForFinished();
+
+    ASSERT_TRUE(second.finished);
+    EXPECT_NE(second.exitCode, 0);
+    EXPECT_TRUE(second.err.contains("mainBox")) << second.err.toStdString();
+    EXPECT_TRUE(
+        second.err.contains(QDir::toNativeSeparators(QDir(storeDir).filePath("mainbox.cella"))))
+        << second.err.toStdString();
+}
+
+TEST_F(AppProcess, AnUnreadableBoxFileStopsStartUpAndStaysAsItWas) {
+    // programbox.cella holds one frame with a valid checksum and key type 7.
+    QByteArray frame;
+    const quint32 length = 12;
+    for (int i = 0; i < 4; ++i) frame.append(char((length >> (8 * i)) & 0xFF));
+    frame.append(char(7));
+    frame.append(
+        "\x01"
+        "a",
+        2);
+    frame.append(char(0));
+    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(frame.constData()), frame.size());
+    for (int i = 0; i < 4; ++i) frame.append(char((crc >> (8 * i)) & 0xFF));
+    ASSERT_TRUE(QDir().mkpath(storeDir));
+    const QString dataFile = QDir(storeDir).filePath("programbox.cella");
+    {
+        QFile f(dataFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(frame);
+    }
+
+    const ChildRun r = run();
+    ASSERT_TRUE(r.finished);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.err.contains("programBox")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QDir::toNativeSeparators(dataFile))) << r.err.toStdString();
+    EXPECT_EQ(readAll(dataFile), frame);
+}
+
+TEST_F(AppProcess, AStoreDirectoryThatCannotBeCreatedStopsStartUp) {
+    const QString plainFile = dir.filePath("occupied");
+    {
+        QFile f(plainFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep");
+    }
+    storeDir = plainFile + "/store";
+    const ChildRun r = run();
+    ASSERT_TRUE(r.finished);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.err.contains(storeDir)) << r.err.toStdString();
+    EXPECT_EQ(readAll(plainFile), "keep");
+}
