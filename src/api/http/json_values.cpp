@@ -19,9 +19,13 @@ using boxstore::Value;
 constexpr std::size_t kMaxDepth = 256;
 // A map with more members than this gets a name index so that repeated names stay cheap to find.
 constexpr std::size_t kLinearLookup = 16;
-// Member names repeat in every record; sharing one value per name saves an allocation per member.
+// Member names repeat in every record, and so do short texts such as a rank, a grade, a team's or
+// a program's id. Equal texts share one value (values are immutable, so sharing is safe), which
+// saves an allocation per member in the box's memory. Both caches are bounded.
 constexpr std::size_t kMaxInternedNames = 4096;
-constexpr std::size_t kMaxInternedLength = 64;
+constexpr std::size_t kMaxInternedNameLength = 64;
+constexpr std::size_t kMaxInternedTexts = 65536;
+constexpr std::size_t kMaxInternedTextLength = 16;
 
 class ValueBuilder {
 public:
@@ -37,7 +41,7 @@ public:
         return add(Value::bigInt(std::to_string(v)));
     }
     bool number_float(json::number_float_t v, const json::string_t&) { return add(Value::real(v)); }
-    bool string(json::string_t& v) { return add(Value::text(std::move(v))); }
+    bool string(json::string_t& v) { return add(internedText(std::move(v))); }
     bool binary(json::binary_t&) { return true; }  // never produced by JSON text
 
     bool start_object(std::size_t) { return open(true); }
@@ -124,16 +128,24 @@ private:
         return true;
     }
 
-    Value internedName(std::string name) {
-        if (name.size() > kMaxInternedLength) return Value::text(std::move(name));
-        if (auto it = names_.find(name); it != names_.end()) return it->second;
-        Value v = Value::text(name);
-        if (names_.size() < kMaxInternedNames) names_.emplace(std::move(name), v);
+    static Value interned(std::unordered_map<std::string, Value>& cache, std::size_t maxEntries,
+                          std::size_t maxLength, std::string text) {
+        if (text.size() > maxLength) return Value::text(std::move(text));
+        if (auto it = cache.find(text); it != cache.end()) return it->second;
+        Value v = Value::text(text);
+        if (cache.size() < maxEntries) cache.emplace(std::move(text), v);
         return v;
+    }
+    Value internedName(std::string name) {
+        return interned(names_, kMaxInternedNames, kMaxInternedNameLength, std::move(name));
+    }
+    Value internedText(std::string text) {
+        return interned(texts_, kMaxInternedTexts, kMaxInternedTextLength, std::move(text));
     }
 
     std::vector<Frame> stack_;
     std::unordered_map<std::string, Value> names_;
+    std::unordered_map<std::string, Value> texts_;
     Value root_;
     QString error_;
 };

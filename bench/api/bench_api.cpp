@@ -1,0 +1,217 @@
+// Download and refill of 100,000 participations (fest-server --sample large) into programListBox.
+//
+// Measures, per run: the time from getParticipation() to the refilled box and to the first
+// redraw after it; the peak resident memory during the run (VmHWM, reset before each run
+// through /proc/self/clear_refs) above the resident memory before it, against the size of the
+// response; and how many redraws a watcher makes that coalesces box events into one redraw per
+// event-loop turn. Run 1 fills an empty box; later runs replace a full one.
+//
+//   bench_api [--server PATH] [--runs N]
+// Goals: under 2 s end to end, one redraw per refill, peak memory under 5x the response size.
+
+#include <boxstore/store.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "api/api.h"
+#include "functions/settings.h"
+#include "models/db.h"
+
+namespace {
+
+#ifdef ZELVARI_FEST_SERVER
+const char* kDefaultServer = ZELVARI_FEST_SERVER;
+#else
+const char* kDefaultServer = "fest-server";
+#endif
+
+// A field of /proc/self/status in kB, or -1.
+long statusKb(const char* field) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ')[0].toLong();
+    }
+    return -1;
+}
+
+// Resets VmHWM to the present resident size (Linux 4.0 and later).
+bool resetPeak() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
+}
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
+
+// Box events coalesced into one redraw per event-loop turn, as a screen watching the box does.
+class RedrawWatcher {
+public:
+    explicit RedrawWatcher(boxstore::Box& box) {
+        box.listen([this](std::span<const boxstore::BoxEvent> events) {
+            ++notifications;
+            eventCount += static_cast<long>(events.size());
+            if (pending) return;
+            pending = true;
+            QTimer::singleShot(0, [this] {
+                pending = false;
+                ++redraws;
+                if (onRedraw) onRedraw();
+            });
+        });
+    }
+    long notifications = 0;
+    long eventCount = 0;
+    int redraws = 0;
+    std::function<void()> onRedraw;
+
+private:
+    bool pending = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QString serverPath = QString::fromLocal8Bit(kDefaultServer);
+    int runs = 5;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--server") == 0) serverPath = QString::fromLocal8Bit(argv[i + 1]);
+        if (std::strcmp(argv[i], "--runs") == 0) runs = std::atoi(argv[i + 1]);
+    }
+
+    QTemporaryDir tmp;
+    // A fresh key for this run only; it is handed to the server and never printed.
+    QString key;
+    for (int i = 0; i < 4; ++i) {
+        key += QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16,
+                                        QLatin1Char('0'));
+    }
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(serverPath,
+                 {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--state"),
+                  tmp.filePath(QStringLiteral("state.json")), QStringLiteral("--api-key"), key,
+                  QStringLiteral("--sample"), QStringLiteral("large")});
+    QString baseUrl;
+    const bool up = waitFor(
+        [&] {
+            if (!server.canReadLine()) return server.state() == QProcess::NotRunning;
+            const QString line = QString::fromUtf8(server.readLine()).trimmed();
+            static const QRegularExpression re(QStringLiteral("^listening on (http://\\S+/)$"));
+            if (const auto m = re.match(line); m.hasMatch()) baseUrl = m.captured(1);
+            return !baseUrl.isEmpty();
+        },
+        180000);
+    if (!up || baseUrl.isEmpty()) {
+        std::fprintf(stderr, "fest-server did not start (%s)\n", qPrintable(serverPath));
+        return 1;
+    }
+
+    AppSettings settings;
+    settings.baseUrl = QUrl(baseUrl);
+    settings.apiKey = key;
+    settings.probeUrl = QUrl(baseUrl + QStringLiteral("probe"));
+    setAppSettings(settings);
+
+    // The size of the response, fetched once beforehand (this also warms up the server).
+    qint64 responseBytes = 0;
+    {
+        QNetworkAccessManager nam;
+        QNetworkReply* reply = nam.get(QNetworkRequest(QUrl(baseUrl + "participation/get.php")));
+        waitFor([reply] { return reply->isFinished(); }, 60000);
+        responseBytes = reply->readAll().size();
+        delete reply;
+    }
+
+    boxstore::Store store(tmp.filePath(QStringLiteral("store")).toStdString());
+    boxstore::Box& box = store.open("programListBox");
+    DB::programList = &box;
+    RedrawWatcher watcher(box);
+
+    std::printf("response: %.1f MB (%lld bytes)\n", responseBytes / 1048576.0,
+                static_cast<long long>(responseBytes));
+    std::printf("%-4s %-6s %8s %9s %9s %9s %7s %9s %7s %9s %7s %7s\n", "run", "box", "records",
+                "refill ms", "redraw ms", "peak MB", "x resp", "growth MB", "x resp", "transient",
+                "redraws", "notif");
+    bool goalsMet = true;
+    for (int run = 1; run <= runs; ++run) {
+        const bool wasEmpty = box.count() == 0;
+        const long rssBefore = statusKb("VmRSS");
+        const bool peakReset = resetPeak();
+        const int redrawsBefore = watcher.redraws;
+        const long notificationsBefore = watcher.notifications;
+        QElapsedTimer timer;
+        qint64 refilledMs = -1, redrawnMs = -1;
+        watcher.onRedraw = [&] {
+            if (refilledMs >= 0 && redrawnMs < 0) redrawnMs = timer.elapsed();
+        };
+        bool done = false;
+        timer.start();
+        getParticipation([&] {
+            done = true;
+            refilledMs = timer.elapsed();
+        });
+        waitFor([&] { return done && redrawnMs >= 0; }, 60000);
+        // Let any straggling events through, so that extra redraws would be counted.
+        QTimer::singleShot(100, [] {});
+        waitFor(
+            [start = QElapsedTimer()]() mutable {
+                if (!start.isValid()) start.start();
+                return start.elapsed() >= 100;
+            },
+            1000);
+        // Peak: the highest resident size during the run above the size before it. Growth: what
+        // stayed (the box's own records after a first fill). Transient: the peak above what
+        // stayed, i.e. the memory the download needed only while it ran. Freed heap that the
+        // allocator reuses does not show, so later runs can read lower than the truth.
+        const long peakKb = statusKb("VmHWM");
+        const long rssAfter = statusKb("VmRSS");
+        const auto mb = [](long kb) { return kb / 1024.0; };
+        const auto times = [responseBytes](long kb) {
+            return kb * 1024.0 / static_cast<double>(responseBytes);
+        };
+        const long peakAbove = peakReset ? std::max(0L, peakKb - rssBefore) : -1;
+        const long growth = rssAfter - rssBefore;
+        const long transient =
+            peakReset ? std::max(0L, peakKb - std::max(rssBefore, rssAfter)) : -1;
+        const int redraws = watcher.redraws - redrawsBefore;
+        std::printf("%-4d %-6s %8zu %9lld %9lld %9.1f %7.2f %9.1f %7.2f %9.1f %7d %7ld\n", run,
+                    wasEmpty ? "empty" : "full", box.count(), static_cast<long long>(refilledMs),
+                    static_cast<long long>(redrawnMs), mb(peakAbove), times(peakAbove), mb(growth),
+                    times(growth), mb(transient), redraws,
+                    watcher.notifications - notificationsBefore);
+        const double ratio = times(transient);
+        goalsMet = goalsMet && box.count() == 100000 && redrawnMs >= 0 && redrawnMs < 2000 &&
+                   redraws == 1 && ratio < 5.0;
+    }
+    std::printf("resident after the runs: %.1f MB\n", statusKb("VmRSS") / 1024.0);
+    std::printf(
+        "goals (under 2 s, one redraw per refill, transient peak under 5x the response): %s\n",
+        goalsMet ? "met" : "NOT met");
+    server.terminate();
+    server.waitForFinished(5000);
+    return 0;
+}
