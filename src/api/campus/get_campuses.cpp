@@ -5,12 +5,12 @@
 // Teams are keyed by "campusId", the identifier students and participations use; the server's
 // row "id" is stored with the record but keys nothing.
 void getCampuses(std::function<void()> done) {
-    static const http::DownloadSpec spec{"oldApi/api/getCampusData.php",
+    static const http::Endpoint endpoint{"oldApi/api/getCampusData.php",
                                          true,
                                          "statusMsg",
                                          "AVAILABLE",
                                          "campusId",
                                          &DB::campus,
                                          500};
-    http::download(spec, std::move(done));
+    http::download(endpoint, std::move(done));
 }

@@ -65,9 +65,9 @@ std::optional<Key> recordKey(const Value& item, const char* member) {
     return Key(std::move(text));
 }
 
-QUrl requestUrl(const DownloadSpec& spec) {
-    QString url = appSettings().baseUrl.toString(QUrl::FullyEncoded) + QLatin1String(spec.path);
-    if (spec.sendKey) url += QStringLiteral("?api=") + appSettings().apiKey;
+QUrl requestUrl(const Endpoint& endpoint) {
+    QString url = appSettings().baseUrl.toString(QUrl::FullyEncoded) + QLatin1String(endpoint.path);
+    if (endpoint.sendKey) url += QStringLiteral("?api=") + appSettings().apiKey;
     return QUrl(url);
 }
 
@@ -76,10 +76,10 @@ void reportError(const QString& text) {
     showFailure(QStringLiteral("Please check your connection. ") + text);
 }
 
-void refill(const DownloadSpec& spec, Box* box, Entries entries) {
+void refill(const Endpoint& endpoint, Box* box, Entries entries) {
     const std::uint64_t generation = ++generations()[box];
     box->clearDeferred();
-    auto putAll = [slot = spec.box, box, generation](Entries& all) {
+    auto putAll = [slot = endpoint.box, box, generation](Entries& all) {
         if (generations()[box] != generation || *slot != box) return;  // a newer refill won
         try {
             box->putAll(std::move(all));
@@ -88,16 +88,16 @@ void refill(const DownloadSpec& spec, Box* box, Entries entries) {
             // box as the store left it and is not reported to the user.
         }
     };
-    if (spec.refillDelayMs <= 0) {
+    if (endpoint.refillDelayMs <= 0) {
         putAll(entries);
         return;
     }
     auto pending = std::make_shared<Entries>(std::move(entries));
-    QTimer::singleShot(spec.refillDelayMs, QCoreApplication::instance(),
+    QTimer::singleShot(endpoint.refillDelayMs, QCoreApplication::instance(),
                        [putAll, pending]() mutable { putAll(*pending); });
 }
 
-void examine(const DownloadSpec& spec, const QUrl& url, const Reply& reply) {
+void examine(const Endpoint& endpoint, const QUrl& url, const Reply& reply) {
     const QString where = QStringLiteral(" (") + shownUrl(url) + QLatin1Char(')');
     if (reply.status != 0 && reply.status != 200) {
         const DecodedText text = decodeBody(reply.body, charsetOf(reply.contentType));
@@ -127,15 +127,15 @@ void examine(const DownloadSpec& spec, const QUrl& url, const Reply& reply) {
         reportError(json.error + where);
         return;
     }
-    const Value* status = json.object.find(spec.statusMember);
-    if (!status || !status->isText() || status->asText() != spec.statusValue) return;
+    const Value* status = json.object.find(endpoint.statusMember);
+    if (!status || !status->isText() || status->asText() != endpoint.statusValue) return;
 
     const Value* data = json.object.find("data");
     if (!data || data->kind() != Kind::List) {
         reportError(QStringLiteral("The member \"data\" is not an array") + where);
         return;
     }
-    Box* box = *spec.box;
+    Box* box = *endpoint.box;
     if (!box) {
         reportError(QStringLiteral("The box is not open"));
         return;
@@ -143,19 +143,19 @@ void examine(const DownloadSpec& spec, const QUrl& url, const Reply& reply) {
     Entries entries;
     entries.reserve(data->asList().size());
     for (const Value& item : data->asList()) {
-        if (auto key = recordKey(item, spec.keyMember)) entries.emplace_back(*key, item);
+        if (auto key = recordKey(item, endpoint.keyMember)) entries.emplace_back(*key, item);
     }
     json = ParsedJson();  // the records live on in `entries`; the rest of the reply goes now
-    refill(spec, box, std::move(entries));
+    refill(endpoint, box, std::move(entries));
 }
 
 }  // namespace
 
-void download(const DownloadSpec& spec, std::function<void()> done) {
-    const QUrl url = requestUrl(spec);
-    get(url, Purpose::Api, [spec, url, done = std::move(done)](const Reply& reply) {
+void download(const Endpoint& endpoint, std::function<void()> done) {
+    const QUrl url = requestUrl(endpoint);
+    get(url, Purpose::Api, [endpoint, url, done = std::move(done)](const Reply& reply) {
         try {
-            examine(spec, url, reply);
+            examine(endpoint, url, reply);
         } catch (const std::exception& e) {
             reportError(QString::fromUtf8(e.what()));
         }

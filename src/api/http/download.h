@@ -18,7 +18,7 @@
 
 namespace http {
 
-struct DownloadSpec {
+struct Endpoint {
     const char* path;          // relative to the API base URL
     bool sendKey;              // append "?api=" and the key
     const char* statusMember;  // member holding the success word
@@ -28,6 +28,6 @@ struct DownloadSpec {
     int refillDelayMs;         // wait between the clear and the puts; 0 puts at once
 };
 
-void download(const DownloadSpec& spec, std::function<void()> done);
+void download(const Endpoint& endpoint, std::function<void()> done);
 
 }  // namespace http

@@ -5,7 +5,7 @@
 // The participation endpoint is called without the API key, and its refill follows the clear at
 // once, in the same event-loop turn.
 void getParticipation(std::function<void()> done) {
-    static const http::DownloadSpec spec{
+    static const http::Endpoint endpoint{
         "participation/get.php", false, "status", "available", "id", &DB::programList, 0};
-    http::download(spec, std::move(done));
+    http::download(endpoint, std::move(done));
 }

@@ -3,7 +3,7 @@
 #include "models/db.h"
 
 void getPrograms(std::function<void()> done) {
-    static const http::DownloadSpec spec{
+    static const http::Endpoint endpoint{
         "oldApi/api/getProgramData.php", true, "statusMsg", "AVAILABLE", "id", &DB::program, 500};
-    http::download(spec, std::move(done));
+    http::download(endpoint, std::move(done));
 }

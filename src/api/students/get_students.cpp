@@ -3,7 +3,7 @@
 #include "models/db.h"
 
 void getStudents(std::function<void()> done) {
-    static const http::DownloadSpec spec{
+    static const http::Endpoint endpoint{
         "oldApi/api/getStudentsData.php", true, "statusMsg", "AVAILABLE", "id", &DB::students, 500};
-    http::download(spec, std::move(done));
+    http::download(endpoint, std::move(done));
 }
