@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
+#include <random>
+
 #include "boxstore/error.h"
 #include "boxstore/store.h"
 #include "test_support.h"
@@ -138,6 +142,113 @@ TEST(BoxBasics, UnwritableKeysAreRefusedBeforeAnythingChanges) {
     EXPECT_FALSE(box.contains("fine"));
     EXPECT_EQ(box.count(), 2u);
     EXPECT_GT(boxtest::fileSize(store.dataFilePath("programBox")), before.size());
+}
+
+}  // namespace
+
+namespace {
+
+// Key order computed independently: UTF-8 decoded to UTF-16 code units, compared as such.
+std::u16string utf16(const std::string& s) {
+    std::u16string out;
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        char32_t cp;
+        int n;
+        if (c < 0x80) {
+            cp = c, n = 1;
+        } else if (c < 0xE0) {
+            cp = c & 0x1F, n = 2;
+        } else if (c < 0xF0) {
+            cp = c & 0x0F, n = 3;
+        } else {
+            cp = c & 0x07, n = 4;
+        }
+        for (int k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        i += static_cast<std::size_t>(n);
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+    }
+    return out;
+}
+
+struct ModelKey {
+    bool isInt;
+    std::uint32_t n;
+    std::u16string text;
+    Key key;
+    bool operator<(const ModelKey& o) const {
+        if (isInt != o.isInt) return isInt;
+        return isInt ? n < o.n : text < o.text;
+    }
+};
+
+TEST(BoxModel, RandomWritesMatchAModelAcrossReopens) {
+    // Keys of every shape: integers, short and long texts, characters on both sides of the
+    // surrogate range.
+    const std::vector<std::string> syllables = {"a",
+                                                "b",
+                                                "Z",
+                                                "9",
+                                                "\xC3\xA9",
+                                                "\xE4\xB8\x80",
+                                                "\xEE\x80\x80",
+                                                "\xEF\xBF\xBD",
+                                                "\xF0\x9F\x98\x80"};
+    std::mt19937 rng(99);
+    std::vector<ModelKey> keys;
+    for (std::uint32_t i = 0; i < 200; ++i) keys.push_back({true, i * 7919u, {}, Key(i * 7919u)});
+    for (int i = 0; i < 500; ++i) {
+        std::string t;
+        const int len = 1 + static_cast<int>(rng() % 12);
+        for (int k = 0; k < len; ++k) t += syllables[rng() % syllables.size()];
+        keys.push_back({false, 0, utf16(t), Key(t)});
+    }
+    std::map<ModelKey, std::int64_t> model;
+    auto check = [&](const Box& box) {
+        ASSERT_EQ(box.count(), model.size());
+        std::vector<Key> want;
+        for (const auto& [k, v] : model) want.push_back(k.key);
+        ASSERT_EQ(box.keys(), want);
+        std::size_t i = 0;
+        box.forEach([&](const Key&, const Value& v) {
+            EXPECT_EQ(v.asInt(), std::next(model.begin(), static_cast<long>(i))->second);
+            ++i;
+        });
+    };
+
+    TempDir dir;
+    for (int round = 0; round < 3; ++round) {
+        Store store(dir.path());
+        Box& box = store.open("model");
+        check(box);
+        for (int op = 0; op < 1000; ++op) {
+            const auto& k = keys[rng() % keys.size()];
+            const int what = static_cast<int>(rng() % 10);
+            if (what < 5) {
+                box.put(k.key, Value::integer(op));
+                model[k] = op;
+            } else if (what < 8) {
+                box.remove(k.key);
+                model.erase(k);
+            } else {
+                std::vector<std::pair<Key, Value>> batch;
+                for (int b = 0; b < 20; ++b) {
+                    const auto& bk = keys[rng() % keys.size()];
+                    batch.emplace_back(bk.key, Value::integer(op * 100 + b));
+                    model[bk] = op * 100 + b;
+                }
+                box.putAll(std::move(batch));
+            }
+            ASSERT_EQ(box.contains(k.key), model.count(k) == 1);
+        }
+        check(box);
+    }
 }
 
 }  // namespace

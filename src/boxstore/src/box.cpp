@@ -99,10 +99,10 @@ void Box::Impl::compactNow() {
     std::vector<Entry*> frames;
     frames.reserve(index.size());
     std::uint64_t total = 0;
-    for (auto& [key, e] : index) {
+    index.forEachEntry([&](Entry& e) {
         frames.push_back(&e);
         total += e.length;
-    }
+    });
     std::sort(frames.begin(), frames.end(),
               [](const Entry* a, const Entry* b) { return a->offset < b->offset; });
     if (!replacePending) {
@@ -175,37 +175,37 @@ Box::~Box() {
 const std::string& Box::name() const { return d_->name; }
 
 std::optional<Value> Box::get(const Key& key) const {
-    auto it = d_->index.find(key);
-    if (it == d_->index.end()) return std::nullopt;
-    return d_->valueOf(it->first, it->second);
+    const Entry* e = d_->index.find(key);
+    if (!e) return std::nullopt;
+    return d_->valueOf(key, *e);
 }
 
 Value Box::get(const Key& key, const Value& fallback) const {
-    auto it = d_->index.find(key);
-    if (it == d_->index.end()) return fallback;
-    return d_->valueOf(it->first, it->second);
+    const Entry* e = d_->index.find(key);
+    if (!e) return fallback;
+    return d_->valueOf(key, *e);
 }
 
-bool Box::contains(const Key& key) const { return d_->index.count(key) != 0; }
+bool Box::contains(const Key& key) const { return d_->index.find(key) != nullptr; }
 
 std::size_t Box::count() const { return d_->index.size(); }
 
 std::vector<Key> Box::keys() const {
     std::vector<Key> out;
     out.reserve(d_->index.size());
-    for (const auto& [k, e] : d_->index) out.push_back(k);
+    d_->index.forEach([&](const Key& k, const Entry&) { out.push_back(k); });
     return out;
 }
 
 std::vector<Value> Box::values() const {
     std::vector<Value> out;
     out.reserve(d_->index.size());
-    for (const auto& [k, e] : d_->index) out.push_back(d_->valueOf(k, e));
+    d_->index.forEach([&](const Key& k, const Entry& e) { out.push_back(d_->valueOf(k, e)); });
     return out;
 }
 
 void Box::forEach(const std::function<void(const Key&, const Value&)>& visit) const {
-    for (const auto& [k, e] : d_->index) visit(k, d_->valueOf(k, e));
+    d_->index.forEach([&](const Key& k, const Entry& e) { visit(k, d_->valueOf(k, e)); });
 }
 
 void Box::put(const Key& key, Value value) {
@@ -222,7 +222,7 @@ void Box::putAll(std::vector<std::pair<Key, Value>> entries) {
 
 void Box::remove(const Key& key) {
     d_->ensureWritable();
-    if (d_->index.count(key) == 0) {
+    if (!d_->index.find(key)) {
         // Nothing to delete. A deferred clear still counts this as the write that commits it.
         if (d_->replacePending) compact();
         return;
@@ -240,7 +240,7 @@ void Box::clear() {
     std::vector<BoxEvent> events;
     if (!d_->listeners.empty()) {
         events.reserve(d_->index.size());
-        for (const auto& [k, e] : d_->index) events.push_back(BoxEvent{k, true});
+        d_->index.forEach([&](const Key& k, const Entry&) { events.push_back(BoxEvent{k, true}); });
     }
     d_->index.clear();
     d_->image.release();
@@ -257,7 +257,7 @@ void Box::clearDeferred() {
     std::vector<BoxEvent> events;
     if (!d_->listeners.empty()) {
         events.reserve(d_->index.size());
-        for (const auto& [k, e] : d_->index) events.push_back(BoxEvent{k, true});
+        d_->index.forEach([&](const Key& k, const Entry&) { events.push_back(BoxEvent{k, true}); });
     }
     d_->index.clear();
     d_->image.release();  // now the image of the file-to-be: empty
@@ -363,20 +363,14 @@ void Box::Impl::write(std::span<const Item> items) {
             const Key& key = *items[i].key;
             const Entry entry{offset, lengths[i]};
             offset += lengths[i];
-            auto it = d.index.lower_bound(key);
-            const bool present = it != d.index.end() && it->first == key;
-            undo.push_back(Undo{key, present ? std::optional<Entry>(it->second) : std::nullopt});
+            std::optional<Entry> old;
             if (items[i].value) {
-                if (present) {
-                    it->second = entry;
-                    ++d.deleted;
-                } else {
-                    d.index.emplace_hint(it, key, entry);
-                }
-            } else if (present) {
-                d.index.erase(it);
-                ++d.deleted;
+                old = d.index.put(key, entry);
+            } else {
+                old = d.index.erase(key);
             }
+            if (old) ++d.deleted;
+            undo.push_back(Undo{key, old});
             if (tell) events.push_back(BoxEvent{key, items[i].value == nullptr});
         }
         listenerError = d.notify(events);
@@ -400,7 +394,7 @@ void Box::Impl::write(std::span<const Item> items) {
             d.image.truncate(base);
             for (auto u = undo.rbegin(); u != undo.rend(); ++u) {
                 if (u->old) {
-                    d.index.insert_or_assign(u->key, *u->old);
+                    d.index.put(u->key, *u->old);
                 } else {
                     d.index.erase(u->key);
                 }
@@ -410,7 +404,7 @@ void Box::Impl::write(std::span<const Item> items) {
                 std::vector<BoxEvent> back;
                 back.reserve(undo.size());
                 for (const Undo& u : undo)
-                    back.push_back(BoxEvent{u.key, d.index.count(u.key) == 0});
+                    back.push_back(BoxEvent{u.key, d.index.find(u.key) == nullptr});
                 d.busy = false;
                 d.notify(back);  // the write's error is what the caller must see
             }

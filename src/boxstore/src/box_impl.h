@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <exception>
-#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -12,23 +11,11 @@
 #include "boxstore/box.h"
 #include "bytes.h"
 #include "file_io.h"
-#include "utf8.h"
+#include "key_index.h"
 
 namespace boxstore {
 
-struct KeyLess {
-    bool operator()(const Key& a, const Key& b) const {
-        if (a.isInt() != b.isInt()) return a.isInt();
-        if (a.isInt()) return a.asInt() < b.asInt();
-        return detail::compareUtf16Order(a.asText(), b.asText()) < 0;
-    }
-};
-
-// Where an entry's frame lies in the data file (and in the in-memory copy of it).
-struct Entry {
-    std::uint64_t offset;
-    std::uint32_t length;
-};
+using detail::Entry;
 
 struct Box::Impl {
     std::string name;  // lower-cased
@@ -48,7 +35,7 @@ struct Box::Impl {
     std::uint64_t diskSize = 0;   // bytes in the data file on disk
     bool replacePending = false;  // clearDeferred() ran and no write has replaced the file yet
 
-    std::map<Key, Entry, KeyLess> index;
+    detail::KeyIndex index;
     std::uint64_t deleted = 0;                  // dead frames in the data file
     std::uint64_t autoCompactBlockedUntil = 0;  // after a failed automatic compaction
 

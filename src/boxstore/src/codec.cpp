@@ -1,7 +1,5 @@
 #include "codec.h"
 
-#include <zlib.h>
-
 #include <cmath>
 #include <limits>
 #include <string>
@@ -10,18 +8,6 @@
 #include "utf8.h"
 
 namespace boxstore::detail {
-
-std::uint32_t crc32(const std::uint8_t* p, std::size_t n) {
-    uLong c = ::crc32(0L, Z_NULL, 0);
-    // zlib takes lengths as uInt; feed very large spans in pieces.
-    while (n > 0) {
-        const std::size_t step = n > (1u << 30) ? (1u << 30) : n;
-        c = ::crc32(c, p, static_cast<uInt>(step));
-        p += step;
-        n -= step;
-    }
-    return static_cast<std::uint32_t>(c);
-}
 
 void checkKey(const Key& key) {
     if (key.isInt()) return;
@@ -190,6 +176,16 @@ struct Reader {
 
 [[noreturn]] void tooDeep() { throw BoxError("Value nested too deeply to be read."); }
 
+// Skips a text (tag 4) in place, the common case inside records; false for any other tag.
+inline bool skipIfText(Reader& r) {
+    if (r.pos < r.n && r.p[r.pos] == 4) {
+        ++r.pos;
+        r.skip(r.count(1));
+        return true;
+    }
+    return false;
+}
+
 void skipValue(Reader& r, int depth) {
     if (depth > kMaxNesting) tooDeep();
     const std::uint8_t tag = r.u8();
@@ -220,14 +216,16 @@ void skipValue(Reader& r, int depth) {
         }
         case 10: {
             std::uint32_t c = r.count(1);
-            for (std::uint32_t i = 0; i < c; ++i) skipValue(r, depth + 1);
+            for (std::uint32_t i = 0; i < c; ++i) {
+                if (!skipIfText(r)) skipValue(r, depth + 1);
+            }
             return;
         }
         case 11: {
             std::uint32_t c = r.count(2);
             for (std::uint32_t i = 0; i < c; ++i) {
-                skipValue(r, depth + 1);
-                skipValue(r, depth + 1);
+                if (!skipIfText(r)) skipValue(r, depth + 1);
+                if (!skipIfText(r)) skipValue(r, depth + 1);
             }
             return;
         }

@@ -24,6 +24,7 @@
 #include "boxstore/key.h"
 #include "boxstore/value.h"
 #include "bytes.h"
+#include "crc32.h"
 
 namespace boxstore::detail {
 
@@ -33,8 +34,6 @@ inline constexpr std::size_t kMaxTextKeyBytes = 255;
 // Values nest (lists in maps in lists …); reading stops at this depth so that a crafted file
 // cannot exhaust the stack.
 inline constexpr int kMaxNesting = 256;
-
-std::uint32_t crc32(const std::uint8_t* p, std::size_t n);
 
 // Throws BoxError when the file format cannot hold the key: a text longer than 255 UTF-8 bytes
 // or one that is not valid UTF-8.

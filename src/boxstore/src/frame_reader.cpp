@@ -1,80 +1,188 @@
 #include "frame_reader.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "boxstore/error.h"
 #include "utf8.h"
 
 namespace boxstore::detail {
 
-int compareRawKeys(const RawKey& a, const RawKey& b) {
-    if (a.isInt != b.isInt) return a.isInt ? -1 : 1;
-    if (a.isInt) return a.intKey < b.intKey ? -1 : (a.intKey > b.intKey ? 1 : 0);
-    return compareUtf16Order(a.text, b.text);
-}
-
 namespace {
 
-struct Parsed {
-    RawKey key;
-    std::uint64_t offset;
-    std::uint32_t length;
-    bool deletion;
+// The first 8 bytes of a text key as a big-endian number that orders like the key order, so
+// that most comparisons while sorting are one integer comparison. Lead bytes of characters
+// above U+FFFF (F0..F4) are moved below those of U+E000..U+FFFF (EE, EF), as in UTF-16.
+// Continuation bytes (80..BF) never reach that range, so mapping byte by byte is safe.
+std::uint64_t orderPrefix(std::string_view text) {
+    std::uint64_t v = 0;
+    const std::size_t n = text.size() < 8 ? text.size() : 8;
+    for (std::size_t i = 0; i < 8; ++i) {
+        std::uint64_t b = 0;
+        if (i < n) {
+            b = static_cast<unsigned char>(text[i]);
+            if (b == 0xEE || b == 0xEF) {
+                b += 5;  // to F3, F4
+            } else if (b >= 0xF0) {
+                b -= 2;  // to EE..F2
+            }
+        }
+        v = (v << 8) | b;
+    }
+    return v;
+}
+
+std::uint64_t headBytes(std::string_view text) {
+    std::uint64_t v = 0;
+    std::memcpy(&v, text.data(), text.size() < 8 ? text.size() : 8);
+    return v;
+}
+
+// Key order, then file order.
+struct FrameLess {
+    const std::uint8_t* file;
+    bool operator()(const FrameRef& a, const FrameRef& b) const {
+        if (a.isInt != b.isInt) return a.isInt;
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        if (!a.isInt) {
+            // Same first 8 bytes: texts of at most 8 bytes differ only in trailing zero bytes.
+            if (a.textLength <= 8 && b.textLength <= 8) {
+                if (a.textLength != b.textLength) return a.textLength < b.textLength;
+            } else {
+                const int c = compareUtf16Order(a.text(file), b.text(file));
+                if (c != 0) return c < 0;
+            }
+        }
+        return a.offset < b.offset;
+    }
 };
 
-bool rawLess(const Parsed& a, const Parsed& b) {
-    // Frames of one key stay in file order (stable sort), so the last one wins.
-    return compareRawKeys(a.key, b.key) < 0;
+// A merge sort over the runs already in order. Files are mostly written in runs of ascending
+// keys (a download in id order is one run per number of digits), which this sorts in a few
+// passes; a file in random order costs about what any merge sort does.
+void sortByKey(std::vector<FrameRef>& v, const FrameLess& less) {
+    std::vector<std::size_t> bounds{0};  // starts of the runs, then the end
+    for (std::size_t i = 1; i < v.size(); ++i) {
+        if (less(v[i], v[i - 1])) bounds.push_back(i);
+    }
+    bounds.push_back(v.size());
+    if (bounds.size() <= 2) return;
+    std::vector<FrameRef> buffer(v.size());
+    std::vector<FrameRef>* from = &v;
+    std::vector<FrameRef>* to = &buffer;
+    while (bounds.size() > 2) {
+        std::vector<std::size_t> merged{0};
+        for (std::size_t r = 0; r + 1 < bounds.size(); r += 2) {
+            const std::size_t a = bounds[r], b = bounds[r + 1];
+            const std::size_t c = r + 2 < bounds.size() ? bounds[r + 2] : b;
+            std::merge(from->begin() + static_cast<std::ptrdiff_t>(a),
+                       from->begin() + static_cast<std::ptrdiff_t>(b),
+                       from->begin() + static_cast<std::ptrdiff_t>(b),
+                       from->begin() + static_cast<std::ptrdiff_t>(c),
+                       to->begin() + static_cast<std::ptrdiff_t>(a), less);
+            merged.push_back(c);
+        }
+        bounds = std::move(merged);
+        std::swap(from, to);
+    }
+    if (from != &v) v.swap(buffer);
+}
+
+bool sameKey(const FrameRef& a, const FrameRef& b, const std::uint8_t* file) {
+    if (a.isInt != b.isInt || a.prefix != b.prefix) return false;
+    if (a.isInt) return true;
+    if (a.textLength != b.textLength) return false;
+    return a.textLength <= 8 || a.text(file) == b.text(file);
 }
 
 }  // namespace
 
-Replay replayFrames(const std::uint8_t* data, std::size_t size) {
-    Replay out;
-    std::vector<Parsed> parsed;
-    std::size_t pos = 0;
-    while (pos < size) {
-        const std::size_t left = size - pos;
-        if (left < 4) break;
-        const std::uint32_t length = readU32(data + pos);
-        if (length < 8 || length - 4 > left - 4) break;
-        const std::uint8_t* frame = data + pos;
-        if (crc32(frame, length - 4) != readU32(frame + length - 4)) break;
+Key FrameRef::makeKey(const std::uint8_t* file) const {
+    if (isInt) return Key(static_cast<std::uint32_t>(prefix));
+    if (textLength <= 8) return Key(std::string(reinterpret_cast<const char*>(&head), textLength));
+    return Key(std::string(text(file)));
+}
 
+FrameScanner::FrameScanner(const std::uint8_t* data, std::size_t expectedSize) : data_(data) {
+    parsed_.reserve(expectedSize / 128 + 16);
+}
+
+void FrameScanner::scan(std::size_t available, bool final) {
+    std::size_t pos = pos_;
+    while (!stopped_ && pos < available) {
+        const std::size_t left = available - pos;
+        if (left < 4) break;
+        const std::uint32_t length = readU32(data_ + pos);
+        if (length < 8) {
+            stopped_ = true;
+            break;
+        }
+        if (length - 4 > left - 4) break;  // not all here yet, or torn if this is the end
+        const std::uint8_t* frame = data_ + pos;
+        if (crc32(frame, length - 4) != readU32(frame + length - 4)) {
+            stopped_ = true;
+            break;
+        }
         const std::size_t body = length - 8;  // bytes between the length field and the checksum
         std::size_t keyBytes = 0;
-        RawKey key = readKey(frame + 4, body, &keyBytes);
+        const RawKey key = readKey(frame + 4, body, &keyBytes);
         const bool deletion = keyBytes == body;
         if (!deletion) validateValue(frame + 4 + keyBytes, body - keyBytes);
-        parsed.push_back(Parsed{key, pos, length, deletion});
-        ++out.frames;
+        FrameRef ref;
+        ref.offset = pos;
+        ref.length = length;
+        ref.isInt = key.isInt;
+        ref.deletion = deletion;
+        if (key.isInt) {
+            ref.prefix = key.intKey;
+            ref.head = 0;
+            ref.textLength = 0;
+        } else {
+            ref.prefix = orderPrefix(key.text);
+            ref.head = headBytes(key.text);
+            ref.textLength = static_cast<std::uint8_t>(key.text.size());
+        }
+        parsed_.push_back(ref);
         pos += length;
     }
-    out.validEnd = pos;
-    if (pos < size) out.damageAt = pos;
+    pos_ = pos;
+    if (final) stopped_ = true;
+}
 
-    // Files are often written in key order already; sorting is then skipped.
-    if (!std::is_sorted(parsed.begin(), parsed.end(), rawLess)) {
-        std::stable_sort(parsed.begin(), parsed.end(), rawLess);
-    }
+Replay FrameScanner::finish(std::size_t size) {
+    scan(size, true);
+    Replay out;
+    std::vector<FrameRef>& frames = parsed_;
+    out.frames = frames.size();
+    out.validEnd = pos_;
+    if (pos_ < size) out.damageAt = pos_;
 
-    out.live.reserve(parsed.size());
+    // Frames of one key end up side by side in file order (offsets break ties), so the last
+    // one wins.
+    sortByKey(frames, FrameLess{data_});
+
+    // Replay the frames of each key in file order, keeping the live ones in place: each frame
+    // that replaces or removes a live entry leaves a dead frame behind.
+    std::size_t kept = 0;
     std::size_t i = 0;
-    while (i < parsed.size()) {
+    while (i < frames.size()) {
         std::size_t j = i;
         bool live = false;
-        const Parsed* last = nullptr;
-        // Replay the frames of one key in file order: each one that replaces or removes a live
-        // entry leaves a dead frame behind.
-        for (; j < parsed.size() && compareRawKeys(parsed[j].key, parsed[i].key) == 0; ++j) {
+        for (; j < frames.size() && sameKey(frames[j], frames[i], data_); ++j) {
             if (live) ++out.deleted;
-            live = !parsed[j].deletion;
-            last = &parsed[j];
+            live = !frames[j].deletion;
         }
-        if (live) out.live.push_back(LiveFrame{last->key, last->offset, last->length});
+        if (live) frames[kept++] = frames[j - 1];
         i = j;
     }
+    frames.resize(kept);
+    out.live = std::move(frames);
     return out;
+}
+
+Replay replayFrames(const std::uint8_t* data, std::size_t size) {
+    FrameScanner scanner(data, size);
+    return scanner.finish(size);
 }
 
 }  // namespace boxstore::detail

@@ -22,10 +22,10 @@ ScanResult scanDataFile(const std::string& path) {
     out.bytes = size;
     out.damageAt = replay.damageAt;
     out.live.reserve(replay.live.size());
-    for (const detail::LiveFrame& f : replay.live) {
-        const std::size_t start = detail::valueStart(f.key);
+    for (const detail::FrameRef& f : replay.live) {
+        const std::size_t start = f.valueStart();
         Value v = detail::decodeValue(bytes.data() + f.offset + start, f.length - start - 4);
-        out.live.push_back(ScanEntry{detail::toKey(f.key), std::move(v)});
+        out.live.push_back(ScanEntry{f.makeKey(bytes.data()), std::move(v)});
     }
     return out;
 }

@@ -1,6 +1,7 @@
 #include "boxstore/store.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "box_impl.h"
 #include "boxstore/error.h"
@@ -65,11 +66,21 @@ void Box::Impl::openFiles() {
         }
         data = detail::File::open(dataPath, detail::File::Mode::ReadWrite);
 
-        const std::uint64_t size = data.size();
-        image.resizeUninitialised(static_cast<std::size_t>(size));
-        if (size != 0) data.readAt(0, image.data(), static_cast<std::size_t>(size));
-
-        detail::Replay replay = detail::replayFrames(image.data(), image.size());
+        // Read in pieces and decode each piece right after reading it, while it is still in
+        // the processor's cache, rather than reading the whole file and then going over it.
+        const auto size = static_cast<std::size_t>(data.size());
+        image.resizeUninitialised(size);
+        detail::FrameScanner scanner(image.data(), size);
+        static const std::size_t kPiece =
+            getenv("BOX_PIECE") ? strtoull(getenv("BOX_PIECE"), 0, 10) : (std::size_t{1} << 18);
+        std::size_t have = 0;
+        while (have < size && !scanner.stopped()) {
+            const std::size_t step = size - have < kPiece ? size - have : kPiece;
+            data.readAt(have, image.data() + have, step);
+            have += step;
+            scanner.scan(have);
+        }
+        detail::Replay replay = scanner.finish(have);
         if (replay.damageAt) {
             note("Recovering corrupted box.");
             data.truncate(*replay.damageAt);
@@ -78,8 +89,8 @@ void Box::Impl::openFiles() {
         diskSize = image.size();
 
         index.clear();
-        for (const detail::LiveFrame& f : replay.live) {
-            index.emplace_hint(index.end(), detail::toKey(f.key), Entry{f.offset, f.length});
+        for (const detail::FrameRef& f : replay.live) {
+            index.append(f.makeKey(image.data()), Entry{f.offset, f.length});
         }
         deleted = replay.deleted;
         autoCompactBlockedUntil = 0;

@@ -1,0 +1,186 @@
+#include "crc32.h"
+
+#include <zlib.h>
+
+// zlib computes the checksum everywhere. On x86-64 processors with carry-less multiplication
+// the bulk of each frame is folded 64 bytes at a time instead: a box is checked frame by frame
+// at open, and zlib's per-call cost on frames of a few hundred bytes made the checksum the
+// larger part of opening a box. Both give the same checksum (the tests compare them).
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define BOXSTORE_CRC_CLMUL 1
+#include <cpuid.h>
+#include <immintrin.h>
+#elif defined(_M_X64) && defined(_MSC_VER)
+#define BOXSTORE_CRC_CLMUL 1
+#include <immintrin.h>
+#include <intrin.h>
+#endif
+
+namespace boxstore::detail {
+
+namespace {
+
+std::uint32_t zlibCrc(std::uint32_t crc, const std::uint8_t* p, std::size_t n) {
+    uLong c = crc;
+    while (n > 0) {  // zlib takes lengths as uInt
+        const std::size_t step = n > (1u << 30) ? (1u << 30) : n;
+        c = ::crc32(c, p, static_cast<uInt>(step));
+        p += step;
+        n -= step;
+    }
+    return static_cast<std::uint32_t>(c);
+}
+
+#ifdef BOXSTORE_CRC_CLMUL
+
+// Tables for the few bytes after the folded blocks (slicing by 8); a zlib call costs more than
+// the work on so few bytes.
+struct SliceTables {
+    std::uint32_t t[8][256];
+    constexpr SliceTables() : t() {
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+            t[0][i] = c;
+        }
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            for (int s = 1; s < 8; ++s) t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFF];
+        }
+    }
+};
+constexpr SliceTables kSlices;
+
+std::uint32_t tailCrc(std::uint32_t reg, const std::uint8_t* p, std::size_t n) {
+    const auto& t = kSlices.t;
+    if (n >= 8) {
+        const std::uint32_t lo = reg ^ (std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
+                                        std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24);
+        reg = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
+              t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+        p += 8;
+        n -= 8;
+    }
+    for (std::size_t i = 0; i < n; ++i) reg = t[0][(reg ^ p[i]) & 0xFF] ^ (reg >> 8);
+    return reg;
+}
+
+#if defined(__GNUC__) || defined(__clang__)
+#define BOXSTORE_CLMUL_TARGET __attribute__((target("pclmul,sse4.1")))
+#else
+#define BOXSTORE_CLMUL_TARGET
+#endif
+
+bool cpuHasClmul() {
+#if defined(__GNUC__) || defined(__clang__)
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+    return (c & bit_PCLMUL) != 0 && (c & bit_SSE4_1) != 0;
+#else
+    int info[4];
+    __cpuid(info, 1);
+    return (info[2] & (1 << 1)) != 0 && (info[2] & (1 << 19)) != 0;
+#endif
+}
+
+const bool kHasClmul = cpuHasClmul();
+
+// Folding constants for the reflected polynomial 0xEDB88320: x^(4*128+32), x^(4*128-32),
+// x^(128+32), x^(128-32), x^64 mod P, then P and floor(x^64 / P) for the Barrett reduction.
+alignas(16) const std::uint64_t kK1K2[2] = {0x0154442bd4, 0x01c6e41596};
+alignas(16) const std::uint64_t kK3K4[2] = {0x01751997d0, 0x00ccaa009e};
+alignas(16) const std::uint64_t kK5K0[2] = {0x0163cd6124, 0x0000000000};
+alignas(16) const std::uint64_t kPoly[2] = {0x01db710641, 0x01f7011641};
+
+// Takes and returns the register form of the CRC (not inverted). len >= 64, a multiple of 16.
+BOXSTORE_CLMUL_TARGET std::uint32_t clmulFold(const std::uint8_t* buf, std::size_t len,
+                                              std::uint32_t crc) {
+    __m128i x0, x1, x2, x3, x4, x5, x6, x7, x8, y5, y6, y7, y8;
+    x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x00));
+    x2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x10));
+    x3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x20));
+    x4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x30));
+    x1 = _mm_xor_si128(x1, _mm_cvtsi32_si128(static_cast<int>(crc)));
+    x0 = _mm_load_si128(reinterpret_cast<const __m128i*>(kK1K2));
+    buf += 64;
+    len -= 64;
+
+    // Four lanes of 128 bits, each folded over the next 64 bytes.
+    while (len >= 64) {
+        x5 = _mm_clmulepi64_si128(x1, x0, 0x00);
+        x6 = _mm_clmulepi64_si128(x2, x0, 0x00);
+        x7 = _mm_clmulepi64_si128(x3, x0, 0x00);
+        x8 = _mm_clmulepi64_si128(x4, x0, 0x00);
+        x1 = _mm_clmulepi64_si128(x1, x0, 0x11);
+        x2 = _mm_clmulepi64_si128(x2, x0, 0x11);
+        x3 = _mm_clmulepi64_si128(x3, x0, 0x11);
+        x4 = _mm_clmulepi64_si128(x4, x0, 0x11);
+        y5 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x00));
+        y6 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x10));
+        y7 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x20));
+        y8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x30));
+        x1 = _mm_xor_si128(_mm_xor_si128(x1, x5), y5);
+        x2 = _mm_xor_si128(_mm_xor_si128(x2, x6), y6);
+        x3 = _mm_xor_si128(_mm_xor_si128(x3, x7), y7);
+        x4 = _mm_xor_si128(_mm_xor_si128(x4, x8), y8);
+        buf += 64;
+        len -= 64;
+    }
+
+    // Fold the four lanes into one.
+    x0 = _mm_load_si128(reinterpret_cast<const __m128i*>(kK3K4));
+    x5 = _mm_clmulepi64_si128(x1, x0, 0x00);
+    x1 = _mm_clmulepi64_si128(x1, x0, 0x11);
+    x1 = _mm_xor_si128(_mm_xor_si128(x1, x2), x5);
+    x5 = _mm_clmulepi64_si128(x1, x0, 0x00);
+    x1 = _mm_clmulepi64_si128(x1, x0, 0x11);
+    x1 = _mm_xor_si128(_mm_xor_si128(x1, x3), x5);
+    x5 = _mm_clmulepi64_si128(x1, x0, 0x00);
+    x1 = _mm_clmulepi64_si128(x1, x0, 0x11);
+    x1 = _mm_xor_si128(_mm_xor_si128(x1, x4), x5);
+
+    // Remaining 16-byte blocks.
+    while (len >= 16) {
+        x2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf));
+        x5 = _mm_clmulepi64_si128(x1, x0, 0x00);
+        x1 = _mm_clmulepi64_si128(x1, x0, 0x11);
+        x1 = _mm_xor_si128(_mm_xor_si128(x1, x2), x5);
+        buf += 16;
+        len -= 16;
+    }
+
+    // 128 bits to 64.
+    x2 = _mm_clmulepi64_si128(x1, x0, 0x10);
+    x3 = _mm_setr_epi32(~0, 0, ~0, 0);
+    x1 = _mm_srli_si128(x1, 8);
+    x1 = _mm_xor_si128(x1, x2);
+    x0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kK5K0));
+    x2 = _mm_srli_si128(x1, 4);
+    x1 = _mm_and_si128(x1, x3);
+    x1 = _mm_clmulepi64_si128(x1, x0, 0x00);
+    x1 = _mm_xor_si128(x1, x2);
+
+    // Barrett reduction to 32 bits.
+    x0 = _mm_load_si128(reinterpret_cast<const __m128i*>(kPoly));
+    x2 = _mm_and_si128(x1, x3);
+    x2 = _mm_clmulepi64_si128(x2, x0, 0x10);
+    x2 = _mm_and_si128(x2, x3);
+    x2 = _mm_clmulepi64_si128(x2, x0, 0x00);
+    x1 = _mm_xor_si128(x1, x2);
+    return static_cast<std::uint32_t>(_mm_extract_epi32(x1, 1));
+}
+
+#endif
+
+}  // namespace
+
+std::uint32_t crc32(const std::uint8_t* p, std::size_t n) {
+#ifdef BOXSTORE_CRC_CLMUL
+    if (kHasClmul && n >= 64) {
+        const std::size_t bulk = n & ~static_cast<std::size_t>(15);
+        return ~tailCrc(clmulFold(p, bulk, 0xFFFFFFFFu), p + bulk, n - bulk);
+    }
+#endif
+    return zlibCrc(0, p, n);
+}
+
+}  // namespace boxstore::detail
