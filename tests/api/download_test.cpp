@@ -133,6 +133,11 @@ TEST_F(DownloadTest, FailuresAreReportedAndLeaveTheBoxAlone) {
              return jsonReply("{\"" + d.statusMember + "\":\"" + d.statusValue + "\"}");
          },
          "The member \"data\" is not an array \\(URL\\)"},
+        {"nested too deeply",
+         [](const Download& d, const ReceivedRequest&) {
+             return jsonReply(okBody(d, QByteArray(300, '[') + QByteArray(300, ']')));
+         },
+         "The response is nested too deeply \\(URL\\)"},
         {"high byte under US-ASCII",
          [](const Download& d, const ReceivedRequest&) {
              return CraftedReply{httpResponse(200, "application/json; charset=us-ascii",
@@ -238,7 +243,8 @@ TEST_F(DownloadTest, RecordsAreStoredAsReceivedUnderTheirKey) {
         longKey + R"("},{"id":")" + longestKey +
         R"("},)"
         R"({"id":7,"name":"numeric"},)"
-        R"({"id":"10","name":"first"},{"id":"10","name":"later","extra":"e"}])";
+        R"({"id":"10","name":"first"},{"id":"10","name":"later","extra":"e"},)"
+        R"({"id":"3","a":"1","b":"2","a":"again"}])";
     server.setAnswer([&](const ReceivedRequest&, int) {
         return jsonReply(okBody(download("getPrograms"), data));
     });
@@ -266,7 +272,11 @@ TEST_F(DownloadTest, RecordsAreStoredAsReceivedUnderTheirKey) {
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass == 0 ? "in memory" : "after reopening");
         EXPECT_EQ(keysOf(*DB::program),
-                  (QStringList{"10", "2", "7", QString::fromLatin1(longestKey)}));
+                  (QStringList{"10", "2", "3", "7", QString::fromLatin1(longestKey)}));
+        // A member named twice keeps its first place and its later value.
+        EXPECT_EQ(DB::program->get("3"), Value::map({{text("id"), text("3")},
+                                                     {text("a"), text("again")},
+                                                     {text("b"), text("2")}}));
         EXPECT_EQ(DB::program->get("2"), song);
         EXPECT_EQ(DB::program->get("10"), later);
         EXPECT_EQ(DB::program->get("7"), numeric);
