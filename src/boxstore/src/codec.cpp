@@ -178,9 +178,11 @@ struct Reader {
 
 // Skips a text (tag 4) in place, the common case inside records; false for any other tag.
 inline bool skipIfText(Reader& r) {
-    if (r.pos < r.n && r.p[r.pos] == 4) {
-        ++r.pos;
-        r.skip(r.count(1));
+    const std::size_t left = r.n - r.pos;
+    if (left >= 5 && r.p[r.pos] == 4) {
+        const std::uint32_t len = readU32(r.p + r.pos + 1);
+        if (len > left - 5) throw BoxError(kNotEnoughBytes);
+        r.pos += 5 + std::size_t{len};
         return true;
     }
     return false;
@@ -372,7 +374,28 @@ std::uint32_t appendFrame(Bytes& out, const Key& key, const Value* value) {
     return static_cast<std::uint32_t>(length);
 }
 
+namespace {
+
+// A map whose keys and values are all texts, as every record of the system is: checked in one
+// loop. Returns 0 when the value is anything else, or when a length is wrong, leaving it to the
+// general walk (which also gives the error).
+std::size_t skipTextMap(const std::uint8_t* p, std::size_t n) {
+    if (n < 5 || p[0] != 11) return 0;
+    const std::uint32_t count = readU32(p + 1);
+    std::size_t pos = 5;
+    for (std::uint64_t i = 0; i < std::uint64_t{count} * 2; ++i) {
+        if (n - pos < 5 || p[pos] != 4) return 0;
+        const std::uint32_t len = readU32(p + pos + 1);
+        if (len > n - pos - 5) return 0;
+        pos += 5 + std::size_t{len};
+    }
+    return pos;
+}
+
+}  // namespace
+
 std::size_t validateValue(const std::uint8_t* p, std::size_t n) {
+    if (const std::size_t used = skipTextMap(p, n)) return used;
     Reader r{p, n};
     skipValue(r, 0);
     return r.pos;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "boxstore/error.h"
 #include "utf8.h"
@@ -67,25 +68,22 @@ void sortByKey(std::vector<FrameRef>& v, const FrameLess& less) {
     }
     bounds.push_back(v.size());
     if (bounds.size() <= 2) return;
-    std::vector<FrameRef> buffer(v.size());
-    std::vector<FrameRef>* from = &v;
-    std::vector<FrameRef>* to = &buffer;
+    // FrameRef is trivial: the buffer needs no initialising.
+    std::unique_ptr<FrameRef[]> buffer(new FrameRef[v.size()]);
+    FrameRef* from = v.data();
+    FrameRef* to = buffer.get();
     while (bounds.size() > 2) {
         std::vector<std::size_t> merged{0};
         for (std::size_t r = 0; r + 1 < bounds.size(); r += 2) {
             const std::size_t a = bounds[r], b = bounds[r + 1];
             const std::size_t c = r + 2 < bounds.size() ? bounds[r + 2] : b;
-            std::merge(from->begin() + static_cast<std::ptrdiff_t>(a),
-                       from->begin() + static_cast<std::ptrdiff_t>(b),
-                       from->begin() + static_cast<std::ptrdiff_t>(b),
-                       from->begin() + static_cast<std::ptrdiff_t>(c),
-                       to->begin() + static_cast<std::ptrdiff_t>(a), less);
+            std::merge(from + a, from + b, from + b, from + c, to + a, less);
             merged.push_back(c);
         }
         bounds = std::move(merged);
         std::swap(from, to);
     }
-    if (from != &v) v.swap(buffer);
+    if (from != v.data()) std::copy(from, from + v.size(), v.data());
 }
 
 bool sameKey(const FrameRef& a, const FrameRef& b, const std::uint8_t* file) {
