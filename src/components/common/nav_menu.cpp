@@ -41,7 +41,7 @@ NavMenu::NavMenu(const QString& menuKey, QWidget* parent) : QWidget(parent), men
     connect(title, &QPushButton::clicked, this, [] {
         if (Navigator* nav = Navigator::instance()) nav->restart();
     });
-    column->addWidget(title, 0, Qt::AlignLeft);
+    column->addWidget(title, 0, Qt::AlignHCenter);
     column->addWidget(br(25));
 
     for (const MenuEntry& entry : kMenuEntries)

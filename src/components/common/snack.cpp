@@ -57,7 +57,12 @@ void SnackQueue::showNext() {
     current_->show();
     emit shown(current_->message(), current_->color());
     QTimer::singleShot(kDurationMs, this, [this, bar = current_] {
-        if (bar) bar->deleteLater();
+        if (bar) {
+            // Hidden first so that the area of its shadow, outside its own rectangle, is
+            // repainted too.
+            bar->hide();
+            bar->deleteLater();
+        }
         current_ = nullptr;
         showNext();
     });
