@@ -7,6 +7,7 @@
 #include <iterator>
 #include <map>
 #include <random>
+#include <stdexcept>
 
 #include "boxstore/error.h"
 #include "boxstore/store.h"
@@ -112,6 +113,42 @@ TEST(BoxBasics, ListenersGetOneEventPerChangedKey) {
               boxtest::frame(boxtest::textKey("c"), boxtest::textValue("3")).size());
 }
 
+TEST(BoxBasics, ListenersMayReadButNotWriteAndTheirErrorsComeAfterTheWrite) {
+    TempDir dir;
+    Store store(dir.path());
+    Box& box = store.open("b");
+    std::string seen;
+    bool refused = false;
+    box.listen([&](std::span<const BoxEvent>) {
+        seen = box.get("k", Value("none")).asText();
+        try {
+            box.put("other", Value("x"));
+        } catch (const BoxError&) {
+            refused = true;
+        }
+        throw std::runtime_error("listener failed");
+    });
+    EXPECT_THROW(box.put("k", Value("v")), std::runtime_error);
+    EXPECT_EQ(seen, "v");
+    EXPECT_TRUE(refused);
+    EXPECT_FALSE(box.contains("other"));
+    box.close();
+    Store again(dir.path());
+    EXPECT_EQ(again.open("b").get("k")->asText(), "v") << "the write happened all the same";
+}
+
+TEST(BoxBasics, ClosedBoxRefusesWritesAndOpensAgainUnderTheSameHandle) {
+    TempDir dir;
+    Store store(dir.path());
+    Box& box = store.open("b");
+    box.put("k", Value("v"));
+    box.close();
+    EXPECT_THROW(box.put("k", Value("w")), BoxError);
+    EXPECT_EQ(box.count(), 0u);
+    EXPECT_EQ(&store.open("b"), &box);
+    EXPECT_EQ(box.get("k")->asText(), "v");
+}
+
 TEST(BoxBasics, ClearTruncatesTheDataFile) {
     TempDir dir;
     Store store(dir.path());
@@ -134,6 +171,7 @@ TEST(BoxBasics, UnwritableKeysAreRefusedBeforeAnythingChanges) {
     EXPECT_THROW(box.put(std::string(256, 'k'), Value("v")), BoxError);
     EXPECT_THROW(box.putAll({{"fine", Value("1")}, {std::string("\xC3\x28"), Value("2")}}),
                  BoxError);
+    EXPECT_THROW(box.remove(std::string(256, 'k')), BoxError);
     EXPECT_THROW(Key::fromInt(-1), BoxError);
     EXPECT_THROW(Key::fromInt(4294967296LL), BoxError);
     EXPECT_EQ(Key::fromInt(4294967295LL).asInt(), 4294967295u);

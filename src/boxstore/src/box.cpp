@@ -222,6 +222,7 @@ void Box::putAll(std::vector<std::pair<Key, Value>> entries) {
 
 void Box::remove(const Key& key) {
     d_->ensureWritable();
+    detail::checkKey(key);
     if (!d_->index.find(key)) {
         // Nothing to delete. A deferred clear still counts this as the write that commits it.
         if (d_->replacePending) compact();

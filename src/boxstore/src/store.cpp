@@ -43,14 +43,24 @@ void Box::Impl::openFiles() {
 
     // The lock comes first, so that nothing below can disturb another process's open box.
     for (int attempt = 0;; ++attempt) {
-        lock = detail::File::open(lockPath, detail::File::Mode::ReadWriteEmpty);
+        // Opened without emptying: another process may hold it, and emptying a locked file is
+        // refused on Windows. It is emptied once it is ours.
+        lock = detail::File::open(lockPath, detail::File::Mode::ReadWrite);
         if (!lock.tryLockExclusive()) {
             lock.close();
             throw BoxError("Box " + name + " is open in another process (its lock file " +
                            lockPath + " is held).");
         }
         // The owner we raced with may have deleted the file we locked while closing its box.
-        if (lock.isStillAt(lockPath)) break;
+        if (lock.isStillAt(lockPath)) {
+            try {
+                lock.truncate(0);
+            } catch (...) {
+                release();
+                throw;
+            }
+            break;
+        }
         lock.close();
         if (attempt == 3) throw BoxError("Cannot take the lock of box " + name + ".");
     }

@@ -4,6 +4,19 @@
 // Every call is synchronous. The in-memory change and the change notification come first; the
 // file write happens before the call returns. A write that fails is undone in memory (listeners
 // are told again) and reported as BoxError; the data file is left as it was.
+//
+// Listeners run inside the call that changed the box, once per operation, with one event per
+// changed or removed key (a putAll naming a key twice gives it two events). They may read the
+// box but not change it: a write from a listener throws BoxError. A listener's exception does not
+// stop the operation; the first one is rethrown to the caller once the operation is done.
+//
+// Memory: the box keeps a copy of its data file's bytes and decodes a value each time it is read
+// (get, values, forEach), so an open box costs little more than its file; values handed out
+// share nothing with the box.
+//
+// Writes after close() throw BoxError; reads then see an empty box. Destroying an open box
+// releases it like close(), except that a clearDeferred() not yet followed by a write is dropped:
+// the old content stays on disk, as after a crash.
 
 #include <cstdint>
 #include <functional>
@@ -43,9 +56,11 @@ public:
     void forEach(const std::function<void(const Key&, const Value&)>& visit) const;
 
     // Puts apply in memory, notify, then append one buffer holding one frame per entry.
-    // Keys the file format cannot hold are refused before anything changes.
+    // Keys the file format cannot hold (texts over 255 UTF-8 bytes or not valid UTF-8) are
+    // refused with BoxError before anything changes.
     void put(const Key& key, Value value);
     void putAll(std::vector<std::pair<Key, Value>> entries);
+    // Appends a deletion frame; a key that is not in the box changes nothing and writes nothing.
     void remove(const Key& key);
     // Removes every entry (listeners told once per removed key) and truncates the data file.
     void clear();
@@ -53,8 +68,13 @@ public:
     // next write, which then replaces the whole file in one step (new file flushed, renamed over
     // the old one) with the live entries. A crash in between leaves the old content on disk.
     void clearDeferred();
-    // Rewrites the data file with only the live frames.
+    // Rewrites the data file with only the live frames (copied unchanged, in file order) through
+    // the compaction file, which is flushed and renamed over the data file. Also runs by itself
+    // after a write once more than 60 frames are dead and they outnumber 15% of the live
+    // entries (or there are no live entries).
     void compact();
+    // Writes a pending clearDeferred(), closes the files and deletes the lock file. The store
+    // opens the same handle again on its next open() of this name.
     void close();
 
     std::size_t deletedCount() const;  // dead frames in the data file
