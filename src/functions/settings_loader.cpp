@@ -79,7 +79,8 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         out.error = QStringLiteral("Unexpected argument: %1").arg(parser.positionalArguments()[0]);
         return out;
     }
-    out.helpRequested = parser.isSet(QStringLiteral("help"));
+    out.helpRequested =
+        parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"));
     out.dataDir = parser.value(QStringLiteral("data-dir"));
     out.settingsFile = parser.value(QStringLiteral("settings"));
     if (parser.isSet(QStringLiteral("data-dir")) && out.dataDir.isEmpty())

@@ -43,8 +43,8 @@ StartupResult openFestStore(const QString& storeDir) {
     auto store = std::make_unique<boxstore::Store>(QDir(storeDir).absolutePath().toStdString());
     boxstore::Box** handles[] = {nullptr,          &DB::program, &DB::students,
                                  &DB::programList, &DB::campus,  &DB::rankPoint};
-    for (std::size_t i = 0; i < std::size(kFestBoxNames); ++i) {
-        const char* name = kFestBoxNames[i];
+    for (std::size_t i = 0; i < std::size(kBoxNames); ++i) {
+        const char* name = kBoxNames[i];
         try {
             boxstore::Box& box = store->open(name);
             if (handles[i]) *handles[i] = &box;

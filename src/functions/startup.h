@@ -9,9 +9,7 @@
 #include <QStringList>
 #include <memory>
 
-// Names of the boxes in the order start-up opens them. "mainBox" is opened and not kept.
-inline constexpr const char* kFestBoxNames[] = {"mainBox",        "programBox", "studentsBox",
-                                                "programListBox", "campusBox",  "rankPointBox"};
+#include "models/db.h"
 
 struct StartupResult {
     // The open store, which must live until the process ends; null when start-up stopped.
@@ -22,10 +20,10 @@ struct StartupResult {
     QString error;
 };
 
-// Creates the store directory when it is missing, opens the six boxes in order and points the
-// five handles of DB at them. On failure returns a null store with `error` set and leaves every
-// DB handle null; nothing in the directory is deleted beyond the store's own recovery of a
-// damaged tail.
+// Creates the store directory when it is missing, opens the six boxes of kBoxNames in order and
+// points the five handles of DB at them. On failure returns a null store with `error` set and
+// leaves every DB handle null; nothing in the directory is deleted beyond the store's own recovery
+// of a damaged tail.
 StartupResult openFestStore(const QString& storeDir);
 
 // The whole start-up before the window: parses `arguments` (arguments[0] is the program name),

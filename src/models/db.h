@@ -4,6 +4,11 @@
 
 #include <boxstore/box.h>
 
+// The boxes start-up opens, in order, as the application spells them ("mainBox" is opened and not
+// kept). The store lower-cases them for its file names and Box::name().
+inline constexpr const char* kBoxNames[] = {"mainBox",        "programBox", "studentsBox",
+                                            "programListBox", "campusBox",  "rankPointBox"};
+
 struct DB {
     static boxstore::Box* program;      // "programBox": program records by "id"
     static boxstore::Box* students;     // "studentsBox": student records by "id"

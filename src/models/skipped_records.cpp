@@ -1,17 +1,40 @@
 #include "models/skipped_records.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <set>
 #include <string>
 #include <utility>
 
+#include "models/db.h"
+
+namespace {
+
+std::string lowerCase(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return out;
+}
+
+// The application's spelling of a box name, whatever its letter case.
+std::string displayName(std::string_view boxName) {
+    const std::string lower = lowerCase(boxName);
+    for (const char* known : kBoxNames)
+        if (lowerCase(known) == lower) return known;
+    return std::string(boxName);
+}
+
+}  // namespace
+
 bool noteSkippedRecord(std::string_view boxName, const boxstore::Key& key) {
     static std::set<std::pair<std::string, boxstore::Key>> reported;
-    if (!reported.emplace(std::string(boxName), key).second) return false;
+    const std::string name = displayName(boxName);
+    if (!reported.emplace(name, key).second) return false;
     const std::string keyText =
         key.isInt() ? std::to_string(key.asInt()) : "\"" + key.asText() + "\"";
-    std::printf("Skipped unreadable record in %.*s under key %s\n", int(boxName.size()),
-                boxName.data(), keyText.c_str());
+    std::printf("Skipped unreadable record in %s under key %s\n", name.c_str(), keyText.c_str());
     std::fflush(stdout);
     return true;
 }

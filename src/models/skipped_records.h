@@ -8,6 +8,8 @@
 
 #include <string_view>
 
-// Prints "Skipped unreadable record in <box> under key <key>" once per box and key.
+// Prints "Skipped unreadable record in <box> under key <key>" once per box and key. The box is
+// named as the application spells it ("programBox") when it is one of kBoxNames; `boxName` may be
+// given in any letter case (Box::name() is lower-cased).
 // Returns true when this call printed the line.
 bool noteSkippedRecord(std::string_view boxName, const boxstore::Key& key);

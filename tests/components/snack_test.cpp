@@ -74,6 +74,12 @@ TEST_F(Snacks, MessagesFromBelowTheWidgetsBecomeBars) {
     EXPECT_EQ(shown[0].color, QColor(0xC6, 0x28, 0x28));
     ASSERT_TRUE(nav->snacks().current());
     EXPECT_EQ(nav->snacks().current()->color(), QColor(0xC6, 0x28, 0x28));
+
+    // Any value is shown as its text form.
+    QPointer<SnackBar> number = snack(42);
+    ASSERT_TRUE(number);
+    EXPECT_EQ(number->message(), "42");
+    EXPECT_EQ(nav->snacks().waiting(), 1);
 }
 
 TEST(SnackWithoutWindow, ShowsNothing) {

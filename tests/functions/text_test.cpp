@@ -79,5 +79,5 @@ TEST_F(GetName, OrUnknownCarriesOnAndNotesTheRecordOnce) {
     EXPECT_EQ(getNameOrUnknown(box, QStringLiteral("s3")), "Unknown");
     EXPECT_EQ(getNameOrUnknown(box, QStringLiteral("s1")), "Asha");
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "Skipped unreadable record in studentsbox under key \"s3\"\n");
+    EXPECT_EQ(out, "Skipped unreadable record in studentsBox under key \"s3\"\n");
 }

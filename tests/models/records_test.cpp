@@ -189,18 +189,20 @@ TEST(ReadRecords, SkipsUnreadableRecordsAndNotesEachOnce) {
     EXPECT_EQ(programs[1].id, "9");
     EXPECT_FALSE(missing.has_value());
     EXPECT_FALSE(bad.has_value());
-    EXPECT_EQ(out, "Skipped unreadable record in programbox under key \"10\"\n");
+    EXPECT_EQ(out, "Skipped unreadable record in programBox under key \"10\"\n");
 }
 
 TEST(NoteSkippedRecord, ReportsEachBoxAndKeyOnce) {
     testing::internal::CaptureStdout();
     EXPECT_TRUE(noteSkippedRecord("studentsbox", boxstore::Key("s1")));
-    EXPECT_FALSE(noteSkippedRecord("studentsbox", boxstore::Key("s1")));
+    EXPECT_FALSE(noteSkippedRecord("studentsBox", boxstore::Key("s1")));
     EXPECT_TRUE(noteSkippedRecord("campusbox", boxstore::Key("s1")));
     EXPECT_TRUE(noteSkippedRecord("studentsbox", boxstore::Key(std::uint32_t(7))));
+    EXPECT_TRUE(noteSkippedRecord("otherBox", boxstore::Key("s1")));
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out,
-              "Skipped unreadable record in studentsbox under key \"s1\"\n"
-              "Skipped unreadable record in campusbox under key \"s1\"\n"
-              "Skipped unreadable record in studentsbox under key 7\n");
+              "Skipped unreadable record in studentsBox under key \"s1\"\n"
+              "Skipped unreadable record in campusBox under key \"s1\"\n"
+              "Skipped unreadable record in studentsBox under key 7\n"
+              "Skipped unreadable record in otherBox under key \"s1\"\n");
 }

@@ -11,7 +11,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
+#include <type_traits>
 
 #include "components/common/theme.h"
 
@@ -61,3 +63,10 @@ private:
 // Shows `message` as a message bar at the bottom of the current page (queued behind any bar
 // already showing) and returns its handle. Without a window it shows nothing and returns null.
 SnackBar* snack(const QString& message, const QColor& color = theme::progress);
+
+// Any other value is shown as its text form (numbers, dates, anything QVariant can convert).
+template <class T>
+requires(!std::is_convertible_v<T, QString>) SnackBar* snack(
+    const T& message, const QColor& color = theme::progress) {
+    return snack(QVariant::fromValue(message).toString(), color);
+}
