@@ -34,6 +34,34 @@ QString getName(const boxstore::Box& box, const std::optional<QString>& key) {
     return toQString(name->asText());
 }
 
+namespace {
+
+// A record field used as a key: absent for a missing or null field; a non-text value, which can
+// name no record of a box keyed by text, gives no key either but is not "absent".
+std::optional<QString> keyOf(const boxstore::Value* key, bool& namesNothing) {
+    namesNothing = false;
+    if (!key || key->isNull()) return std::nullopt;
+    if (key->kind() != boxstore::Kind::Text) {
+        namesNothing = true;
+        return std::nullopt;
+    }
+    return toQString(key->asText());
+}
+
+}  // namespace
+
+QString getName(const boxstore::Box& box, const boxstore::Value* key) {
+    bool namesNothing = false;
+    const std::optional<QString> k = keyOf(key, namesNothing);
+    return namesNothing ? QStringLiteral("Unknown") : getName(box, k);
+}
+
+QString getNameOrUnknown(const boxstore::Box& box, const boxstore::Value* key) {
+    bool namesNothing = false;
+    const std::optional<QString> k = keyOf(key, namesNothing);
+    return namesNothing ? QStringLiteral("Unknown") : getNameOrUnknown(box, k);
+}
+
 QString getNameOrUnknown(const boxstore::Box& box, const std::optional<QString>& key) {
     try {
         return getName(box, key);

@@ -23,6 +23,11 @@ QString smallSentence(const QString& text);
 // throws RecordError.
 QString getName(const boxstore::Box& box, const std::optional<QString>& key);
 
+// The same with the key as a record field gives it (participation["studentid"]): a missing field
+// (nullptr) or a null value is an absent key; a value that is not a text names no record.
+QString getName(const boxstore::Box& box, const boxstore::Value* key);
+
 // getName() for screens and documents, which must carry on past a record they cannot read: such
 // a record gives "Unknown" and is noted once through noteSkippedRecord().
 QString getNameOrUnknown(const boxstore::Box& box, const std::optional<QString>& key);
+QString getNameOrUnknown(const boxstore::Box& box, const boxstore::Value* key);

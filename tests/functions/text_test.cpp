@@ -66,6 +66,16 @@ TEST_F(GetName, ReadsTheNameOrUnknownForAbsentKeys) {
     EXPECT_EQ(getName(box, QStringLiteral("s1")), "Asha");
     EXPECT_EQ(getName(box, std::nullopt), "Unknown");
     EXPECT_EQ(getName(box, QStringLiteral("nobody")), "Unknown");
+
+    // The key as a participation's field gives it.
+    using boxstore::Value;
+    const Value participation = Value::map({{Value("studentid"), Value("s1")},
+                                            {Value("programid"), Value::integer(1)},
+                                            {Value("campusId"), Value()}});
+    EXPECT_EQ(getName(box, participation.find("studentid")), "Asha");
+    EXPECT_EQ(getName(box, participation.find("campusId")), "Unknown");
+    EXPECT_EQ(getName(box, participation.find("missing")), "Unknown");
+    EXPECT_EQ(getName(box, participation.find("programid")), "Unknown");
 }
 
 TEST_F(GetName, RaisesForARecordWithoutATextName) {
