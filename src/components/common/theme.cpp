@@ -25,7 +25,9 @@ QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }
 QScrollBar::handle:horizontal { background: rgba(0, 0, 0, 90); border-radius: 3px; min-width: 32px; }
 QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
 QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
-QScrollArea, QAbstractScrollArea { border: none; background: transparent; }
+QAbstractScrollArea { border: none; }
+QScrollArea { background: transparent; }
+QScrollArea > QWidget#qt_scrollarea_viewport { background: transparent; }
 
 #navMenu { background-color: #62948B; }
 #navMenu QPushButton#navTitle {
