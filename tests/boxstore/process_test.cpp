@@ -166,6 +166,26 @@ TEST(FailedWrite, LeavesFileAndMemoryAsTheyWere) {
                 boxtest::fileSize(path) ==
                 before.size() +
                     boxtest::frame(boxtest::textKey("d"), boxtest::textValue("after")).size());
+
+            // A refill after a deferred clear that cannot be written keeps the old file whole.
+            const ByteVec full = boxtest::readFile(path);
+            box.clearDeferred();
+            lim.rlim_cur = 10;
+            CHILD_CHECK(::setrlimit(RLIMIT_FSIZE, &lim) == 0);
+            threw = false;
+            try {
+                box.putAll({{"x", big}});
+            } catch (const BoxError&) {
+                threw = true;
+            }
+            CHILD_CHECK(threw);
+            CHILD_CHECK(box.count() == 0u);
+            CHILD_CHECK(boxtest::readFile(path) == full);
+            CHILD_CHECK(!boxtest::exists(store.directory() + "/b.cellac"));
+            lim.rlim_cur = hard;
+            CHILD_CHECK(::setrlimit(RLIMIT_FSIZE, &lim) == 0);
+            box.putAll({{"a", Value("small")}, {"d", Value("after")}});  // the refill, at last
+            CHILD_CHECK(boxtest::readFile(path) == full);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "child: %s\n", e.what());
             ++failures;
