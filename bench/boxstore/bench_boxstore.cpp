@@ -6,7 +6,8 @@
 // (synchronous=OFF for SQLite; the box store's appends never do; compaction does, by design).
 // Files live in a temporary directory and stay in the page cache between iterations.
 //
-//   floor          read the box file into a fresh buffer and compute its CRC-32
+//   floor          read the box file into a fresh buffer and compute its CRC-32 (zlib; and
+//                  again with the store's own CRC-32 routine)
 //   open           open a box of 100,000 records (read, check, index)     vs SQLite load
 //   single puts    100,000 puts, one call each                            vs autocommit inserts
 //   put of 20,000  one putAll of 20,000 records                           vs one transaction
@@ -36,6 +37,7 @@
 
 #include "boxstore/box.h"
 #include "boxstore/store.h"
+#include "crc32.h"  // the store's own checksum routine, for the second floor
 
 namespace {
 
@@ -213,6 +215,28 @@ void BM_Floor_ReadAndCrc(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(path)));
 }
 
+// The same floor with the checksum routine the store itself uses (carry-less multiplication
+// where the processor has it), for comparison: zlib's is the plain floor above.
+void BM_Floor_ReadAndStoreCrc(benchmark::State& state) {
+    const std::string path = (fixture().openDir / "bench.cella").string();
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        struct stat st;
+        ::fstat(fd, &st);
+        const auto size = static_cast<std::size_t>(st.st_size);
+        std::unique_ptr<unsigned char[]> buf(new unsigned char[size]);
+        std::size_t got = 0;
+        while (got < size) {
+            const ssize_t n = ::read(fd, buf.get() + got, size - got);
+            if (n <= 0) std::abort();
+            got += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(boxstore::detail::crc32(buf.get(), size));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(path)));
+}
+
 void BM_Box_Open(benchmark::State& state) {
     const std::string dir = fixture().openDir.string();
     for (auto _ : state) {
@@ -374,6 +398,7 @@ void BM_Box_Memory(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Floor_ReadAndCrc)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Floor_ReadAndStoreCrc)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Box_Open)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sqlite_OpenAndLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Box_SinglePuts)->Unit(benchmark::kMillisecond)->Iterations(3);
