@@ -86,8 +86,10 @@ void fixChecksum(ByteVec& bytes, std::size_t offset) {
 }
 
 ByteVec textKey(const std::string& k) {
-    ByteVec out{1, static_cast<std::uint8_t>(k.size())};
-    out.insert(out.end(), k.begin(), k.end());
+    ByteVec out;
+    out.push_back(1);
+    out.push_back(static_cast<std::uint8_t>(k.size()));
+    for (char c : k) out.push_back(static_cast<std::uint8_t>(c));
     return out;
 }
 
@@ -98,9 +100,10 @@ ByteVec intKey(std::uint32_t k) {
 }
 
 ByteVec textValue(const std::string& s) {
-    ByteVec out{4};
+    ByteVec out;
+    out.push_back(4);
     putU32(out, static_cast<std::uint32_t>(s.size()));
-    out.insert(out.end(), s.begin(), s.end());
+    for (char c : s) out.push_back(static_cast<std::uint8_t>(c));
     return out;
 }
 
