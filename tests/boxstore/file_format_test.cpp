@@ -31,6 +31,30 @@ TEST(FileFormat, ExampleFramesAreWrittenByteForByte) {
     EXPECT_EQ(boxtest::readFile(store.dataFilePath("b")), boxtest::concat({put, del}));
 }
 
+// Frames of every length from 20 to about 320 bytes, both ways: the store writes exactly the
+// frames built here with the test's own CRC-32, and accepts them back.
+TEST(FileFormat, ChecksumsHoldForFramesOfEveryLength) {
+    TempDir dir;
+    ByteVec handBuilt;
+    {
+        Store store(dir.path());
+        Box& box = store.open("crc");
+        for (std::size_t len = 0; len < 300; ++len) {
+            const std::string key = "k" + std::to_string(len);
+            const std::string text(len, static_cast<char>('a' + len % 26));
+            box.put(key, Value(text));
+            const ByteVec fr = boxtest::frame(boxtest::textKey(key), boxtest::textValue(text));
+            handBuilt.insert(handBuilt.end(), fr.begin(), fr.end());
+        }
+        EXPECT_EQ(boxtest::readFile(store.dataFilePath("crc")), handBuilt);
+    }
+    boxtest::writeFile(dir.file("hand.cella"), handBuilt);
+    testing::internal::CaptureStdout();
+    Store store(dir.path());
+    EXPECT_EQ(store.open("hand").count(), 300u);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no frame may look damaged";
+}
+
 TEST(FileFormat, ExampleFramesReadBack) {
     TempDir dir;
     const ByteVec put = boxtest::hex("11 00 00 00 01 01 61 04 01 00 00 00 30 5B 31 DD 10");

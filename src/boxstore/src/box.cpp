@@ -392,7 +392,7 @@ void Box::Impl::write(std::span<const Item> items) {
                 } catch (...) {
                 }
             }
-            d.image.truncate(base);
+            // The index first: long keys are compared through the frames in the image.
             for (auto u = undo.rbegin(); u != undo.rend(); ++u) {
                 if (u->old) {
                     d.index.put(u->key, *u->old);
@@ -400,6 +400,7 @@ void Box::Impl::write(std::span<const Item> items) {
                     d.index.erase(u->key);
                 }
             }
+            d.image.truncate(base);
             d.deleted = oldDeleted;
             if (tell) {
                 std::vector<BoxEvent> back;

@@ -35,7 +35,7 @@ struct Box::Impl {
     std::uint64_t diskSize = 0;   // bytes in the data file on disk
     bool replacePending = false;  // clearDeferred() ran and no write has replaced the file yet
 
-    detail::KeyIndex index;
+    detail::KeyIndex index{&image};
     std::uint64_t deleted = 0;                  // dead frames in the data file
     std::uint64_t autoCompactBlockedUntil = 0;  // after a failed automatic compaction
 

@@ -33,39 +33,34 @@ std::uint32_t zlibCrc(std::uint32_t crc, const std::uint8_t* p, std::size_t n) {
 
 #ifdef BOXSTORE_CRC_CLMUL
 
-// Tables for the few bytes after the folded blocks (slicing by 8); a zlib call costs more than
-// the work on so few bytes.
-struct SliceTables {
-    std::uint32_t t[8][256];
-    constexpr SliceTables() : t() {
+// Lengths that are not a multiple of 16: the message is read as if it began with k zero bytes
+// (k = 0..15) that make it one, starting from the register value that those zero bytes turn into
+// the standard initial value 0xFFFFFFFF. The register step over a zero byte can be undone (the
+// table's top bytes are all distinct), so these start values are worked out once, here.
+struct ZeroPrefixStarts {
+    std::uint32_t start[16];
+    constexpr ZeroPrefixStarts() : start() {
+        std::uint32_t table[256] = {};
+        std::uint8_t byTopByte[256] = {};
         for (std::uint32_t i = 0; i < 256; ++i) {
             std::uint32_t c = i;
             for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
-            t[0][i] = c;
+            table[i] = c;
+            byTopByte[c >> 24] = static_cast<std::uint8_t>(i);
         }
-        for (std::uint32_t i = 0; i < 256; ++i) {
-            for (int s = 1; s < 8; ++s) t[s][i] = (t[s - 1][i] >> 8) ^ t[0][t[s - 1][i] & 0xFF];
+        std::uint32_t reg = 0xFFFFFFFFu;
+        for (int k = 0; k < 16; ++k) {
+            start[k] = reg;
+            // Undo reg' = (reg >> 8) ^ table[reg & 0xFF] for one zero byte.
+            const std::uint8_t low = byTopByte[reg >> 24];
+            reg = ((reg ^ table[low]) << 8) | low;
         }
     }
 };
-constexpr SliceTables kSlices;
-
-std::uint32_t tailCrc(std::uint32_t reg, const std::uint8_t* p, std::size_t n) {
-    const auto& t = kSlices.t;
-    if (n >= 8) {
-        const std::uint32_t lo = reg ^ (std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
-                                        std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24);
-        reg = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
-              t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
-        p += 8;
-        n -= 8;
-    }
-    for (std::size_t i = 0; i < n; ++i) reg = t[0][(reg ^ p[i]) & 0xFF] ^ (reg >> 8);
-    return reg;
-}
+constexpr ZeroPrefixStarts kZeroPrefix;
 
 #if defined(__GNUC__) || defined(__clang__)
-#define BOXSTORE_CLMUL_TARGET __attribute__((target("pclmul,sse4.1")))
+#define BOXSTORE_CLMUL_TARGET __attribute__((target("pclmul,ssse3,sse4.1")))
 #else
 #define BOXSTORE_CLMUL_TARGET
 #endif
@@ -74,11 +69,11 @@ bool cpuHasClmul() {
 #if defined(__GNUC__) || defined(__clang__)
     unsigned a = 0, b = 0, c = 0, d = 0;
     if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
-    return (c & bit_PCLMUL) != 0 && (c & bit_SSE4_1) != 0;
+    return (c & bit_PCLMUL) != 0 && (c & bit_SSSE3) != 0 && (c & bit_SSE4_1) != 0;
 #else
     int info[4];
     __cpuid(info, 1);
-    return (info[2] & (1 << 1)) != 0 && (info[2] & (1 << 19)) != 0;
+    return (info[2] & (1 << 1)) != 0 && (info[2] & (1 << 9)) != 0 && (info[2] & (1 << 19)) != 0;
 #endif
 }
 
@@ -91,18 +86,28 @@ alignas(16) const std::uint64_t kK3K4[2] = {0x01751997d0, 0x00ccaa009e};
 alignas(16) const std::uint64_t kK5K0[2] = {0x0163cd6124, 0x0000000000};
 alignas(16) const std::uint64_t kPoly[2] = {0x01db710641, 0x01f7011641};
 
-// Takes and returns the register form of the CRC (not inverted). len >= 64, a multiple of 16.
-BOXSTORE_CLMUL_TARGET std::uint32_t clmulFold(const std::uint8_t* buf, std::size_t len,
+// Takes and returns the register form of the CRC (not inverted).
+// Shuffle masks that move 16 loaded bytes up by `pad` places, zero-filling below.
+alignas(16) const std::uint8_t kShiftUp[32] = {
+    0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80,
+    0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,   11,   12,   13,   14,   15};
+
+// The message is `pad` zero bytes followed by the n bytes at `p`; n + pad is a multiple of 16
+// and n >= 64.
+BOXSTORE_CLMUL_TARGET std::uint32_t clmulFold(const std::uint8_t* p, std::size_t n, std::size_t pad,
                                               std::uint32_t crc) {
     __m128i x0, x1, x2, x3, x4, x5, x6, x7, x8, y5, y6, y7, y8;
-    x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x00));
-    x2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x10));
-    x3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x20));
-    x4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x30));
+    x1 = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(kShiftUp + 16 - pad)));
+    const std::uint8_t* buf = p + (16 - pad);
+    std::size_t len = n - (16 - pad);
+    x2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x00));
+    x3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x10));
+    x4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buf + 0x20));
     x1 = _mm_xor_si128(x1, _mm_cvtsi32_si128(static_cast<int>(crc)));
     x0 = _mm_load_si128(reinterpret_cast<const __m128i*>(kK1K2));
-    buf += 64;
-    len -= 64;
+    buf += 48;
+    len -= 48;
 
     // Four lanes of 128 bits, each folded over the next 64 bytes.
     while (len >= 64) {
@@ -176,8 +181,8 @@ BOXSTORE_CLMUL_TARGET std::uint32_t clmulFold(const std::uint8_t* buf, std::size
 std::uint32_t crc32(const std::uint8_t* p, std::size_t n) {
 #ifdef BOXSTORE_CRC_CLMUL
     if (kHasClmul && n >= 64) {
-        const std::size_t bulk = n & ~static_cast<std::size_t>(15);
-        return ~tailCrc(clmulFold(p, bulk, 0xFFFFFFFFu), p + bulk, n - bulk);
+        const std::size_t pad = (16 - (n & 15)) & 15;
+        return ~clmulFold(p, n, pad, kZeroPrefix.start[pad]);
     }
 #endif
     return zlibCrc(0, p, n);

@@ -5,39 +5,12 @@
 #include <memory>
 
 #include "boxstore/error.h"
+#include "key_index.h"
 #include "utf8.h"
 
 namespace boxstore::detail {
 
 namespace {
-
-// The first 8 bytes of a text key as a big-endian number that orders like the key order, so
-// that most comparisons while sorting are one integer comparison. Lead bytes of characters
-// above U+FFFF (F0..F4) are moved below those of U+E000..U+FFFF (EE, EF), as in UTF-16.
-// Continuation bytes (80..BF) never reach that range, so mapping byte by byte is safe.
-std::uint64_t orderPrefix(std::string_view text) {
-    std::uint64_t v = 0;
-    const std::size_t n = text.size() < 8 ? text.size() : 8;
-    for (std::size_t i = 0; i < 8; ++i) {
-        std::uint64_t b = 0;
-        if (i < n) {
-            b = static_cast<unsigned char>(text[i]);
-            if (b == 0xEE || b == 0xEF) {
-                b += 5;  // to F3, F4
-            } else if (b >= 0xF0) {
-                b -= 2;  // to EE..F2
-            }
-        }
-        v = (v << 8) | b;
-    }
-    return v;
-}
-
-std::uint64_t headBytes(std::string_view text) {
-    std::uint64_t v = 0;
-    std::memcpy(&v, text.data(), text.size() < 8 ? text.size() : 8);
-    return v;
-}
 
 // Key order, then file order.
 struct FrameLess {

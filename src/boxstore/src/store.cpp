@@ -100,7 +100,8 @@ void Box::Impl::openFiles() {
 
         index.clear();
         for (const detail::FrameRef& f : replay.live) {
-            index.append(f.makeKey(image.data()), Entry{f.offset, f.length});
+            index.append(detail::KeyIndex::Item{f.prefix, f.head, Entry{f.offset, f.length},
+                                                f.textLength, f.isInt});
         }
         deleted = replay.deleted;
         autoCompactBlockedUntil = 0;
