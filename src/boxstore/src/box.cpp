@@ -5,6 +5,7 @@
 #include "box_impl.h"
 #include "boxstore/error.h"
 #include "codec.h"
+#include "entry_batch_impl.h"
 #include "frame_reader.h"
 
 namespace boxstore {
@@ -220,6 +221,15 @@ void Box::putAll(std::vector<std::pair<Key, Value>> entries) {
     d_->write(items);
 }
 
+void Box::putBatch(EntryBatch&& batch) {
+    EntryBatch taken = std::move(batch);
+    if (!taken.d_) {
+        d_->writeFrames(detail::Bytes(), 0);
+        return;
+    }
+    d_->writeFrames(std::move(taken.d_->frames), taken.d_->count);
+}
+
 void Box::remove(const Key& key) {
     d_->ensureWritable();
     detail::checkKey(key);
@@ -313,107 +323,128 @@ void Box::unlisten(ListenerId id) {
 
 // ---- the write path -----------------------------------------------------------------------
 
-namespace {
-
-struct Undo {
-    Key key;
-    std::optional<Entry> old;
-};
-
-}  // namespace
+Key Box::Impl::keyAt(std::uint64_t offset) const {
+    const std::uint8_t* p = image.data() + offset + 4;
+    if (p[0] == detail::kIntKey) return Key(detail::readU32(p + 1));
+    return Key(std::string(reinterpret_cast<const char*>(p + 2), p[1]));
+}
 
 void Box::Impl::write(std::span<const Item> items) {
-    Impl& d = *this;
-    d.ensureWritable();
+    ensureWritable();
     for (const Item& item : items) detail::checkKey(*item.key);
-    if (items.empty()) {
-        if (d.replacePending) {
-            BusyGuard busy(d.busy);
-            d.compactNow();
+    // Encode every frame behind the current end of the image; nothing has changed yet if a value
+    // cannot be encoded.
+    const std::size_t base = image.size();
+    try {
+        for (const Item& item : items) detail::appendFrame(image, *item.key, item.value);
+    } catch (...) {
+        image.truncate(base);
+        throw;
+    }
+    commit(base, items.size());
+}
+
+void Box::Impl::writeFrames(detail::Bytes&& frames, std::size_t count) {
+    ensureWritable();
+    const std::size_t base = image.size();
+    if (base == 0) {
+        image = std::move(frames);  // no second copy of a whole refill
+    } else {
+        image.append(frames.data(), frames.size());
+        frames.release();
+    }
+    commit(base, count);
+}
+
+void Box::Impl::commit(std::size_t base, std::size_t count) {
+    if (count == 0) {
+        // Nothing to put. A deferred clear still counts this as the write that commits it.
+        if (replacePending) {
+            BusyGuard guard(busy);
+            compactNow();
         }
         return;
     }
 
     std::exception_ptr listenerError;
     {
-        BusyGuard busy(d.busy);
+        BusyGuard guard(busy);
 
-        // Encode every frame behind the current end of the image; nothing has changed yet if
-        // a value cannot be encoded.
-        const std::size_t base = d.image.size();
-        std::vector<std::uint32_t> lengths;
-        lengths.reserve(items.size());
-        try {
-            for (const Item& item : items) {
-                lengths.push_back(detail::appendFrame(d.image, *item.key, item.value));
-            }
-        } catch (...) {
-            d.image.truncate(base);
-            throw;
-        }
-
-        // Apply in memory.
-        const std::uint64_t oldDeleted = d.deleted;
-        std::vector<Undo> undo;
-        undo.reserve(items.size());
-        const bool tell = !d.listeners.empty();
+        // Apply in memory, remembering where each frame starts and which entries the frames
+        // replaced (most refills replace none), so that the change can be undone.
+        const std::uint64_t oldDeleted = deleted;
+        std::vector<std::uint64_t> starts;
+        starts.reserve(count);
+        std::vector<std::pair<std::size_t, Entry>> replaced;
+        const bool tell = !listeners.empty();
         std::vector<BoxEvent> events;
-        if (tell) events.reserve(items.size());
+        if (tell) events.reserve(count);
         std::uint64_t offset = base;
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            const Key& key = *items[i].key;
-            const Entry entry{offset, lengths[i]};
-            offset += lengths[i];
-            std::optional<Entry> old;
-            if (items[i].value) {
-                old = d.index.put(key, entry);
-            } else {
-                old = d.index.erase(key);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t length = detail::readU32(image.data() + offset);
+            Key key = keyAt(offset);
+            // A deletion frame holds the key and the checksum only.
+            const bool deletion = length == 8 + detail::encodedKeySize(key);
+            starts.push_back(offset);
+            const std::optional<Entry> old =
+                deletion ? index.erase(key) : index.put(key, Entry{offset, length});
+            if (old) {
+                ++deleted;
+                replaced.emplace_back(i, *old);
             }
-            if (old) ++d.deleted;
-            undo.push_back(Undo{key, old});
-            if (tell) events.push_back(BoxEvent{key, items[i].value == nullptr});
+            if (tell) events.push_back(BoxEvent{std::move(key), deletion});
+            offset += length;
         }
-        listenerError = d.notify(events);
+        listenerError = notify(events);
+        events = {};
 
         // Write: one append of all frames, or the whole new file after a deferred clear.
         try {
-            if (d.replacePending) {
-                d.replaceFileWith(d.image);
-                d.replacePending = false;
+            if (replacePending) {
+                replaceFileWith(image);
+                replacePending = false;
             } else {
-                d.data.writeAt(d.diskSize, d.image.data() + base, d.image.size() - base);
-                d.diskSize = d.image.size();
+                data.writeAt(diskSize, image.data() + base, image.size() - base);
+                diskSize = image.size();
             }
         } catch (...) {
-            if (!d.replacePending) {
+            if (!replacePending) {
                 try {
-                    d.data.truncate(d.diskSize);  // drop whatever part reached the file
+                    data.truncate(diskSize);  // drop whatever part reached the file
                 } catch (...) {
                 }
             }
-            // The index first: long keys are compared through the frames in the image.
-            for (auto u = undo.rbegin(); u != undo.rend(); ++u) {
-                if (u->old) {
-                    d.index.put(u->key, *u->old);
+            // The index first, while the frames are still in the image: long keys are compared
+            // through them.
+            auto r = replaced.rbegin();
+            for (std::size_t i = count; i-- > 0;) {
+                const Key key = keyAt(starts[i]);
+                if (r != replaced.rend() && r->first == i) {
+                    index.put(key, r->second);
+                    ++r;
                 } else {
-                    d.index.erase(u->key);
+                    index.erase(key);
                 }
             }
-            d.image.truncate(base);
-            d.deleted = oldDeleted;
+            std::vector<BoxEvent> back;
             if (tell) {
-                std::vector<BoxEvent> back;
-                back.reserve(undo.size());
-                for (const Undo& u : undo)
-                    back.push_back(BoxEvent{u.key, d.index.find(u.key) == nullptr});
-                d.busy = false;
-                d.notify(back);  // the write's error is what the caller must see
+                back.reserve(count);
+                for (std::size_t i = 0; i < count; ++i) {
+                    Key key = keyAt(starts[i]);
+                    const bool gone = index.find(key) == nullptr;
+                    back.push_back(BoxEvent{std::move(key), gone});
+                }
+            }
+            image.truncate(base);
+            deleted = oldDeleted;
+            if (tell) {
+                busy = false;
+                notify(back);  // the write's error is what the caller must see
             }
             throw;
         }
     }
-    d.maybeCompact();
+    maybeCompact();
     if (listenerError) std::rethrow_exception(listenerError);
 }
 

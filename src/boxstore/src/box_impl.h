@@ -53,9 +53,17 @@ struct Box::Impl {
         const Key* key;
         const Value* value;
     };
-    // Puts and deletions: in memory, listeners told, then one append of all frames (or the
-    // whole new file after clearDeferred); undone in memory when the file write fails.
+    // Puts and deletions: encoded behind the end of the image, then committed.
     void write(std::span<const Item> items);
+    // Puts already encoded (an EntryBatch's frames): placed behind the end of the image, then
+    // committed. Taken over as the image when the image is empty.
+    void writeFrames(detail::Bytes&& frames, std::size_t count);
+    // Commits the `count` frames that lie in the image from `base` to its end: in memory,
+    // listeners told, then one append of all of them (or the whole new file after
+    // clearDeferred); undone in memory, image cut back to `base`, when the file write fails.
+    void commit(std::size_t base, std::size_t count);
+    // The key of the frame at `offset` in the image; the frame was written by this process.
+    Key keyAt(std::uint64_t offset) const;
 
     // Opens the files, replays the data file and builds the index (Store::open).
     void openFiles();

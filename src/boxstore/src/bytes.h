@@ -1,11 +1,17 @@
 #pragma once
 // A growable byte buffer whose growth leaves new space uninitialised: it holds whole data files,
 // where zero-filling before a read or a copy would cost a second pass over the bytes.
+//
+// It grows with realloc, not new-copy-delete: a buffer as large as a data file lives in pages of
+// its own, which the system can move to a larger place without copying them, so growing it does
+// not hold the old and the new buffer at once.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace boxstore::detail {
 
@@ -31,9 +37,10 @@ public:
 
     void reserve(std::size_t n) {
         if (n <= cap_) return;
-        std::unique_ptr<std::uint8_t[]> fresh(new std::uint8_t[n]);
-        if (size_ != 0) std::memcpy(fresh.get(), data_.get(), size_);
-        data_ = std::move(fresh);
+        void* grown = std::realloc(data_.get(), n);
+        if (!grown) throw std::bad_alloc();
+        (void)data_.release();  // realloc has taken it over (and freed it when it moved)
+        data_.reset(static_cast<std::uint8_t*>(grown));
         cap_ = n;
     }
     // Grows by a quarter at least, so that a buffer as large as a data file does not double.
@@ -63,7 +70,7 @@ public:
     }
     void push(std::uint8_t b) {
         ensureFree(1);
-        data_[size_++] = b;
+        data_.get()[size_++] = b;
     }
     void putU32(std::uint32_t v) {
         std::uint8_t b[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
@@ -79,14 +86,17 @@ public:
         append(b, 8);
     }
     void setU32(std::size_t at, std::uint32_t v) {
-        data_[at] = static_cast<std::uint8_t>(v);
-        data_[at + 1] = static_cast<std::uint8_t>(v >> 8);
-        data_[at + 2] = static_cast<std::uint8_t>(v >> 16);
-        data_[at + 3] = static_cast<std::uint8_t>(v >> 24);
+        data_.get()[at] = static_cast<std::uint8_t>(v);
+        data_.get()[at + 1] = static_cast<std::uint8_t>(v >> 8);
+        data_.get()[at + 2] = static_cast<std::uint8_t>(v >> 16);
+        data_.get()[at + 3] = static_cast<std::uint8_t>(v >> 24);
     }
 
 private:
-    std::unique_ptr<std::uint8_t[]> data_;
+    struct Free {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<std::uint8_t, Free> data_;
     std::size_t size_ = 0;
     std::size_t cap_ = 0;
 };

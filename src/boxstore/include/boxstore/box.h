@@ -23,8 +23,11 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
+#include "boxstore/entry_batch.h"
 #include "boxstore/key.h"
 #include "boxstore/value.h"
 
@@ -60,6 +63,15 @@ public:
     // refused with BoxError before anything changes.
     void put(const Key& key, Value value);
     void putAll(std::vector<std::pair<Key, Value>> entries);
+    // putAll of the batch's entries in the order they were added, with the same file bytes,
+    // events and failure handling, without values to encode: the batch's frames are written as
+    // they are (taken over without a copy when the box's bytes are empty, as after
+    // clearDeferred()). The batch is empty afterwards, whatever the outcome. Takes an rvalue
+    // only; a template so that putAll({}) still means an empty list of entries.
+    template <typename Batch, std::enable_if_t<std::is_same_v<Batch, EntryBatch>, int> = 0>
+    void putAll(Batch&& batch) {
+        putBatch(std::move(batch));
+    }
     // Appends a deletion frame; a key that is not in the box changes nothing and writes nothing.
     void remove(const Key& key);
     // Removes every entry (listeners told once per removed key) and truncates the data file.
@@ -84,6 +96,7 @@ public:
     void unlisten(ListenerId id);
 
 private:
+    void putBatch(EntryBatch&& batch);
     friend class Store;
     struct Impl;
     explicit Box(std::unique_ptr<Impl> impl);

@@ -1,0 +1,258 @@
+// Entry batches: a batch put must be indistinguishable from putAll of the same entries (file
+// bytes, entries, dead frames, events), refuse unwritable keys when they are added, and undo
+// itself like putAll when the file write fails.
+
+#include "boxstore/entry_batch.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "boxstore/box.h"
+#include "boxstore/error.h"
+#include "boxstore/store.h"
+#include "test_support.h"
+
+using boxstore::Box;
+using boxstore::BoxError;
+using boxstore::BoxEvent;
+using boxstore::EntryBatch;
+using boxstore::Key;
+using boxstore::Store;
+using boxstore::Value;
+using boxtest::ByteVec;
+using boxtest::TempDir;
+
+namespace {
+
+using Entries = std::vector<std::pair<Key, Value>>;
+using Events = std::vector<std::pair<std::string, bool>>;
+
+std::string shown(const Key& k) { return k.isInt() ? "#" + std::to_string(k.asInt()) : k.asText(); }
+
+Value record(const std::string& id, const std::string& name) {
+    return Value::map({{"id", id}, {"name", name}, {"rank", "0"}});
+}
+
+EntryBatch batchOf(const Entries& entries) {
+    EntryBatch batch;
+    for (const auto& [k, v] : entries) batch.add(k, v);
+    return batch;
+}
+
+// What a box shows from outside after a write.
+struct Observed {
+    ByteVec file;
+    Entries entries;
+    std::size_t deleted = 0;
+    Events events;
+    bool operator==(const Observed&) const = default;
+};
+
+void PrintTo(const Observed& o, std::ostream* os) {
+    *os << o.file.size() << " bytes, " << o.entries.size() << " entries, " << o.deleted << " dead, "
+        << o.events.size() << " events";
+}
+
+// A box prepared by `before`, then written by `write`, observed.
+Observed observe(const std::function<void(Box&)>& before, const std::function<void(Box&)>& write) {
+    TempDir dir;
+    Store store(dir.path());
+    Box& box = store.open("programListBox");
+    before(box);
+    Observed o;
+    box.listen([&](std::span<const BoxEvent> es) {
+        for (const auto& e : es) o.events.emplace_back(shown(e.key), e.deleted);
+    });
+    write(box);
+    o.file = boxtest::readFile(store.dataFilePath("programListBox"));
+    box.forEach([&](const Key& k, const Value& v) { o.entries.emplace_back(k, v); });
+    o.deleted = box.deletedCount();
+    return o;
+}
+
+TEST(EntryBatch, PutsLikePutAllOfTheSameEntries) {
+    const std::string longKey(200, 'L');  // compared through its frame in the index
+    Entries mixed = {
+        {"7", record("7", "Asha")},
+        {Key(3u), Value::integer(42)},
+        {longKey, Value::list({Value(), Value::real(1.5), Value::boolean(true)})},
+        {"7", record("7", "Asha again")},  // named twice: the later value wins, one dead frame
+        {"\xE0\xB4\xAE", Value::bigInt("18446744073709551615")},
+        {"", Value("empty key")},
+    };
+    Entries hundred;
+    for (int i = 0; i < 100; ++i) hundred.emplace_back(std::to_string(i), Value("v"));
+    Entries replaceMany;  // 61 dead frames over 100 live entries: the write compacts the box
+    for (int i = 0; i < 61; ++i) replaceMany.emplace_back(std::to_string(i), Value("new"));
+
+    struct Case {
+        const char* name;
+        std::function<void(Box&)> before;
+        Entries entries;
+        std::size_t deadAfter;
+    };
+    const std::vector<Case> cases = {
+        {"into an empty box", [](Box&) {}, mixed, 1},
+        {"appended to a box with content",
+         [&](Box& b) {
+             b.putAll({{"7", Value("old")}, {"old", Value("o")}, {longKey, Value("old long")}});
+         },
+         mixed, 3},
+        {"after a deferred clear",
+         [&](Box& b) {
+             b.putAll({{"7", Value("old")}, {"old", Value("o")}});
+             b.clearDeferred();
+         },
+         mixed, 1},
+        {"replacing enough to compact", [&](Box& b) { b.putAll(Entries(hundred)); }, replaceMany,
+         0},
+        {"empty, after a deferred clear",
+         [](Box& b) {
+             b.put("old", Value("o"));
+             b.clearDeferred();
+         },
+         {},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Observed viaPutAll =
+            observe(c.before, [&](Box& box) { box.putAll(Entries(c.entries)); });
+        const Observed viaBatch = observe(c.before, [&](Box& box) {
+            EntryBatch batch = batchOf(c.entries);
+            EXPECT_EQ(batch.size(), c.entries.size());
+            box.putAll(std::move(batch));
+            EXPECT_TRUE(batch.empty());  // NOLINT(bugprone-use-after-move): documented state
+            EXPECT_EQ(batch.byteSize(), 0u);
+        });
+        EXPECT_EQ(viaBatch, viaPutAll);
+        EXPECT_EQ(viaBatch.deleted, c.deadAfter);
+    }
+
+    // One event per entry, in the order added; the batch holds exactly the frames the file gets.
+    const Observed fresh = observe([](Box&) {}, [&](Box& box) { box.putAll(batchOf(mixed)); });
+    Events expected;
+    for (const auto& [k, v] : mixed) expected.emplace_back(shown(k), false);
+    EXPECT_EQ(fresh.events, expected);
+    EXPECT_EQ(fresh.file.size(), batchOf(mixed).byteSize());
+}
+
+TEST(EntryBatch, RefusesUnwritableKeysWhenAdded) {
+    EntryBatch batch;
+    batch.add("a", Value("1"));
+    const std::size_t bytes = batch.byteSize();
+    for (const std::string& bad : {std::string(256, 'x'), std::string("\xC3\x28")}) {
+        EXPECT_THROW(batch.add(bad, Value("2")), BoxError);
+        EXPECT_EQ(batch.size(), 1u);
+        EXPECT_EQ(batch.byteSize(), bytes);
+    }
+    batch.add(std::string(255, 'y'), Value("3"));
+    EXPECT_EQ(batch.size(), 2u);
+    batch.clear();
+    EXPECT_TRUE(batch.empty());
+    EXPECT_EQ(batch.byteSize(), 0u);
+
+    TempDir dir;
+    Store store(dir.path());
+    Box& box = store.open("b");
+    box.close();
+    EntryBatch late = batchOf({{"k", Value("v")}});
+    EXPECT_THROW(box.putAll(std::move(late)), BoxError);
+}
+
+// Checks in a child process, where the file size limit is set; failures become the exit status.
+#define CHILD_CHECK(cond)                                                              \
+    do {                                                                               \
+        if (!(cond)) {                                                                 \
+            std::fprintf(stderr, "child check failed line %d: %s\n", __LINE__, #cond); \
+            ++failures;                                                                \
+        }                                                                              \
+    } while (0)
+
+TEST(EntryBatch, AFailedWriteIsUndoneLikePutAll) {
+    TempDir dir;
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int failures = 0;
+        try {
+            Store store(dir.path());
+            Box& box = store.open("b");
+            box.putAll({{"a", Value("small")}, {"z", Value("zed")}});
+            const std::string path = store.dataFilePath("b");
+            const ByteVec before = boxtest::readFile(path);
+            Events events;
+            box.listen([&](std::span<const BoxEvent> es) {
+                for (const auto& e : es) events.emplace_back(shown(e.key), e.deleted);
+            });
+            ::signal(SIGXFSZ, SIG_IGN);
+            rlimit lim{};
+            ::getrlimit(RLIMIT_FSIZE, &lim);
+            const rlim_t hard = lim.rlim_max;
+            const Value big(std::string(1000, 'x'));
+            const auto refused = [&](Entries entries) {
+                try {
+                    box.putAll(batchOf(entries));
+                } catch (const BoxError&) {
+                    return true;
+                }
+                return false;
+            };
+
+            // Appending: the file may grow by 20 bytes only, so the frames reach it in part.
+            lim.rlim_cur = before.size() + 20;
+            CHILD_CHECK(::setrlimit(RLIMIT_FSIZE, &lim) == 0);
+            CHILD_CHECK(refused({{"c", Value("fits")}, {"a", big}, {"c", Value("again")}}));
+            CHILD_CHECK(!box.contains("c"));
+            CHILD_CHECK(box.get("a") == Value("small"));
+            CHILD_CHECK(box.count() == 2u);
+            CHILD_CHECK(box.deletedCount() == 0u);
+            CHILD_CHECK(boxtest::readFile(path) == before);
+            // Put in order, then taken back in order: each key as it is now.
+            CHILD_CHECK((events == Events{{"c", false},
+                                          {"a", false},
+                                          {"c", false},
+                                          {"c", true},
+                                          {"a", false},
+                                          {"c", true}}));
+
+            // After a deferred clear: the replacement file cannot be written; the old one stays.
+            box.clearDeferred();
+            events.clear();
+            lim.rlim_cur = 10;
+            CHILD_CHECK(::setrlimit(RLIMIT_FSIZE, &lim) == 0);
+            CHILD_CHECK(refused({{"x", big}, {"a", Value("new")}}));
+            CHILD_CHECK(box.count() == 0u);
+            CHILD_CHECK(boxtest::readFile(path) == before);
+            CHILD_CHECK(!boxtest::exists(store.directory() + "/b.cellac"));
+            CHILD_CHECK((events == Events{{"x", false}, {"a", false}, {"x", true}, {"a", true}}));
+
+            lim.rlim_cur = hard;
+            CHILD_CHECK(::setrlimit(RLIMIT_FSIZE, &lim) == 0);
+            box.putAll(batchOf({{"n", Value("new")}}));  // the refill, at last
+            CHILD_CHECK(boxtest::readFile(path) ==
+                        boxtest::frame(boxtest::textKey("n"), boxtest::textValue("new")));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "child: %s\n", e.what());
+            ++failures;
+        }
+        ::_exit(failures == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    Store store(dir.path());
+    EXPECT_EQ(store.open("b").keys(), std::vector<Key>{"n"});
+}
+
+}  // namespace
