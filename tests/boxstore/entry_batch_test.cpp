@@ -44,6 +44,7 @@ Value record(const std::string& id, const std::string& name) {
 
 EntryBatch batchOf(const Entries& entries) {
     EntryBatch batch;
+    batch.reserve(64);  // too little for most cases: the frames outgrow it
     for (const auto& [k, v] : entries) batch.add(k, v);
     return batch;
 }

@@ -23,6 +23,11 @@ void EntryBatch::add(const Key& key, const Value& value) {
     ++d_->count;
 }
 
+void EntryBatch::reserve(std::size_t bytes) {
+    if (!d_) d_ = std::make_unique<Impl>();
+    d_->frames.reserve(bytes);
+}
+
 std::size_t EntryBatch::size() const { return d_ ? d_->count : 0; }
 
 std::size_t EntryBatch::byteSize() const { return d_ ? d_->frames.size() : 0; }

@@ -31,6 +31,11 @@ public:
     // key the file format cannot hold (see Box::put) or a value too large for a frame.
     void add(const Key& key, const Value& value);
 
+    // Makes room for frames of `bytes` bytes in all. A good guess spares moving the frames
+    // gathered so far each time they outgrow their room (frames take a little more than the
+    // same records as JSON text); a wrong one costs nothing else.
+    void reserve(std::size_t bytes);
+
     std::size_t size() const;  // entries added
     bool empty() const { return size() == 0; }
     std::size_t byteSize() const;  // bytes of their frames
