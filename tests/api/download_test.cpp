@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 #include <QTest>
+#include <optional>
 
 #include "api/api.h"
 #include "api/http/client.h"
@@ -133,6 +134,16 @@ TEST_F(DownloadTest, FailuresAreReportedAndLeaveTheBoxAlone) {
              return jsonReply("{\"" + d.statusMember + "\":\"" + d.statusValue + "\"}");
          },
          "The member \"data\" is not an array \\(URL\\)"},
+        {"data twice, the later not an array",
+         [](const Download& d, const ReceivedRequest&) {
+             return jsonReply(okBody(d, R"([{"id":"1"}],"data":"none")"));
+         },
+         "The member \"data\" is not an array \\(URL\\)"},
+        {"not JSON after complete records",
+         [](const Download& d, const ReceivedRequest&) {
+             return jsonReply(okBody(d, R"([{"id":"1"},{"id":"2"}],)"));
+         },
+         "The response is not JSON: .+ \\(URL\\)"},
         {"nested too deeply",
          [](const Download& d, const ReceivedRequest&) {
              return jsonReply(okBody(d, QByteArray(300, '[') + QByteArray(300, ']')));
@@ -281,6 +292,65 @@ TEST_F(DownloadTest, RecordsAreStoredAsReceivedUnderTheirKey) {
         EXPECT_EQ(DB::program->get("10"), later);
         EXPECT_EQ(DB::program->get("7"), numeric);
         reopenStore();
+    }
+}
+
+// Records are taken from "data" as the parser meets them; what the reply means must not depend
+// on where its members stand or how often they are named: the later of two same-named members
+// wins, the success word may come after the records, and only the top level's "data" counts.
+TEST_F(DownloadTest, RecordsDependOnTheWholeReplyNotOnMemberOrder) {
+    struct Case {
+        const char* what;
+        QByteArray body;             // STATUS stands for the success member and word
+        QStringList keys;            // "old" alone: the box was not touched
+        std::optional<Value> one{};  // when set: the record stored under "1"
+    };
+    const Value nested =
+        Value::map({{text("id"), text("1")},
+                    {text("data"), Value::list({Value::map({{text("id"), text("x")}})})}});
+    const std::vector<Case> cases = {
+        {"success word after the records",
+         R"({"data":[{"id":"1"},{"id":"2"}],STATUS})",
+         {"1", "2"}},
+        {"data named twice",
+         R"({STATUS,"data":[{"id":"1"}],"data":[{"id":"2"},{"id":"3"}]})",
+         {"2", "3"}},
+        {"data first not an array", R"({STATUS,"data":{"id":"9"},"data":[{"id":"4"}]})", {"4"}},
+        {"success member named twice, the later right",
+         R"({"status":"no","statusMsg":"no","data":[{"id":"1"}],STATUS})",
+         {"1"}},
+        {"success member named twice, the later wrong",
+         R"({STATUS,"data":[{"id":"1"}],"status":"no","statusMsg":"no"})",
+         {"old"}},
+        {"data inside a record is a member like any other",
+         R"({STATUS,"data":[{"id":"0"},{"id":"1","data":[{"id":"x"}]}]})",
+         {"0", "1"},
+         nested},
+        {"data below the top level is not the records",
+         R"({"meta":{"data":[]},STATUS,"data":[{"id":"1"}],"more":{"data":[{"id":"x"}]}})",
+         {"1"}},
+    };
+    for (const char* name : {"getPrograms", "getParticipation"}) {
+        const Download& d = download(name);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(name) + ": " + c.what);
+            QByteArray body = c.body;
+            body.replace("STATUS", "\"" + d.statusMember + "\":\"" + d.statusValue + "\"");
+            server.setAnswer([&](const ReceivedRequest&, int) { return jsonReply(body); });
+            boxstore::Box& box = **d.box;
+            box.clear();
+            putOld(box, d.keyMember);
+            shown.clear();
+            StdoutCapture out;
+            runDownload(d.run);
+            waitPastRefill();
+            EXPECT_EQ(out.text(), QString());
+            EXPECT_TRUE(shown.empty());
+            EXPECT_EQ(keysOf(box), c.keys);
+            if (c.one) {
+                EXPECT_EQ(box.get("1"), c.one);
+            }
+        }
     }
 }
 

@@ -67,6 +67,17 @@ QString describeError(QNetworkReply::NetworkError code) {
     }
 }
 
+// Moves what the reply has received to the end of the body, straight from the reply's buffer
+// into the body's own bytes: no temporary copy of each piece.
+void appendAvailable(QNetworkReply& reply, QByteArray& body) {
+    const qint64 available = reply.bytesAvailable();
+    if (available <= 0) return;
+    const qsizetype old = body.size();
+    body.resize(old + static_cast<qsizetype>(available));
+    const qint64 got = reply.read(body.data() + old, available);
+    body.resize(old + static_cast<qsizetype>(std::max<qint64>(got, 0)));
+}
+
 void send(QNetworkRequest request, const QByteArray* postBody, Purpose purpose,
           ReplyHandler handler) {
     const int timeout = purpose == Purpose::Probe
@@ -93,12 +104,12 @@ void send(QNetworkRequest request, const QByteArray* postBody, Purpose purpose,
                 body->reserve(static_cast<qsizetype>(std::min(length, kMaxReserve)));
             }
         }
-        if (reply->isOpen()) body->append(reply->readAll());
+        if (reply->isOpen()) appendAvailable(*reply, *body);
     });
     QObject::connect(
         reply, &QNetworkReply::finished, reply, [reply, body, url, handler = std::move(handler)] {
             reply->deleteLater();
-            if (reply->isOpen()) body->append(reply->readAll());
+            if (reply->isOpen()) appendAvailable(*reply, *body);
             Reply r;
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
             r.status = status.isValid() ? status.toInt() : 0;
@@ -108,7 +119,7 @@ void send(QNetworkRequest request, const QByteArray* postBody, Purpose purpose,
                 r.error = describeError(reply->error()) + QStringLiteral(" (") + shownUrl(url) +
                           QLatin1Char(')');
             }
-            if (handler) handler(r);
+            if (handler) handler(std::move(r));
         });
 }
 

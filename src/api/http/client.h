@@ -26,7 +26,9 @@ enum class Purpose {
     Probe,  // the connectivity probe: 10 s time-out
 };
 
-using ReplyHandler = std::function<void(const Reply&)>;
+// Handlers own the reply: one that examines a large body can let go of it as soon as it is done
+// with it.
+using ReplyHandler = std::function<void(Reply)>;
 
 // GET url. Redirects to a place at least as safe (https stays https) are followed.
 void get(const QUrl& url, Purpose purpose, ReplyHandler handler);

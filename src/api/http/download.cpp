@@ -1,5 +1,6 @@
 #include "api/http/download.h"
 
+#include <boxstore/entry_batch.h>
 #include <boxstore/key.h>
 #include <boxstore/value.h>
 
@@ -12,7 +13,6 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
-#include <vector>
 
 #include "api/http/client.h"
 #include "api/http/json_values.h"
@@ -25,11 +25,10 @@ namespace http {
 namespace {
 
 using boxstore::Box;
+using boxstore::EntryBatch;
 using boxstore::Key;
 using boxstore::Kind;
 using boxstore::Value;
-
-using Entries = std::vector<std::pair<Key, Value>>;
 
 // The longest text key the box file can hold, in UTF-8 bytes.
 constexpr std::size_t kMaxKeyBytes = 255;
@@ -76,10 +75,10 @@ void reportError(const QString& text) {
     showFailure(QStringLiteral("Please check your connection. ") + text);
 }
 
-void refill(const Endpoint& endpoint, Box* box, Entries entries) {
+void refill(const Endpoint& endpoint, Box* box, EntryBatch records) {
     const std::uint64_t generation = ++generations()[box];
     box->clearDeferred();
-    auto putAll = [slot = endpoint.box, box, generation](Entries& all) {
+    auto putAll = [slot = endpoint.box, box, generation](EntryBatch& all) {
         if (generations()[box] != generation || *slot != box) return;  // a newer refill won
         try {
             box->putAll(std::move(all));
@@ -89,15 +88,15 @@ void refill(const Endpoint& endpoint, Box* box, Entries entries) {
         }
     };
     if (endpoint.refillDelayMs <= 0) {
-        putAll(entries);
+        putAll(records);
         return;
     }
-    auto pending = std::make_shared<Entries>(std::move(entries));
+    auto pending = std::make_shared<EntryBatch>(std::move(records));
     QTimer::singleShot(endpoint.refillDelayMs, QCoreApplication::instance(),
                        [putAll, pending]() mutable { putAll(*pending); });
 }
 
-void examine(const Endpoint& endpoint, const QUrl& url, const Reply& reply) {
+void examine(const Endpoint& endpoint, const QUrl& url, Reply reply) {
     const QString where = QStringLiteral(" (") + shownUrl(url) + QLatin1Char(')');
     if (reply.status != 0 && reply.status != 200) {
         const DecodedText text = decodeBody(reply.body, charsetOf(reply.contentType));
@@ -114,14 +113,27 @@ void examine(const Endpoint& endpoint, const QUrl& url, const Reply& reply) {
         reportError(reply.error.isEmpty() ? QStringLiteral("No answer") + where : reply.error);
         return;
     }
+    // The records of "data" are encoded into the batch one by one as the parser completes them,
+    // and each is dropped at once: the reply is never held as values, only as its text and as
+    // the frames the box will keep. A "data" named twice starts the batch again.
+    EntryBatch records;
+    const ArrayStream stream{"data", [&records] { records.clear(); },
+                             [&records, member = endpoint.keyMember](const Value& item) {
+                                 if (auto key = recordKey(item, member)) records.add(*key, item);
+                             }};
     ParsedJson json;
     {
-        const DecodedText text = decodeBody(reply.body, charsetOf(reply.contentType));
+        // The body lives on only in `text` (shared when it needed no conversion, freed at once
+        // when it did) and goes once it is parsed, before the refill.
+        const DecodedText text =
+            decodeBody(std::exchange(reply.body, QByteArray()), charsetOf(reply.contentType));
         if (!text.error.isEmpty()) {
             reportError(text.error + where);
             return;
         }
-        json = parseJsonObject(text.utf8);
+        // Frames take about 1.2 to 1.4 times the JSON text of the same records.
+        records.reserve(static_cast<std::size_t>(text.utf8.size()) / 2 * 3);
+        json = parseJsonObject(text.utf8, stream);
     }
     if (!json.error.isEmpty()) {
         reportError(json.error + where);
@@ -140,22 +152,16 @@ void examine(const Endpoint& endpoint, const QUrl& url, const Reply& reply) {
         reportError(QStringLiteral("The box is not open"));
         return;
     }
-    Entries entries;
-    entries.reserve(data->asList().size());
-    for (const Value& item : data->asList()) {
-        if (auto key = recordKey(item, endpoint.keyMember)) entries.emplace_back(*key, item);
-    }
-    json = ParsedJson();  // the records live on in `entries`; the rest of the reply goes now
-    refill(endpoint, box, std::move(entries));
+    refill(endpoint, box, std::move(records));
 }
 
 }  // namespace
 
 void download(const Endpoint& endpoint, std::function<void()> done) {
     const QUrl url = requestUrl(endpoint);
-    get(url, Purpose::Api, [endpoint, url, done = std::move(done)](const Reply& reply) {
+    get(url, Purpose::Api, [endpoint, url, done = std::move(done)](Reply reply) {
         try {
-            examine(endpoint, url, reply);
+            examine(endpoint, url, std::move(reply));
         } catch (const std::exception& e) {
             reportError(QString::fromUtf8(e.what()));
         }

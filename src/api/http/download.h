@@ -4,9 +4,13 @@
 // Refill contract:
 // - The box is touched only when the reply passed every check (status 200, text, JSON object,
 //   success test, "data" an array); every failure before that leaves box and file as they were.
+// - The records are gathered while the reply is parsed, each as soon as it is complete, into a
+//   boxstore::EntryBatch (their encoded frames); no record is held as a value beyond its own
+//   parse, and the reply's body is let go before the refill.
 // - The clear is Box::clearDeferred(): screens see the empty box at once while the data file
-//   keeps the old records. After the wait, one Box::putAll() puts every record and replaces the
-//   file in one step, so a process that dies in between reopens with the old records.
+//   keeps the old records. After the wait, one Box::putAll() of the batch puts every record and
+//   replaces the file in one step, so a process that dies in between reopens with the old
+//   records.
 // - Each refill of a box takes a new generation number; a refill whose number is no longer the
 //   box's latest when its wait ends does nothing. Overlapping downloads of one box therefore
 //   leave exactly the records of the reply that arrived last.

@@ -19,17 +19,18 @@ using boxstore::Value;
 constexpr std::size_t kMaxDepth = 256;
 // A map with more members than this gets a name index so that repeated names stay cheap to find.
 constexpr std::size_t kLinearLookup = 16;
-// Member names repeat in every record, and so do short texts such as a rank, a grade, a team's or
-// a program's id. Equal texts share one value (values are immutable, so sharing is safe), which
-// saves an allocation per member in the box's memory. Both caches are bounded.
+// Member names repeat in every record: equal names share one value (values are immutable, so
+// sharing is safe), which saves an allocation per member. The cache is bounded. Other texts are
+// not shared: records are handed on and dropped one by one (ArrayStream), and a cache of their
+// texts would outweigh the record being built.
 constexpr std::size_t kMaxInternedNames = 4096;
 constexpr std::size_t kMaxInternedNameLength = 64;
-constexpr std::size_t kMaxInternedTexts = 65536;
-constexpr std::size_t kMaxInternedTextLength = 16;
 
 class ValueBuilder {
 public:
     using json = nlohmann::json;
+
+    explicit ValueBuilder(const ArrayStream* stream) : stream_(stream) {}
 
     bool null() { return add(Value()); }
     bool boolean(bool v) { return add(Value::boolean(v)); }
@@ -41,11 +42,12 @@ public:
         return add(Value::bigInt(std::to_string(v)));
     }
     bool number_float(json::number_float_t v, const json::string_t&) { return add(Value::real(v)); }
-    bool string(json::string_t& v) { return add(internedText(std::move(v))); }
+    bool string(json::string_t& v) { return add(Value::text(std::move(v))); }
     bool binary(json::binary_t&) { return true; }  // never produced by JSON text
 
     bool start_object(std::size_t) { return open(true); }
     bool key(json::string_t& name) {
+        if (stream_ && stack_.size() == 1 && name == stream_->member) stream_->restart();
         stack_.back().key = internedName(std::move(name));
         return true;
     }
@@ -70,6 +72,7 @@ public:
 private:
     struct Frame {
         bool isMap = false;
+        bool streamed = false;  // the streamed member's array: elements go to the stream
         Value::Map map;
         Value::List list;
         Value key;
@@ -81,8 +84,12 @@ private:
             error_ = QStringLiteral("The response is nested too deeply");
             return false;
         }
+        // The streamed member's array is the value of that member of the top-level object.
+        const bool streamed = !isMap && stream_ && stack_.size() == 1 && stack_[0].isMap &&
+                              stack_[0].key.asText() == stream_->member;
         stack_.emplace_back();
         stack_.back().isMap = isMap;
+        stack_.back().streamed = streamed;
         return true;
     }
 
@@ -99,6 +106,10 @@ private:
             return true;
         }
         Frame& f = stack_.back();
+        if (f.streamed) {
+            stream_->element(v);
+            return true;
+        }
         if (!f.isMap) {
             f.list.push_back(std::move(v));
             return true;
@@ -128,33 +139,24 @@ private:
         return true;
     }
 
-    static Value interned(std::unordered_map<std::string, Value>& cache, std::size_t maxEntries,
-                          std::size_t maxLength, std::string text) {
-        if (text.size() > maxLength) return Value::text(std::move(text));
-        if (auto it = cache.find(text); it != cache.end()) return it->second;
-        Value v = Value::text(text);
-        if (cache.size() < maxEntries) cache.emplace(std::move(text), v);
+    Value internedName(std::string name) {
+        if (name.size() > kMaxInternedNameLength) return Value::text(std::move(name));
+        if (auto it = names_.find(name); it != names_.end()) return it->second;
+        Value v = Value::text(name);
+        if (names_.size() < kMaxInternedNames) names_.emplace(std::move(name), v);
         return v;
     }
-    Value internedName(std::string name) {
-        return interned(names_, kMaxInternedNames, kMaxInternedNameLength, std::move(name));
-    }
-    Value internedText(std::string text) {
-        return interned(texts_, kMaxInternedTexts, kMaxInternedTextLength, std::move(text));
-    }
 
+    const ArrayStream* stream_;
     std::vector<Frame> stack_;
     std::unordered_map<std::string, Value> names_;
-    std::unordered_map<std::string, Value> texts_;
     Value root_;
     QString error_;
 };
 
-}  // namespace
-
-ParsedJson parseJsonObject(const QByteArray& utf8) {
+ParsedJson parse(const QByteArray& utf8, const ArrayStream* stream) {
     ParsedJson out;
-    ValueBuilder builder;
+    ValueBuilder builder(stream);
     const char* begin = utf8.constData();
     const bool ok = nlohmann::json::sax_parse(begin, begin + utf8.size(), &builder);
     if (!ok) {
@@ -168,6 +170,14 @@ ParsedJson parseJsonObject(const QByteArray& utf8) {
     }
     out.object = std::move(builder.root());
     return out;
+}
+
+}  // namespace
+
+ParsedJson parseJsonObject(const QByteArray& utf8) { return parse(utf8, nullptr); }
+
+ParsedJson parseJsonObject(const QByteArray& utf8, const ArrayStream& stream) {
+    return parse(utf8, &stream);
 }
 
 }  // namespace http

@@ -12,6 +12,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
+#include <string>
 
 namespace http {
 
@@ -21,5 +23,20 @@ struct ParsedJson {
 };
 
 ParsedJson parseJsonObject(const QByteArray& utf8);
+
+// The elements of one member of the top-level object, when it is an array, handed over one by
+// one as the parser completes them instead of being kept: a reply's records need never be held
+// as values all at once.
+struct ArrayStream {
+    std::string member;             // the top-level member whose array is streamed
+    std::function<void()> restart;  // the member begins: again when it is named twice (the later
+                                    // value wins), whatever its value turns out to be
+    std::function<void(const boxstore::Value&)> element;  // one element, in array order
+};
+
+// parseJsonObject, except that the elements of the streamed member's array go to `stream` and
+// the member reads as an empty array (any other value of it as usual). A top level that is not an
+// object streams nothing. An exception from a callback ends the parse and reaches the caller.
+ParsedJson parseJsonObject(const QByteArray& utf8, const ArrayStream& stream);
 
 }  // namespace http
