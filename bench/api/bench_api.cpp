@@ -203,13 +203,17 @@ int main(int argc, char** argv) {
                     static_cast<long long>(redrawnMs), mb(peakAbove), times(peakAbove), mb(growth),
                     times(growth), mb(transient), redraws,
                     watcher.notifications - notificationsBefore);
-        const double ratio = times(transient);
+        // The goal is on the peak above the start: on a first fill the memory freed at the end
+        // of the download stays resident (the allocator keeps it), so the transient column can
+        // read 0 however high the peak went.
+        const double ratio = peakReset ? times(peakAbove) : 1e9;
         goalsMet = goalsMet && box.count() == 100000 && redrawnMs >= 0 && redrawnMs < 2000 &&
                    redraws == 1 && ratio < 5.0;
     }
     std::printf("resident after the runs: %.1f MB\n", statusKb("VmRSS") / 1024.0);
     std::printf(
-        "goals (under 2 s, one redraw per refill, transient peak under 5x the response): %s\n",
+        "goals (under 2 s, one redraw per refill, peak above the start under 5x the response): "
+        "%s\n",
         goalsMet ? "met" : "NOT met");
     server.terminate();
     server.waitForFinished(5000);
