@@ -28,6 +28,7 @@
 
 #include "api/api.h"
 #include "functions/settings.h"
+#include "models/box_watch.h"
 #include "models/db.h"
 
 namespace {
@@ -66,29 +67,32 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
     return true;
 }
 
-// Box events coalesced into one redraw per event-loop turn, as a screen watching the box does.
-class RedrawWatcher {
+// A list screen over the box: BoxWatch coalesces the box's events into one changed() per
+// event-loop turn, and each redraw reads every record, as a screen that filters or sorts the box
+// does. Notifications are the store calls that told the box's listeners something.
+class ListScreen {
 public:
-    explicit RedrawWatcher(boxstore::Box& box) {
-        box.listen([this](std::span<const boxstore::BoxEvent> events) {
-            ++notifications;
-            eventCount += static_cast<long>(events.size());
-            if (pending) return;
-            pending = true;
-            QTimer::singleShot(0, [this] {
-                pending = false;
-                ++redraws;
-                if (onRedraw) onRedraw();
-            });
-        });
+    explicit ListScreen(boxstore::Box& box) : box_(box), watch_(box) {
+        box.listen([this](std::span<const boxstore::BoxEvent>) { ++notifications; });
+        QObject::connect(&watch_, &BoxWatch::changed, [this] { redraw(); });
     }
     long notifications = 0;
-    long eventCount = 0;
     int redraws = 0;
     std::function<void()> onRedraw;
 
 private:
-    bool pending = false;
+    void redraw() {
+        ++redraws;
+        std::size_t rows = 0;
+        box_.forEach([&](const boxstore::Key&, const boxstore::Value& v) { rows += v.isMap(); });
+        rowsDrawn = rows;
+        if (onRedraw) onRedraw();
+    }
+    boxstore::Box& box_;
+    BoxWatch watch_;
+
+public:
+    std::size_t rowsDrawn = 0;
 };
 
 }  // namespace
@@ -149,7 +153,7 @@ int main(int argc, char** argv) {
     boxstore::Store store(tmp.filePath(QStringLiteral("store")).toStdString());
     boxstore::Box& box = store.open("programListBox");
     DB::programList = &box;
-    RedrawWatcher watcher(box);
+    ListScreen watcher(box);
 
     std::printf("response: %.1f MB (%lld bytes)\n", responseBytes / 1048576.0,
                 static_cast<long long>(responseBytes));
@@ -207,8 +211,8 @@ int main(int argc, char** argv) {
         // of the download stays resident (the allocator keeps it), so the transient column can
         // read 0 however high the peak went.
         const double ratio = peakReset ? times(peakAbove) : 1e9;
-        goalsMet = goalsMet && box.count() == 100000 && redrawnMs >= 0 && redrawnMs < 2000 &&
-                   redraws == 1 && ratio < 5.0;
+        goalsMet = goalsMet && box.count() == 100000 && watcher.rowsDrawn == 100000 &&
+                   redrawnMs >= 0 && redrawnMs < 2000 && redraws == 1 && ratio < 5.0;
     }
     std::printf("resident after the runs: %.1f MB\n", statusKb("VmRSS") / 1024.0);
     std::printf(
