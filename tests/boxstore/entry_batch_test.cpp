@@ -5,10 +5,6 @@
 #include "boxstore/entry_batch.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
@@ -170,88 +166,58 @@ TEST(EntryBatch, RefusesUnwritableKeysWhenAdded) {
     EXPECT_THROW(box.putAll(std::move(late)), BoxError);
 }
 
-// Checks in a child process, where the file size limit is set; failures become the exit status.
-#define CHILD_CHECK(cond)                                                              \
-    do {                                                                               \
-        if (!(cond)) {                                                                 \
-            std::fprintf(stderr, "child check failed line %d: %s\n", __LINE__, #cond); \
-            ++failures;                                                                \
-        }                                                                              \
-    } while (0)
-
 TEST(EntryBatch, AFailedWriteIsUndoneLikePutAll) {
     TempDir dir;
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        int failures = 0;
-        try {
-            Store store(dir.path());
-            Box& box = store.open("b");
-            box.putAll({{"a", Value("small")}, {"z", Value("zed")}});
-            const std::string path = store.dataFilePath("b");
-            const ByteVec before = boxtest::readFile(path);
-            Events events;
-            box.listen([&](std::span<const BoxEvent> es) {
-                for (const auto& e : es) events.emplace_back(shown(e.key), e.deleted);
-            });
-            ::signal(SIGXFSZ, SIG_IGN);
-            rlimit lim{};
-            ::getrlimit(RLIMIT_FSIZE, &lim);
-            const rlim_t hard = lim.rlim_max;
-            const Value big(std::string(1000, 'x'));
-            const auto refused = [&](Entries entries) {
-                try {
-                    box.putAll(batchOf(entries));
-                } catch (const BoxError&) {
-                    return true;
-                }
-                return false;
-            };
+    const int status = boxtest::exitStatusInChild([&](int& failures) {
+        Store store(dir.path());
+        Box& box = store.open("b");
+        box.putAll({{"a", Value("small")}, {"z", Value("zed")}});
+        const std::string path = store.dataFilePath("b");
+        const ByteVec before = boxtest::readFile(path);
+        Events events;
+        box.listen([&](std::span<const BoxEvent> es) {
+            for (const auto& e : es) events.emplace_back(shown(e.key), e.deleted);
+        });
+        const Value big(std::string(1000, 'x'));
+        const auto refused = [&](Entries entries) {
+            try {
+                box.putAll(batchOf(entries));
+            } catch (const BoxError&) {
+                return true;
+            }
+            return false;
+        };
 
-            // Appending: the file may grow by 20 bytes only, so the frames reach it in part.
-            lim.rlim_cur = before.size() + 20;
-            CHILD_CHECK(::setrlimit(RLIMIT_FSIZE, &lim) == 0);
-            CHILD_CHECK(refused({{"c", Value("fits")}, {"a", big}, {"c", Value("again")}}));
-            CHILD_CHECK(!box.contains("c"));
-            CHILD_CHECK(box.get("a") == Value("small"));
-            CHILD_CHECK(box.count() == 2u);
-            CHILD_CHECK(box.deletedCount() == 0u);
-            CHILD_CHECK(boxtest::readFile(path) == before);
-            // Put in order, then taken back in order: each key as it is now.
-            CHILD_CHECK((events == Events{{"c", false},
-                                          {"a", false},
-                                          {"c", false},
-                                          {"c", true},
-                                          {"a", false},
-                                          {"c", true}}));
+        // Appending: the file may grow by 20 bytes only, so the frames reach it in part.
+        CHILD_CHECK(boxtest::limitFileSize(before.size() + 20));
+        CHILD_CHECK(refused({{"c", Value("fits")}, {"a", big}, {"c", Value("again")}}));
+        CHILD_CHECK(!box.contains("c"));
+        CHILD_CHECK(box.get("a") == Value("small"));
+        CHILD_CHECK(box.count() == 2u);
+        CHILD_CHECK(box.deletedCount() == 0u);
+        CHILD_CHECK(boxtest::readFile(path) == before);
+        // Put in order, then taken back in order: each key as it is now.
+        CHILD_CHECK((
+            events ==
+            Events{
+                {"c", false}, {"a", false}, {"c", false}, {"c", true}, {"a", false}, {"c", true}}));
 
-            // After a deferred clear: the replacement file cannot be written; the old one stays.
-            box.clearDeferred();
-            events.clear();
-            lim.rlim_cur = 10;
-            CHILD_CHECK(::setrlimit(RLIMIT_FSIZE, &lim) == 0);
-            CHILD_CHECK(refused({{"x", big}, {"a", Value("new")}}));
-            CHILD_CHECK(box.count() == 0u);
-            CHILD_CHECK(boxtest::readFile(path) == before);
-            CHILD_CHECK(!boxtest::exists(store.directory() + "/b.cellac"));
-            CHILD_CHECK((events == Events{{"x", false}, {"a", false}, {"x", true}, {"a", true}}));
+        // After a deferred clear: the replacement file cannot be written; the old one stays.
+        box.clearDeferred();
+        events.clear();
+        CHILD_CHECK(boxtest::limitFileSize(10));
+        CHILD_CHECK(refused({{"x", big}, {"a", Value("new")}}));
+        CHILD_CHECK(box.count() == 0u);
+        CHILD_CHECK(boxtest::readFile(path) == before);
+        CHILD_CHECK(!boxtest::exists(store.directory() + "/b.cellac"));
+        CHILD_CHECK((events == Events{{"x", false}, {"a", false}, {"x", true}, {"a", true}}));
 
-            lim.rlim_cur = hard;
-            CHILD_CHECK(::setrlimit(RLIMIT_FSIZE, &lim) == 0);
-            box.putAll(batchOf({{"n", Value("new")}}));  // the refill, at last
-            CHILD_CHECK(boxtest::readFile(path) ==
-                        boxtest::frame(boxtest::textKey("n"), boxtest::textValue("new")));
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "child: %s\n", e.what());
-            ++failures;
-        }
-        ::_exit(failures == 0 ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        CHILD_CHECK(boxtest::limitFileSize(boxtest::kNoFileSizeLimit));
+        box.putAll(batchOf({{"n", Value("new")}}));  // the refill, at last
+        CHILD_CHECK(boxtest::readFile(path) ==
+                    boxtest::frame(boxtest::textKey("n"), boxtest::textValue("new")));
+    });
+    ASSERT_EQ(status, 0);
     Store store(dir.path());
     EXPECT_EQ(store.open("b").keys(), std::vector<Key>{"n"});
 }

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,100 +98,73 @@ TEST(Lock, ABoxOpenInAnotherProcessCannotBeOpened) {
     EXPECT_TRUE(boxtest::exists(dir.file("programbox.cella")));
 }
 
-// Checks in a child process; failures are printed and turned into the exit status.
-#define CHILD_CHECK(cond)                                                              \
-    do {                                                                               \
-        if (!(cond)) {                                                                 \
-            std::fprintf(stderr, "child check failed line %d: %s\n", __LINE__, #cond); \
-            ++failures;                                                                \
-        }                                                                              \
-    } while (0)
-
 TEST(FailedWrite, LeavesFileAndMemoryAsTheyWere) {
     TempDir dir;
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        int failures = 0;
+    const int status = boxtest::exitStatusInChild([&](int& failures) {
+        Store store(dir.path());
+        Box& box = store.open("b");
+        box.put("a", Value("small"));
+        const std::string path = store.dataFilePath("b");
+        const ByteVec before = boxtest::readFile(path);
+        std::vector<std::pair<std::string, bool>> events;
+        box.listen([&](std::span<const BoxEvent> es) {
+            for (const auto& e : es) events.emplace_back(e.key.asText(), e.deleted);
+        });
+
+        // The file may grow by 20 bytes only: the next frames are written in part, then
+        // refused.
+        CHILD_CHECK(boxtest::limitFileSize(before.size() + 20));
+        const Value big(std::string(1000, 'x'));
+
+        bool threw = false;
         try {
-            Store store(dir.path());
-            Box& box = store.open("b");
-            box.put("a", Value("small"));
-            const std::string path = store.dataFilePath("b");
-            const ByteVec before = boxtest::readFile(path);
-            std::vector<std::pair<std::string, bool>> events;
-            box.listen([&](std::span<const BoxEvent> es) {
-                for (const auto& e : es) events.emplace_back(e.key.asText(), e.deleted);
-            });
-
-            // The file may grow by 20 bytes only: the next frames are written in part, then
-            // refused.
-            ::signal(SIGXFSZ, SIG_IGN);
-            rlimit lim{};
-            ::getrlimit(RLIMIT_FSIZE, &lim);
-            const rlim_t hard = lim.rlim_max;
-            lim.rlim_cur = before.size() + 20;
-            CHILD_CHECK(::setrlimit(RLIMIT_FSIZE, &lim) == 0);
-            const Value big(std::string(1000, 'x'));
-
-            bool threw = false;
-            try {
-                box.put("b", big);
-            } catch (const BoxError&) {
-                threw = true;
-            }
-            CHILD_CHECK(threw);
-            CHILD_CHECK(!box.contains("b"));
-            CHILD_CHECK(
-                (events == std::vector<std::pair<std::string, bool>>{{"b", false}, {"b", true}}));
-
-            threw = false;
-            try {
-                box.putAll({{"c", Value("fits")}, {"a", big}});
-            } catch (const BoxError&) {
-                threw = true;
-            }
-            CHILD_CHECK(threw);
-            CHILD_CHECK(!box.contains("c"));
-            CHILD_CHECK(box.get("a") == Value("small"));
-            CHILD_CHECK(box.count() == 1u);
-            CHILD_CHECK(box.deletedCount() == 0u);
-            CHILD_CHECK(boxtest::readFile(path) == before);
-
-            lim.rlim_cur = hard;
-            CHILD_CHECK(::setrlimit(RLIMIT_FSIZE, &lim) == 0);
-            box.put("d", Value("after"));  // appends right behind the old end
-            CHILD_CHECK(
-                boxtest::fileSize(path) ==
-                before.size() +
-                    boxtest::frame(boxtest::textKey("d"), boxtest::textValue("after")).size());
-
-            // A refill after a deferred clear that cannot be written keeps the old file whole.
-            const ByteVec full = boxtest::readFile(path);
-            box.clearDeferred();
-            lim.rlim_cur = 10;
-            CHILD_CHECK(::setrlimit(RLIMIT_FSIZE, &lim) == 0);
-            threw = false;
-            try {
-                box.putAll({{"x", big}});
-            } catch (const BoxError&) {
-                threw = true;
-            }
-            CHILD_CHECK(threw);
-            CHILD_CHECK(box.count() == 0u);
-            CHILD_CHECK(boxtest::readFile(path) == full);
-            CHILD_CHECK(!boxtest::exists(store.directory() + "/b.cellac"));
-            lim.rlim_cur = hard;
-            CHILD_CHECK(::setrlimit(RLIMIT_FSIZE, &lim) == 0);
-            box.putAll({{"a", Value("small")}, {"d", Value("after")}});  // the refill, at last
-            CHILD_CHECK(boxtest::readFile(path) == full);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "child: %s\n", e.what());
-            ++failures;
+            box.put("b", big);
+        } catch (const BoxError&) {
+            threw = true;
         }
-        ::_exit(failures == 0 ? 0 : 1);
-    }
-    ASSERT_EQ(waitExit(pid), 0);
+        CHILD_CHECK(threw);
+        CHILD_CHECK(!box.contains("b"));
+        CHILD_CHECK(
+            (events == std::vector<std::pair<std::string, bool>>{{"b", false}, {"b", true}}));
+
+        threw = false;
+        try {
+            box.putAll({{"c", Value("fits")}, {"a", big}});
+        } catch (const BoxError&) {
+            threw = true;
+        }
+        CHILD_CHECK(threw);
+        CHILD_CHECK(!box.contains("c"));
+        CHILD_CHECK(box.get("a") == Value("small"));
+        CHILD_CHECK(box.count() == 1u);
+        CHILD_CHECK(box.deletedCount() == 0u);
+        CHILD_CHECK(boxtest::readFile(path) == before);
+
+        CHILD_CHECK(boxtest::limitFileSize(boxtest::kNoFileSizeLimit));
+        box.put("d", Value("after"));  // appends right behind the old end
+        CHILD_CHECK(boxtest::fileSize(path) ==
+                    before.size() +
+                        boxtest::frame(boxtest::textKey("d"), boxtest::textValue("after")).size());
+
+        // A refill after a deferred clear that cannot be written keeps the old file whole.
+        const ByteVec full = boxtest::readFile(path);
+        box.clearDeferred();
+        CHILD_CHECK(boxtest::limitFileSize(10));
+        threw = false;
+        try {
+            box.putAll({{"x", big}});
+        } catch (const BoxError&) {
+            threw = true;
+        }
+        CHILD_CHECK(threw);
+        CHILD_CHECK(box.count() == 0u);
+        CHILD_CHECK(boxtest::readFile(path) == full);
+        CHILD_CHECK(!boxtest::exists(store.directory() + "/b.cellac"));
+        CHILD_CHECK(boxtest::limitFileSize(boxtest::kNoFileSizeLimit));
+        box.putAll({{"a", Value("small")}, {"d", Value("after")}});  // the refill, at last
+        CHILD_CHECK(boxtest::readFile(path) == full);
+    });
+    ASSERT_EQ(status, 0);
     Store store(dir.path());
     Box& box = store.open("b");
     EXPECT_EQ(box.keys(), (std::vector<Key>{"a", "d"}));

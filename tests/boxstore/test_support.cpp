@@ -1,5 +1,7 @@
 #include "test_support.h"
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -150,6 +152,32 @@ RunResult run(const std::string& command) {
     r.out = slurp(outPath);
     r.err = slurp(errPath);
     return r;
+}
+
+int exitStatusInChild(const std::function<void(int& failures)>& checks) {
+    const pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        int failures = 0;
+        try {
+            checks(failures);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "child: %s\n", e.what());
+            ++failures;
+        }
+        ::_exit(failures == 0 ? 0 : 1);
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+bool limitFileSize(std::uint64_t bytes) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit lim{};
+    if (::getrlimit(RLIMIT_FSIZE, &lim) != 0) return false;
+    lim.rlim_cur = bytes == kNoFileSizeLimit ? lim.rlim_max : static_cast<rlim_t>(bytes);
+    return ::setrlimit(RLIMIT_FSIZE, &lim) == 0;
 }
 
 }  // namespace boxtest

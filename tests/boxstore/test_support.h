@@ -4,7 +4,10 @@
 // independently of the library's encoder.
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -59,4 +62,23 @@ struct RunResult {
 };
 RunResult run(const std::string& command);
 
+// Runs `checks` in a forked child, where process limits such as the file size can be set without
+// touching the test process, and answers the child's exit status: 0 when no CHILD_CHECK failed
+// and nothing was thrown, 1 otherwise, -1 when the child did not exit normally.
+int exitStatusInChild(const std::function<void(int& failures)>& checks);
+
+// Limits how large this process may make a file; SIGXFSZ is ignored, so a longer write fails with
+// an error instead of killing the process. kNoFileSizeLimit lifts the limit to the hard one.
+constexpr std::uint64_t kNoFileSizeLimit = std::numeric_limits<std::uint64_t>::max();
+bool limitFileSize(std::uint64_t bytes);
+
 }  // namespace boxtest
+
+// A check inside exitStatusInChild: a failure is printed and counted in `failures`.
+#define CHILD_CHECK(cond)                                                              \
+    do {                                                                               \
+        if (!(cond)) {                                                                 \
+            std::fprintf(stderr, "child check failed line %d: %s\n", __LINE__, #cond); \
+            ++failures;                                                                \
+        }                                                                              \
+    } while (0)
