@@ -1,5 +1,5 @@
 #include "api/api.h"
-#include "api/http/client.h"
+#include "http/client.h"
 #include "functions/settings.h"
 
 // Any answer with status 200 means connected, whatever its body; every other status and every

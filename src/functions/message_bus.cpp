@@ -1,4 +1,4 @@
-#include "message_bus.h"
+#include "functions/message_bus.h"
 
 namespace {
 MessageHandler& handler() {

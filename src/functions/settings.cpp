@@ -1,4 +1,4 @@
-#include "settings.h"
+#include "functions/settings.h"
 
 namespace {
 AppSettings& current() {

@@ -5,7 +5,7 @@
 #include <QTest>
 #include <cstdio>
 
-#include "api/http/client.h"
+#include "http/client.h"
 #include "functions/message_bus.h"
 #include "functions/settings.h"
 #include "models/db.h"

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "api/api.h"
-#include "api/http/client.h"
+#include "http/client.h"
 #include "api_fixture.h"
 #include "functions/settings.h"
 #include "models/db.h"

@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "api/api.h"
-#include "api/http/client.h"
+#include "http/client.h"
 #include "api_fixture.h"
 #include "functions/settings.h"
 

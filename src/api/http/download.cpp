@@ -1,4 +1,4 @@
-#include "api/http/download.h"
+#include "http/download.h"
 
 #include <boxstore/entry_batch.h>
 #include <boxstore/key.h>
@@ -14,10 +14,10 @@
 #include <unordered_map>
 #include <utility>
 
-#include "api/http/client.h"
-#include "api/http/json_values.h"
-#include "api/http/report.h"
-#include "api/http/text_decoding.h"
+#include "http/client.h"
+#include "http/json_values.h"
+#include "http/report.h"
+#include "http/text_decoding.h"
 #include "functions/settings.h"
 
 namespace http {

@@ -1,4 +1,4 @@
-#include "api/http/form.h"
+#include "http/form.h"
 
 namespace http {
 

@@ -1,4 +1,4 @@
-#include "api/http/json_values.h"
+#include "http/json_values.h"
 
 #include <cstdint>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "api/http/report.h"
+#include "http/report.h"
 
 #include <QColor>
 #include <QStringList>

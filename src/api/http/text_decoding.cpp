@@ -1,4 +1,4 @@
-#include "api/http/text_decoding.h"
+#include "http/text_decoding.h"
 
 #include <QList>
 #include <array>

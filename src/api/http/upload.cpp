@@ -1,12 +1,12 @@
-#include "api/http/upload.h"
+#include "http/upload.h"
 
 #include <QUrl>
 #include <exception>
 
-#include "api/http/client.h"
-#include "api/http/json_values.h"
-#include "api/http/report.h"
-#include "api/http/text_decoding.h"
+#include "http/client.h"
+#include "http/json_values.h"
+#include "http/report.h"
+#include "http/text_decoding.h"
 #include "functions/settings.h"
 
 namespace http {

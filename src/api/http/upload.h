@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "api/http/form.h"
+#include "http/form.h"
 
 namespace http {
 

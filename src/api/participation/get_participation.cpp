@@ -1,5 +1,5 @@
 #include "api/api.h"
-#include "api/http/download.h"
+#include "http/download.h"
 #include "models/db.h"
 
 // The participation endpoint is called without the API key, and its refill follows the clear at

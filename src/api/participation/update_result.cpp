@@ -1,5 +1,5 @@
 #include "api/api.h"
-#include "api/http/upload.h"
+#include "http/upload.h"
 #include "functions/settings.h"
 
 void updateResult(const QString& grade, const QString& id, const QString& rank,

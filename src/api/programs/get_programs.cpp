@@ -1,5 +1,5 @@
 #include "api/api.h"
-#include "api/http/download.h"
+#include "http/download.h"
 #include "models/db.h"
 
 void getPrograms(std::function<void()> done) {

@@ -1,5 +1,5 @@
 #include "api/api.h"
-#include "api/http/upload.h"
+#include "http/upload.h"
 #include "functions/settings.h"
 
 void syncAnnounced(const QString& id, bool announced, std::function<void(bool)> done) {
