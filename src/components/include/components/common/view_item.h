@@ -1,0 +1,28 @@
+#pragma once
+// The detail dialog every browsing screen opens: a title in bold primary colour, a "Close" text
+// button in dark red on light red, and a body (a program, team or student view). Dialogs stack:
+// Escape, "Close" or a click outside closes only the topmost.
+
+#include <QString>
+#include <QWidget>
+
+class DialogOverlay;
+
+// The dialog's content: 60 % of the window's width, inner margin 20, as tall as its content and
+// never taller than the window (the body then scrolls). Object names: "viewItemTitle",
+// "viewItemClose".
+class ViewItem : public QWidget {
+    Q_OBJECT
+public:
+    ViewItem(QWidget* body, const QString& title, QWidget* parent = nullptr);
+    QWidget* body() const { return body_; }
+    QString title() const { return title_; }
+
+private:
+    QWidget* body_;
+    QString title_;
+};
+
+// Opens a ViewItem with `body` and `title` over the current page (and over any dialog already
+// open) and returns its overlay; null without a window. The dialog takes ownership of `body`.
+DialogOverlay* viewItem(QWidget* body, const QString& title);

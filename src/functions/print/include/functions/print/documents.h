@@ -1,0 +1,39 @@
+#pragma once
+// The three documents the office prints, each built from scratch as a complete PDF for one page
+// format. They read the boxes through DB when called and change nothing. No widgets: the print
+// preview, the tests and zelvari-export call the same builders, so a document is byte for byte
+// the one the preview shows for the same format.
+
+#include <QByteArray>
+#include <QString>
+
+#include "functions/scoring/standings.h"
+#include "models/records.h"
+
+// A page format in PDF points: width and height (already exchanged for landscape) and the
+// format's own margins, which the documents ignore (they keep 20 pt on every side).
+struct PageFormat {
+    double width = 0;
+    double height = 0;
+    double marginTop = 0, marginBottom = 0, marginLeft = 0, marginRight = 0;
+
+    static PageFormat a4();        // 595.275590551181 x 841.8897637795275, 2 cm margins
+    static PageFormat letter();    // 612 x 792, 1 in margins
+    PageFormat landscape() const;  // width and height exchanged (margins rotated)
+};
+
+// A built document, or the reason it could not be built (naming the record), shown by the
+// preview in place of the pages.
+struct Document {
+    QByteArray pdf;
+    QString error;  // empty on success
+    bool ok() const { return error.isEmpty(); }
+};
+
+// The participant list of `program`: one to three pages (more when rows would not fit).
+Document generateParticipantPrint(const PageFormat& format, const ProgramObj& program);
+// The result of the program `programId`: one page of its ranked participants in rank order.
+Document generateResultPrint(const PageFormat& format, const QString& programId);
+// The standings as given, for `sectionFilter`, with the count of announced programs in the title.
+Document generateTeamScorePrint(const PageFormat& format, const Standings& standings,
+                                const QString& sectionFilter);

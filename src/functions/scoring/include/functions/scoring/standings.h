@@ -1,0 +1,62 @@
+#pragma once
+// Team standings and champions, computed from the boxes at every drawing with one pass over each
+// box. The screens, the team points document and the CSV export all take their numbers from here.
+
+#include <boxstore/box.h>
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "functions/scoring/points.h"
+#include "models/records.h"
+
+// The six columns of the standings, in their order; "all" counts every section but "zz".
+inline constexpr std::array<const char*, 6> kStandingKeys{"minor",  "premier", "subjunior",
+                                                          "junior", "senior",  "all"};
+// The five sections, in their order (champions, a team's view).
+inline constexpr std::array<const char*, 5> kSectionKeys{"minor", "premier", "subjunior", "junior",
+                                                         "senior"};
+
+// One team's row of the standings: the team and its total per column of kStandingKeys.
+struct StandingsEntry {
+    TeamObj team;
+    std::array<std::int64_t, 6> points{};
+    // The total under a key of kStandingKeys; 0 for any other key.
+    std::int64_t pointsFor(const QString& key) const;
+};
+using Standings = std::vector<StandingsEntry>;
+
+// The standings: one entry per team record of `teams` (box order), totals from the ranked
+// participations of announced programs, scored for PointConsumer::Standings; ordered by the
+// `sectionFilter` column (a key of kStandingKeys), highest first, ties in box order.
+Standings computeStandings(const boxstore::Box& teams, const boxstore::Box& participations,
+                           const boxstore::Box& programs, const PointTable& points,
+                           const QString& sectionFilter);
+
+// A team's view: the sums of its ranked participations in announced programs per section of
+// kSectionKeys (other sections, "zz" included, add nothing), and their total.
+struct TeamSums {
+    std::array<std::int64_t, 5> sections{};
+    std::int64_t total = 0;
+};
+TeamSums teamViewSums(const QString& campusId, const boxstore::Box& participations,
+                      const boxstore::Box& programs, const PointTable& points);
+
+// One row of the champions list.
+struct ChampionRow {
+    QString id;                         // the participation's "studentid"
+    std::int64_t point = 0;             // points in the section
+    std::optional<StudentObj> student;  // nothing when the student box has no readable record
+    QString name() const;               // the student's name, "Unknown" without a record
+};
+
+// The champions of `section` (one of kSectionKeys): every ranked participation in an individual
+// program (type "s") of that section, announced or not, scored for PointConsumer::Champions,
+// summed per student; highest first, ties in the order the students were first met.
+std::vector<ChampionRow> championRows(const boxstore::Box& participations,
+                                      const boxstore::Box& programs, const boxstore::Box& students,
+                                      const PointTable& points, const QString& section);

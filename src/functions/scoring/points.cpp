@@ -1,0 +1,117 @@
+#include "functions/scoring/points.h"
+
+#include <limits>
+
+#include "data/tables.h"
+#include "models/db.h"
+
+namespace {
+
+constexpr std::int64_t kMaxPoints = std::numeric_limits<std::int64_t>::max();
+
+const std::string* textField(const boxstore::Value& record, std::string_view name) {
+    if (!record.isMap()) return nullptr;
+    const boxstore::Value* v = record.find(name);
+    return v && v->isText() ? &v->asText() : nullptr;
+}
+
+}  // namespace
+
+QString getGrade(const QString& value) {
+    for (const TableEntry& g : grades) {
+        if (value == QLatin1String(g.value.data(), static_cast<qsizetype>(g.value.size()))) {
+            return QString::fromLatin1(g.label.data(), static_cast<qsizetype>(g.label.size()));
+        }
+    }
+    return QStringLiteral("No Grade");
+}
+
+QString pointKey(const QString& rank, const QString& grade, bool group) {
+    return rank + QLatin1Char('-') + grade +
+           (group ? QLatin1String("-grp") : QLatin1String("-ind"));
+}
+
+PointTable PointTable::read(const boxstore::Box& rankPoint) {
+    PointTable table;
+    rankPoint.forEach([&](const boxstore::Key& key, const boxstore::Value& value) {
+        if (!key.isInt() && value.isText()) table.texts_[key.asText()] = value.asText();
+    });
+    return table;
+}
+
+QString PointTable::text(const QString& key) const {
+    auto it = texts_.find(key.toStdString());
+    return it == texts_.end() ? QStringLiteral("0") : QString::fromStdString(it->second);
+}
+
+std::int64_t PointTable::value(const std::string& key) const {
+    auto it = texts_.find(key);
+    return it == texts_.end() ? 0 : pointValue(it->second);
+}
+
+QString getPoint(const PointTable& table, const QString& rank, const QString& grade, bool group) {
+    return table.text(pointKey(rank, grade, group));
+}
+
+QString getPoint(const QString& rank, const QString& grade, bool group,
+                 const boxstore::Box* rankPoint) {
+    const boxstore::Box* box = rankPoint ? rankPoint : DB::rankPoint;
+    if (!box) return QStringLiteral("0");
+    const auto stored = box->get(boxstore::Key(pointKey(rank, grade, group).toStdString()));
+    if (!stored || !stored->isText()) return QStringLiteral("0");
+    return QString::fromStdString(stored->asText());
+}
+
+std::int64_t pointValue(std::string_view text) {
+    std::int64_t v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return 0;
+        const int digit = c - '0';
+        if (v > (kMaxPoints - digit) / 10) {
+            // Too long for 64 bits: the rest must still be digits for the text to be a number.
+            for (char rest : text)
+                if (rest < '0' || rest > '9') return 0;
+            return kMaxPoints;
+        }
+        v = v * 10 + digit;
+    }
+    return v;
+}
+
+std::int64_t addPoints(std::int64_t a, std::int64_t b) {
+    return a > kMaxPoints - b ? kMaxPoints : a + b;
+}
+
+std::optional<bool> groupColumnFor(PointConsumer consumer, const QString& type) {
+    const bool individual = type == QLatin1String("s");
+    switch (consumer) {
+        case PointConsumer::Standings:
+            return !individual;
+        case PointConsumer::Champions:
+            if (!individual) return std::nullopt;
+            return false;
+        case PointConsumer::ResultDocument:
+            return type == QLatin1String("g");
+    }
+    return std::nullopt;
+}
+
+bool isRanked(const boxstore::Value& participation) {
+    const std::string* rank = textField(participation, "rank");
+    if (!rank) return true;
+    return *rank != "0";
+}
+
+std::int64_t participationPoints(const PointTable& table, PointConsumer consumer,
+                                 const boxstore::Value& participation, const QString& programType) {
+    if (!isRanked(participation)) return 0;
+    const auto group = groupColumnFor(consumer, programType);
+    if (!group) return 0;
+    const std::string* rank = textField(participation, "rank");
+    const std::string* grade = textField(participation, "grade");
+    if (!rank || !grade) return 0;
+    std::string key;
+    key.reserve(rank->size() + grade->size() + 5);
+    key.append(*rank).append(1, '-').append(*grade).append(*group ? "-grp" : "-ind");
+    return table.value(key);
+}
