@@ -1,6 +1,6 @@
 #include "api/api.h"
-#include "http/client.h"
 #include "functions/settings.h"
+#include "http/client.h"
 
 // Any answer with status 200 means connected, whatever its body; every other status and every
 // failure (no network, unknown host, refused, no answer within 10 s) means not connected.

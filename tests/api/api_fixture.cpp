@@ -5,9 +5,9 @@
 #include <QTest>
 #include <cstdio>
 
-#include "http/client.h"
 #include "functions/message_bus.h"
 #include "functions/settings.h"
+#include "http/client.h"
 #include "models/db.h"
 
 StdoutCapture::StdoutCapture() {

@@ -9,9 +9,9 @@
 #include <optional>
 
 #include "api/api.h"
-#include "http/client.h"
 #include "api_fixture.h"
 #include "functions/settings.h"
+#include "http/client.h"
 #include "models/db.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <QTest>
 
 #include "api/api.h"
-#include "http/client.h"
 #include "api_fixture.h"
 #include "functions/settings.h"
+#include "http/client.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include <unordered_map>
 #include <utility>
 
+#include "functions/settings.h"
 #include "http/client.h"
 #include "http/json_values.h"
 #include "http/report.h"
 #include "http/text_decoding.h"
-#include "functions/settings.h"
 
 namespace http {
 

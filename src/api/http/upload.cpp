@@ -3,11 +3,11 @@
 #include <QUrl>
 #include <exception>
 
+#include "functions/settings.h"
 #include "http/client.h"
 #include "http/json_values.h"
 #include "http/report.h"
 #include "http/text_decoding.h"
-#include "functions/settings.h"
 
 namespace http {
 

@@ -1,6 +1,6 @@
 #include "api/api.h"
-#include "http/upload.h"
 #include "functions/settings.h"
+#include "http/upload.h"
 
 void updateResult(const QString& grade, const QString& id, const QString& rank,
                   std::function<void(bool)> done) {

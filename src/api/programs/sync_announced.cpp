@@ -1,6 +1,6 @@
 #include "api/api.h"
-#include "http/upload.h"
 #include "functions/settings.h"
+#include "http/upload.h"
 
 void syncAnnounced(const QString& id, bool announced, std::function<void(bool)> done) {
     http::upload("syncAnnounced", "programs/syncAnnounced.php",

@@ -1,6 +1,6 @@
 #include "api/api.h"
-#include "http/upload.h"
 #include "functions/settings.h"
+#include "http/upload.h"
 
 void enableOrDisableResultSync(const QString& id, bool sync, std::function<void(bool)> done) {
     http::upload("enableOrDisableResultSync", "programs/syncResult.php",
