@@ -23,10 +23,8 @@ TEST_F(Results, EnteredProgramsCountsRankedParticipationsIncludingMissingProgram
     EXPECT_EQ(enteredPrograms(participations),
               (QSet<QString>{QStringLiteral("p1"), QStringLiteral("gone"), QStringLiteral("p3")}));
 
-    const auto ranked = rankedByProgram(participations);
-    EXPECT_EQ(ranked.size(), 3u);
-    EXPECT_FALSE(ranked.contains(QStringLiteral("p2")));
-    ASSERT_TRUE(ranked.contains(QStringLiteral("gone")));
+    // The same set from the ranked participants, which a first drawing reads anyway.
+    EXPECT_EQ(enteredPrograms(rankedByProgram(participations)), enteredPrograms(participations));
 }
 
 TEST_F(Results, RankedParticipantsInRankOrder) {
