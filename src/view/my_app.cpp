@@ -7,10 +7,12 @@
 #include "components/common/theme.h"
 #include "view/home/home.h"
 #include "view/index.h"
+#include "view/students/students.h"
 
 void registerPages(Navigator& navigator) {
     navigator.registerPage(PageKind::Index, [] { return new Index; });
     navigator.registerPage(PageKind::Home, [] { return new Home; });
+    navigator.registerPage(PageKind::Students, [] { return new Students; });
 }
 
 MyApp::MyApp(QWidget* parent) : QWidget(parent) {
