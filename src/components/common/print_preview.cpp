@@ -297,7 +297,7 @@ void DocumentPreview::print() {
     bytes.setData(document.pdf);
     bytes.open(QIODevice::ReadOnly);
     QPdfDocument pdf;
-    pdf.load(&bytes);
+    pdf.load(&bytes);  // a buffer is read at once: the status is final on return
     QPainter painter;
     if (pdf.status() != QPdfDocument::Status::Ready || !painter.begin(&printer)) {
         snack(QStringLiteral("Unable to print the document"), theme::failure);
