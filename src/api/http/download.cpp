@@ -77,9 +77,10 @@ void reportError(const QString& text) {
 // The download has completed already when its refill is written; a refill that cannot be
 // written (the box has gone back to what its file holds) still tells the user.
 void reportNotStored(const char* boxName, const std::exception& e) {
+    QString reason = QString::fromUtf8(e.what());
+    if (reason.endsWith(QLatin1Char('.'))) reason.chop(1);  // the line ends with its own full stop
     const QString text = QStringLiteral("The download could not be stored in ") +
-                         QLatin1String(boxName) + QStringLiteral(": ") +
-                         QString::fromUtf8(e.what());
+                         QLatin1String(boxName) + QStringLiteral(": ") + reason;
     printLine(QStringLiteral("Get Shop Data Error: ") + text + QLatin1Char('.'));
     showFailure(text);
 }
