@@ -23,7 +23,7 @@ constexpr int kTitleSize = 22;
 const char kCloseStyle[] = R"(
 QPushButton {
     color: #C62828; background: #FFEBEE; border: 2px solid transparent; border-radius: 4px;
-    padding: 6px 14px; font-weight: 600;
+    padding: 6px 14px; font-weight: 600; outline: none;
 }
 QPushButton:hover { background: #FFCDD2; }
 QPushButton:pressed { background: #EF9A9A; }
@@ -47,6 +47,8 @@ ViewItem::ViewItem(QWidget* body, const QString& title, QWidget* parent)
     heading->setObjectName(QStringLiteral("viewItemTitle"));
     heading->setTextFormat(Qt::PlainText);
     heading->setWordWrap(true);
+    // Left also for a right-to-left name, as in the lists.
+    heading->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
     QFont f = heading->font();
     f.setPixelSize(kTitleSize);
     f.setWeight(QFont::Bold);
@@ -75,6 +77,7 @@ ViewItem::ViewItem(QWidget* body, const QString& title, QWidget* parent)
     scroll_->setFocusPolicy(Qt::NoFocus);
     if (body_) {
         scroll_->setWidget(body_);
+        body_->setAutoFillBackground(false);  // setWidget() turns it on: keep the card's white
         body_->installEventFilter(this);
     }
 
