@@ -37,13 +37,15 @@ ViewItem::ViewItem(QWidget* body, const QString& title, QWidget* parent)
     setObjectName(QStringLiteral("viewItem"));
     setAccessibleName(title);
 
-    auto* header = new QWidget;
+    // Every widget is made with its parent: adding a parentless tree to a layout reparents it,
+    // which restyles each widget again under the application stylesheet.
+    auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("viewItemHeader"));
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
 
-    auto* heading = new QLabel(title);
+    auto* heading = new QLabel(title, header);
     heading->setObjectName(QStringLiteral("viewItemTitle"));
     heading->setTextFormat(Qt::PlainText);
     heading->setWordWrap(true);
@@ -59,7 +61,7 @@ ViewItem::ViewItem(QWidget* body, const QString& title, QWidget* parent)
     heading->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     row->addWidget(heading, 1, Qt::AlignTop);
 
-    auto* close = new QPushButton(QStringLiteral("Close"));
+    auto* close = new QPushButton(QStringLiteral("Close"), header);
     close->setObjectName(QStringLiteral("viewItemClose"));
     close->setStyleSheet(QString::fromLatin1(kCloseStyle));
     close->setCursor(Qt::PointingHandCursor);
@@ -68,7 +70,7 @@ ViewItem::ViewItem(QWidget* body, const QString& title, QWidget* parent)
     connect(close, &QPushButton::clicked, this, [this] { Navigator::closeDialogOf(this); });
     row->addWidget(close, 0, Qt::AlignTop);
 
-    scroll_ = new QScrollArea;
+    scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("viewItemScroll"));
     scroll_->setAccessibleName(title);
     scroll_->setFrameShape(QFrame::NoFrame);

@@ -38,8 +38,9 @@ void StudentDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                       option.fontMetrics.elidedText(name, Qt::ElideRight, textRect.width()));
 
-    painter->setPen(kDivider);
-    painter->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+    // A filled rectangle rather than a line: the raster engine strokes a translucent line
+    // through its thread pool, which costs more than the rest of the row.
+    painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), kDivider);
     painter->restore();
 }
 
