@@ -28,8 +28,13 @@ public:
         return toQString(v->asText());
     }
 
-    // A key that is checked but whose value is not kept.
-    void check(const char* key) const { optional(key); }
+    // A key that is checked but whose value is not kept: the same rule as optional(), without
+    // making a text of the value.
+    void check(const char* key) const {
+        const Value* v = record_.find(key);
+        if (v && !v->isNull() && v->kind() != boxstore::Kind::Text)
+            fail(std::string("\"") + key + "\" must be a text when present");
+    }
 
 private:
     [[noreturn]] void fail(const std::string& what) const {

@@ -23,7 +23,7 @@ constexpr int kTitleSize = 22;
 const char kCloseStyle[] = R"(
 QPushButton {
     color: #C62828; background: #FFEBEE; border: 2px solid transparent; border-radius: 4px;
-    padding: 6px 14px; font-weight: 600;
+    padding: 6px 14px; font-weight: 600; outline: none;
 }
 QPushButton:hover { background: #FFCDD2; }
 QPushButton:pressed { background: #EF9A9A; }
@@ -37,16 +37,20 @@ ViewItem::ViewItem(QWidget* body, const QString& title, QWidget* parent)
     setObjectName(QStringLiteral("viewItem"));
     setAccessibleName(title);
 
-    auto* header = new QWidget;
+    // Every widget is made with its parent: adding a parentless tree to a layout reparents it,
+    // which restyles each widget again under the application stylesheet.
+    auto* header = new QWidget(this);
     header->setObjectName(QStringLiteral("viewItemHeader"));
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
 
-    auto* heading = new QLabel(title);
+    auto* heading = new QLabel(title, header);
     heading->setObjectName(QStringLiteral("viewItemTitle"));
     heading->setTextFormat(Qt::PlainText);
     heading->setWordWrap(true);
+    // Left also for a right-to-left name, as in the lists.
+    heading->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
     QFont f = heading->font();
     f.setPixelSize(kTitleSize);
     f.setWeight(QFont::Bold);
@@ -57,7 +61,7 @@ ViewItem::ViewItem(QWidget* body, const QString& title, QWidget* parent)
     heading->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     row->addWidget(heading, 1, Qt::AlignTop);
 
-    auto* close = new QPushButton(QStringLiteral("Close"));
+    auto* close = new QPushButton(QStringLiteral("Close"), header);
     close->setObjectName(QStringLiteral("viewItemClose"));
     close->setStyleSheet(QString::fromLatin1(kCloseStyle));
     close->setCursor(Qt::PointingHandCursor);
@@ -66,7 +70,7 @@ ViewItem::ViewItem(QWidget* body, const QString& title, QWidget* parent)
     connect(close, &QPushButton::clicked, this, [this] { Navigator::closeDialogOf(this); });
     row->addWidget(close, 0, Qt::AlignTop);
 
-    scroll_ = new QScrollArea;
+    scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("viewItemScroll"));
     scroll_->setAccessibleName(title);
     scroll_->setFrameShape(QFrame::NoFrame);
@@ -75,6 +79,7 @@ ViewItem::ViewItem(QWidget* body, const QString& title, QWidget* parent)
     scroll_->setFocusPolicy(Qt::NoFocus);
     if (body_) {
         scroll_->setWidget(body_);
+        body_->setAutoFillBackground(false);  // setWidget() turns it on: keep the card's white
         body_->installEventFilter(this);
     }
 

@@ -14,6 +14,9 @@
 namespace {
 
 constexpr int kProgramIconSize = 18;
+// Texts start at the left also when they are written right to left (Arabic names), as in the
+// lists, so that each stays beside its icon or label.
+constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter;
 
 // One program of the student: a small program icon in the primary colour and the name.
 QWidget* programLine(const QString& name) {
@@ -30,6 +33,7 @@ QWidget* programLine(const QString& name) {
     label->setObjectName(QStringLiteral("studentProgramName"));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
+    label->setAlignment(kLeft);
     row->addWidget(label, 1);
     return line;
 }
@@ -52,6 +56,7 @@ QWidget* singleItem(const QString& label, const QString& value) {
     v->setObjectName(QStringLiteral("singleItemValue"));
     v->setTextFormat(Qt::PlainText);
     v->setWordWrap(true);
+    v->setAlignment(kLeft);
     row->addWidget(l, 0, Qt::AlignTop);
     row->addWidget(v, 1);
     line->setAccessibleName(labelPart + valuePart);

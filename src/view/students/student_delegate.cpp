@@ -18,10 +18,14 @@ void StudentDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->save();
     const QRect r = option.rect;
     if (option.state & QStyle::State_MouseOver) painter->fillRect(r, QColor(0, 0, 0, 10));
-    if (option.state & QStyle::State_Selected) {
+    // The selected row, and the keyboard's current row while the list has the focus (tinted
+    // more, with a bar at its left), so that Enter's target is always visible.
+    const bool current = option.state & QStyle::State_HasFocus;
+    if (current || (option.state & QStyle::State_Selected)) {
         QColor lit = theme::primary;
-        lit.setAlpha(option.state & QStyle::State_HasFocus ? 46 : 28);
+        lit.setAlpha(current ? 46 : 28);
         painter->fillRect(r, lit);
+        if (current) painter->fillRect(QRect(r.left(), r.top(), 3, r.height()), theme::primary);
     }
     // The icon is rendered once, not per row.
     if (person_.isNull()) person_ = iconPixmap(QStringLiteral("person"), kIconColor, kIconSize);
@@ -34,8 +38,9 @@ void StudentDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                       option.fontMetrics.elidedText(name, Qt::ElideRight, textRect.width()));
 
-    painter->setPen(kDivider);
-    painter->drawLine(r.left(), r.bottom(), r.right(), r.bottom());
+    // A filled rectangle rather than a line: the raster engine strokes a translucent line
+    // through its thread pool, which costs more than the rest of the row.
+    painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), kDivider);
     painter->restore();
 }
 
