@@ -7,10 +7,12 @@
 #include "components/common/theme.h"
 #include "view/home/home.h"
 #include "view/index.h"
+#include "view/programs/programs.h"
 
 void registerPages(Navigator& navigator) {
     navigator.registerPage(PageKind::Index, [] { return new Index; });
     navigator.registerPage(PageKind::Home, [] { return new Home; });
+    navigator.registerPage(PageKind::Programs, [] { return new Programs; });
 }
 
 MyApp::MyApp(QWidget* parent) : QWidget(parent) {
