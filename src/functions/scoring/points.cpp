@@ -9,6 +9,20 @@ namespace {
 
 constexpr std::int64_t kMaxPoints = std::numeric_limits<std::int64_t>::max();
 
+// The text form of a stored point value: a text as it is, an integer in decimal; nothing for any
+// other kind (the point configuration stores texts only).
+std::optional<std::string> storedText(const boxstore::Value& value) {
+    switch (value.kind()) {
+        case boxstore::Kind::Text:
+        case boxstore::Kind::BigInt:
+            return value.asText();
+        case boxstore::Kind::Int:
+            return std::to_string(value.asInt());
+        default:
+            return std::nullopt;
+    }
+}
+
 const std::string* textField(const boxstore::Value& record, std::string_view name) {
     if (!record.isMap()) return nullptr;
     const boxstore::Value* v = record.find(name);
@@ -34,7 +48,8 @@ QString pointKey(const QString& rank, const QString& grade, bool group) {
 PointTable PointTable::read(const boxstore::Box& rankPoint) {
     PointTable table;
     rankPoint.forEach([&](const boxstore::Key& key, const boxstore::Value& value) {
-        if (!key.isInt() && value.isText()) table.texts_[key.asText()] = value.asText();
+        if (key.isInt()) return;
+        if (auto text = storedText(value)) table.texts_[key.asText()] = std::move(*text);
     });
     return table;
 }
@@ -58,8 +73,8 @@ QString getPoint(const QString& rank, const QString& grade, bool group,
     const boxstore::Box* box = rankPoint ? rankPoint : DB::rankPoint;
     if (!box) return QStringLiteral("0");
     const auto stored = box->get(boxstore::Key(pointKey(rank, grade, group).toStdString()));
-    if (!stored || !stored->isText()) return QStringLiteral("0");
-    return QString::fromStdString(stored->asText());
+    const auto text = stored ? storedText(*stored) : std::nullopt;
+    return text ? QString::fromStdString(*text) : QStringLiteral("0");
 }
 
 std::int64_t pointValue(std::string_view text) {

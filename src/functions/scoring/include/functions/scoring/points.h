@@ -30,7 +30,8 @@ QString pointKey(const QString& rank, const QString& grade, bool group);
 class PointTable {
 public:
     PointTable() = default;
-    // Reads every entry of the box; a value that is not a text is taken as its absence.
+    // Reads every entry of the box in its text form: a text as stored, an integer (only a
+    // hand-edited box holds one) in decimal; a value of any other kind is taken as its absence.
     static PointTable read(const boxstore::Box& rankPoint);
     // For benchmarks and tests: the table from key -> stored text.
     void set(const std::string& key, const std::string& text) { texts_[key] = text; }
@@ -47,7 +48,8 @@ private:
 // getPoint of the point table as the result document shows it: the stored text for the key of
 // (rank, grade, group), "0" when absent.
 QString getPoint(const PointTable& table, const QString& rank, const QString& grade, bool group);
-// The same, reading the box (DB.rankPoint when `rankPoint` is null).
+// The same, reading the one key from the box (DB.rankPoint when `rankPoint` is null), with the
+// text form of PointTable::read.
 QString getPoint(const QString& rank, const QString& grade, bool group,
                  const boxstore::Box* rankPoint = nullptr);
 

@@ -1,6 +1,11 @@
 #pragma once
 // Team standings and champions, computed from the boxes at every drawing with one pass over each
 // box. The screens, the team points document and the CSV export all take their numbers from here.
+//
+// Common to all three: participations are read as enteredPrograms (results.h) reads them (rank
+// "0" left out first, records that do not convert skipped and noted once); a participation whose
+// "programid" has no program record counts nowhere; programs that do not convert to ProgramObj
+// are left out (noted once) and so count as missing; every sum saturates at INT64_MAX.
 
 #include <boxstore/box.h>
 
@@ -32,7 +37,8 @@ using Standings = std::vector<StandingsEntry>;
 
 // The standings: one entry per team record of `teams` (box order), totals from the ranked
 // participations of announced programs, scored for PointConsumer::Standings; ordered by the
-// `sectionFilter` column (a key of kStandingKeys), highest first, ties in box order.
+// `sectionFilter` column (a key of kStandingKeys), highest first, ties in box order (any other
+// filter keeps box order). Participations whose "campusId" names no team count for no team.
 Standings computeStandings(const boxstore::Box& teams, const boxstore::Box& participations,
                            const boxstore::Box& programs, const PointTable& points,
                            const QString& sectionFilter);
@@ -55,8 +61,9 @@ struct ChampionRow {
 };
 
 // The champions of `section` (one of kSectionKeys): every ranked participation in an individual
-// program (type "s") of that section, announced or not, scored for PointConsumer::Champions,
-// summed per student; highest first, ties in the order the students were first met.
+// program (type "s") whose section equals `section`, announced or not, scored for
+// PointConsumer::Champions, summed per "studentid"; highest first, ties in the order the students
+// were first met. The student box is read by key, once per listed student.
 std::vector<ChampionRow> championRows(const boxstore::Box& participations,
                                       const boxstore::Box& programs, const boxstore::Box& students,
                                       const PointTable& points, const QString& section);
