@@ -17,18 +17,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QProcess>
-#include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <nlohmann/json.hpp>
 
 #include "components/common/controls.h"
 #include "components/common/navigation.h"
 #include "components/result/search_select.h"
+#include "e2e_support.h"
 #include "functions/settings.h"
 #include "functions/startup.h"
 #include "models/db.h"
@@ -38,64 +33,18 @@
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
 bool waitUntil(const std::function<bool()>& done, int ms) {
     QDeadlineTimer deadline(ms);
     while (!done() && !deadline.hasExpired()) QTest::qWait(20);
     return done();
 }
 
-QString freshKey() {
-    QString key;
-    for (int i = 0; i < 4; ++i)
-        key += QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16,
-                                        QLatin1Char('0'));
-    return key;
-}
-
-Json getJson(const QString& url) {
-    QNetworkAccessManager nam;
-    QNetworkReply* reply = nam.get(QNetworkRequest(QUrl(url)));
-    waitUntil([reply] { return reply->isFinished(); }, 30000);
-    const QByteArray body = reply->readAll();
-    delete reply;
-    return Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
-}
-
-// The record under `key` in `box`, as `zelvari-box dump` prints it from the file.
-Json dumpedRecord(const QString& dataDir, const char* box, const std::string& key) {
-    QProcess tool;
-    tool.start(QStringLiteral(ZELVARI_BOX_TOOL), {QStringLiteral("dump"), dataDir, box});
-    if (!tool.waitForFinished(30000) || tool.exitCode() != 0) return {};
-    for (const QByteArray& line : tool.readAllStandardOutput().split('\n')) {
-        if (line.trimmed().isEmpty()) continue;
-        const Json entry = Json::parse(line.constData(), line.constData() + line.size());
-        if (entry.at("key") == key) return entry.at("value");
-    }
-    return {};
-}
-
 TEST(ResultEntryEndToEnd, AResultRecordedThroughTheDialogIsOnTheServerAndInTheBox) {
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
     const QString key = freshKey();
-    QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(QStringLiteral(ZELVARI_FEST_SERVER),
-                 {"--port", "0", "--state", tmp.filePath("state.json"), "--api-key", key,
-                  "--sample", "small"});
-    QString baseUrl;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            while (server.canReadLine()) {
-                static const QRegularExpression re(QStringLiteral("^listening on (http://\\S+/)$"));
-                const auto m = re.match(QString::fromUtf8(server.readLine()).trimmed());
-                if (m.hasMatch()) baseUrl = m.captured(1);
-            }
-            return !baseUrl.isEmpty() || server.state() == QProcess::NotRunning;
-        },
-        60000));
+    Processes processes;
+    const QString baseUrl = startFestServer(processes.server, tmp.path(), key, "small");
     ASSERT_FALSE(baseUrl.isEmpty());
 
     setAppSettings({QUrl(baseUrl), key, QUrl(baseUrl + "probe")});
@@ -184,28 +133,20 @@ TEST(ResultEntryEndToEnd, AResultRecordedThroughTheDialogIsOnTheServerAndInTheBo
     EXPECT_EQ(confirmation->text().toStdString(), "Updated Result of " + studentName);
 
     // fest-server holds the result.
-    const Json served = getJson(baseUrl + "participation/get.php");
-    ASSERT_TRUE(served.is_object());
-    bool found = false;
-    for (const Json& p : served.at("data")) {
-        if (p.at("id") != participationId) continue;
-        found = true;
-        EXPECT_EQ(p.at("grade"), "bplus");
-        EXPECT_EQ(p.at("rank"), "2");
-    }
-    EXPECT_TRUE(found);
+    const auto served = serverRecords(baseUrl + "participation/get.php", "id");
+    const auto onServer = served.find(participationId);
+    ASSERT_NE(onServer, served.end());
+    EXPECT_EQ(onServer->second.at("grade"), "bplus");
+    EXPECT_EQ(onServer->second.at("rank"), "2");
 
-    // The box file holds it with the student's name, every server member kept.
-    const Json stored = dumpedRecord(dataDir, "programListBox", participationId);
-    ASSERT_TRUE(stored.is_object()) << stored.dump();
-    EXPECT_EQ(stored.at("grade"), "bplus");
-    EXPECT_EQ(stored.at("rank"), "2");
-    EXPECT_EQ(stored.at("name"), studentName);
-    EXPECT_EQ(stored.at("programid"), programId);
-    EXPECT_TRUE(stored.contains("codeLetter"));
-
-    server.terminate();
-    server.waitForFinished(10000);
+    // The box file holds it with the student's name, every server member kept in its place.
+    const Dump dump = dumpBox(dataDir, "programListBox");
+    ASSERT_TRUE(dump.ok);
+    const auto stored = dump.records.find(participationId);
+    ASSERT_NE(stored, dump.records.end());
+    Json expected = onServer->second;
+    expected["name"] = studentName;
+    EXPECT_EQ(stored->second, expected);
 }
 
 }  // namespace
