@@ -9,11 +9,13 @@
 #include "view/configs/configs.h"
 #include "view/home/home.h"
 #include "view/index.h"
+#include "view/programs/programs.h"
 #include "view/students/students.h"
 
 void registerPages(Navigator& navigator) {
     navigator.registerPage(PageKind::Index, [] { return new Index; });
     navigator.registerPage(PageKind::Home, [] { return new Home; });
+    navigator.registerPage(PageKind::Programs, [] { return new Programs; });
     navigator.registerPage(PageKind::Students, [] { return new Students; });
     navigator.registerPage(PageKind::Settings, [] { return new Settings; });
 }

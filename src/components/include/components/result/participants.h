@@ -1,0 +1,40 @@
+#pragma once
+// The participants of one program as the result entry offers them: each participation record of
+// the program, in the order of the participation box, with the student's name added.
+//
+// A participation whose student is not in the student box, cannot be read or has no text under
+// "name" gets the stored name "Unknown"; its label (what the picker and the field show) is
+// "Unknown (<studentid>)" so that the office can still tell such entries apart. A student whose
+// name is the empty text keeps "" as the stored name and gets the same label.
+
+#include <boxstore/box.h>
+#include <boxstore/value.h>
+
+#include <QString>
+#include <vector>
+
+struct ParticipantEntry {
+    boxstore::Value record;  // the participation map with "name" set (added last, or in place)
+    QString id;              // the participation's "id": its key and the id sent to the server
+    QString name;            // the "name" put into `record`
+    QString label;           // the name, or "Unknown (<studentid>)" when there is none
+};
+
+// Every participation of `programList` whose "programid" is `programId`, as entries, in box
+// order: one pass over the participation box and one lookup per participant in `students`.
+// Records that are not maps, or whose "id" is not a text, are left out.
+std::vector<ParticipantEntry> participantEntries(const QString& programId,
+                                                 const boxstore::Box& programList,
+                                                 const boxstore::Box& students);
+
+// The entry built from one participation record.
+ParticipantEntry participantEntry(const boxstore::Value& participation,
+                                  const boxstore::Box& students);
+
+// The text form the picker searches: "{", then "field: value" for each field in the record's
+// order joined by ", ", then "}". Texts are written as they are; other values by their plain
+// text form (numbers, true/false, null, nested maps and lists in the same braces and brackets).
+QString entryText(const boxstore::Value& record);
+
+// The text form of one value, as entryText writes it.
+QString valueText(const boxstore::Value& value);

@@ -1,0 +1,140 @@
+#include "components/result/participants.h"
+
+#include <QStringList>
+
+#include "models/records.h"
+#include "models/skipped_records.h"
+
+namespace {
+
+using boxstore::Kind;
+using boxstore::Value;
+
+const Value kNameKey("name");
+
+struct StudentName {
+    QString stored;  // goes into the entry's "name"
+    bool known = false;
+};
+
+StudentName studentName(const Value* studentId, const boxstore::Box& students) {
+    if (!studentId || !studentId->isText()) return {QStringLiteral("Unknown"), false};
+    const std::string& id = studentId->asText();
+    if (id.empty() || id.size() > 255) return {QStringLiteral("Unknown"), false};
+    const std::optional<Value> student = students.get(boxstore::Key(id));
+    if (!student) return {QStringLiteral("Unknown"), false};
+    const Value* name = student->isMap() ? student->find("name") : nullptr;
+    if (!name || !name->isText()) {
+        noteSkippedRecord(students.name(), boxstore::Key(id));
+        return {QStringLiteral("Unknown"), false};
+    }
+    return {toQString(name->asText()), true};
+}
+
+}  // namespace
+
+ParticipantEntry participantEntry(const Value& participation, const boxstore::Box& students) {
+    ParticipantEntry entry;
+    const Value* id = participation.find("id");
+    if (id && id->isText()) entry.id = toQString(id->asText());
+    const Value* studentId = participation.find("studentid");
+    const StudentName student = studentName(studentId, students);
+    entry.name = student.stored;
+    if (student.known && !entry.name.isEmpty()) {
+        entry.label = entry.name;
+    } else {
+        const QString sid =
+            studentId && studentId->isText() ? toQString(studentId->asText()) : QString();
+        entry.label =
+            sid.isEmpty() ? QStringLiteral("Unknown") : QStringLiteral("Unknown (%1)").arg(sid);
+    }
+
+    Value::Map fields = participation.asMap();
+    bool placed = false;
+    for (auto& [key, value] : fields) {
+        if (key == kNameKey) {
+            value = toValue(entry.name);
+            placed = true;
+        }
+    }
+    if (!placed) fields.emplace_back(kNameKey, toValue(entry.name));
+    entry.record = Value::map(std::move(fields));
+    return entry;
+}
+
+std::vector<ParticipantEntry> participantEntries(const QString& programId,
+                                                 const boxstore::Box& programList,
+                                                 const boxstore::Box& students) {
+    const std::string wanted = programId.toStdString();
+    std::vector<ParticipantEntry> out;
+    programList.forEach([&](const boxstore::Key& key, const Value& record) {
+        if (!record.isMap()) {
+            noteSkippedRecord(programList.name(), key);
+            return;
+        }
+        const Value* program = record.find("programid");
+        if (!program || !program->isText() || program->asText() != wanted) return;
+        const Value* id = record.find("id");
+        if (!id || !id->isText()) {
+            noteSkippedRecord(programList.name(), key);
+            return;
+        }
+        out.push_back(participantEntry(record, students));
+    });
+    return out;
+}
+
+QString valueText(const Value& value) {
+    switch (value.kind()) {
+        case Kind::Null:
+            return QStringLiteral("null");
+        case Kind::Text:
+        case Kind::BigInt:
+            return toQString(value.asText());
+        case Kind::Int:
+            return QString::number(value.asInt());
+        case Kind::Double:
+        case Kind::DateTime:
+        case Kind::DateTimeZoned:
+            return QString::number(value.asDouble());
+        case Kind::Bool:
+            return value.asBool() ? QStringLiteral("true") : QStringLiteral("false");
+        case Kind::Map: {
+            QStringList pairs;
+            for (const auto& [k, v] : value.asMap()) pairs << valueText(k) + ": " + valueText(v);
+            return '{' + pairs.join(QStringLiteral(", ")) + '}';
+        }
+        case Kind::List: {
+            QStringList items;
+            for (const Value& v : value.asList()) items << valueText(v);
+            return '[' + items.join(QStringLiteral(", ")) + ']';
+        }
+        case Kind::TextList: {
+            QStringList items;
+            for (const std::string& s : value.asTextList()) items << toQString(s);
+            return '[' + items.join(QStringLiteral(", ")) + ']';
+        }
+        case Kind::IntList: {
+            QStringList items;
+            for (std::int64_t v : value.asIntList()) items << QString::number(v);
+            return '[' + items.join(QStringLiteral(", ")) + ']';
+        }
+        case Kind::DoubleList: {
+            QStringList items;
+            for (double v : value.asDoubleList()) items << QString::number(v);
+            return '[' + items.join(QStringLiteral(", ")) + ']';
+        }
+        case Kind::BoolList: {
+            QStringList items;
+            for (bool v : value.asBoolList())
+                items << (v ? QStringLiteral("true") : QStringLiteral("false"));
+            return '[' + items.join(QStringLiteral(", ")) + ']';
+        }
+        case Kind::Bytes:
+        case Kind::RefList:
+            break;
+    }
+    return QStringLiteral("...");
+}
+
+QString entryText(const Value& record) { return valueText(record); }

@@ -1,0 +1,287 @@
+#include "components/result/search_select.h"
+
+#include <QAbstractListModel>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "components/common/controls.h"
+#include "components/common/icons.h"
+#include "components/common/navigation.h"
+#include "components/common/theme.h"
+#include "components/result/drop.h"
+#include "models/box_watch.h"
+#include "models/db.h"
+
+namespace {
+constexpr int kListHeight = 320;
+constexpr int kPickerWidth = 440;
+constexpr int kRowIcon = 20;
+}  // namespace
+
+// The rows of the picker: the displayed entries, each drawn by the default item delegate as the
+// kind's icon and the entry's label.
+class ParticipantListModel : public QAbstractListModel {
+public:
+    ParticipantListModel(const QString& kind, QObject* parent)
+        : QAbstractListModel(parent), icon_(iconOf(iconForKind(kind), theme::primary, kRowIcon)) {}
+
+    void reset(const std::vector<ParticipantEntry>* full, std::vector<int> rows) {
+        beginResetModel();
+        full_ = full;
+        rows_ = std::move(rows);
+        endResetModel();
+    }
+    const ParticipantEntry& entry(int row) const { return (*full_)[rows_[row]]; }
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= rowCount()) return {};
+        switch (role) {
+            case Qt::DisplayRole:
+            case Qt::AccessibleTextRole:
+                return entry(index.row()).label;
+            case Qt::DecorationRole:
+                return icon_;
+            default:
+                return {};
+        }
+    }
+
+private:
+    QIcon icon_;
+    const std::vector<ParticipantEntry>* full_ = nullptr;
+    std::vector<int> rows_;
+};
+
+QString iconForKind(const QString& kind) {
+    if (kind == QLatin1String("book")) return QStringLiteral("book");
+    if (kind == QLatin1String("author")) return QStringLiteral("history_edu");
+    if (kind == QLatin1String("publisher")) return QStringLiteral("open_in_full");
+    if (kind == QLatin1String("category")) return QStringLiteral("format_list_bulleted");
+    if (kind == QLatin1String("member")) return QStringLiteral("person");
+    return QStringLiteral("chevron_right");
+}
+
+// ---- SearchSelect ----
+
+SearchSelect::SearchSelect(ParticipantCallback onSelect, const QString& programId,
+                           const QString& title, const QString& kind, QWidget* parent)
+    : QWidget(parent),
+      onSelect_(std::move(onSelect)),
+      programId_(programId),
+      title_(title),
+      kind_(kind),
+      search_(new QLineEdit),
+      list_(new QListView),
+      nothing_(new QLabel(QStringLiteral("Nothing Found"))),
+      area_(new QStackedWidget),
+      model_(new ParticipantListModel(kind, this)) {
+    setObjectName(QStringLiteral("searchSelect"));
+    setAccessibleName(title_);
+    setFixedWidth(kPickerWidth);
+
+    auto* heading = text(title_, {.size = 20, .weight = 700});
+    heading->setObjectName(QStringLiteral("searchSelectTitle"));
+
+    search_->setObjectName(QStringLiteral("searchSelectSearch"));
+    search_->setPlaceholderText(QStringLiteral("Search"));
+    search_->setAccessibleName(QStringLiteral("Search"));
+    search_->setClearButtonEnabled(true);
+    search_->setMinimumHeight(44);
+    search_->setStyleSheet(QStringLiteral("QLineEdit { border: 2px solid %1; border-radius: 4px; "
+                                          "padding: 0 10px; background: white; }")
+                               .arg(theme::primary.name()));
+    search_->installEventFilter(this);
+    connect(search_, &QLineEdit::textChanged, this, &SearchSelect::search);
+
+    list_->setObjectName(QStringLiteral("searchSelectList"));
+    list_->setAccessibleName(QStringLiteral("Participants"));
+    list_->setModel(model_);
+    list_->setUniformItemSizes(true);
+    list_->setIconSize(QSize(kRowIcon, kRowIcon));
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setSpacing(2);
+    connect(list_, &QListView::clicked, this,
+            [this](const QModelIndex& index) { choose(index.row()); });
+    connect(list_, &QListView::activated, this,
+            [this](const QModelIndex& index) { choose(index.row()); });
+
+    nothing_->setObjectName(QStringLiteral("searchSelectNothing"));
+    nothing_->setAlignment(Qt::AlignCenter);
+    nothing_->setAccessibleName(nothing_->text());
+    area_->addWidget(list_);
+    area_->addWidget(nothing_);
+    area_->setFixedHeight(kListHeight);
+
+    auto* done =
+        new FxButtonLarge([this] { Navigator::closeDialogOf(this); }, QStringLiteral("Done"));
+    done->setObjectName(QStringLiteral("searchSelectDone"));
+    done->setAccessibleName(QStringLiteral("Done"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 16);
+    layout->setSpacing(12);
+    layout->addWidget(heading);
+    layout->addWidget(search_);
+    layout->addWidget(area_);
+    layout->addWidget(done, 0, Qt::AlignRight);
+
+    setFocusProxy(search_);
+    if (DB::programList) {
+        watch_ = new BoxWatch(*DB::programList, this);
+        connect(watch_, &BoxWatch::changed, this, &SearchSelect::rebuild);
+    }
+    rebuild();
+}
+
+SearchSelect::~SearchSelect() = default;
+
+void SearchSelect::rebuild() {
+    full_.clear();
+    texts_.clear();
+    if (DB::programList && DB::students)
+        full_ = participantEntries(programId_, *DB::programList, *DB::students);
+    texts_.reserve(static_cast<qsizetype>(full_.size()));
+    for (const ParticipantEntry& e : full_) texts_ << entryText(e.record).toLower();
+    std::vector<int> all(full_.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
+    showDisplayed(std::move(all));
+}
+
+void SearchSelect::search(const QString& text) {
+    const QString needle = text.toLower();
+    std::vector<int> rows;
+    for (qsizetype i = 0; i < texts_.size(); ++i)
+        if (texts_[i].contains(needle)) rows.push_back(static_cast<int>(i));
+    showDisplayed(std::move(rows));
+}
+
+void SearchSelect::showDisplayed(std::vector<int> rows) {
+    model_->reset(&full_, std::move(rows));
+    const bool empty = model_->rowCount() == 0;
+    area_->setCurrentWidget(empty ? static_cast<QWidget*>(nothing_) : list_);
+    if (!empty) list_->setCurrentIndex(model_->index(0));
+}
+
+std::vector<ParticipantEntry> SearchSelect::displayed() const {
+    std::vector<ParticipantEntry> out;
+    for (int r = 0; r < model_->rowCount(); ++r) out.push_back(model_->entry(r));
+    return out;
+}
+
+void SearchSelect::choose(int displayedRow) {
+    if (displayedRow < 0 || displayedRow >= model_->rowCount()) return;
+    const ParticipantEntry chosen = model_->entry(displayedRow);
+    QPointer<SearchSelect> self(this);
+    if (onSelect_) onSelect_(chosen);
+    if (self) Navigator::closeDialogOf(this);
+}
+
+bool SearchSelect::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == search_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const int rows = model_->rowCount();
+        const int current = list_->currentIndex().isValid() ? list_->currentIndex().row() : -1;
+        switch (key->key()) {
+            case Qt::Key_Down:
+            case Qt::Key_Up: {
+                if (rows == 0) return true;
+                int next = key->key() == Qt::Key_Down ? current + 1 : current - 1;
+                next = std::clamp(next, 0, rows - 1);
+                list_->setCurrentIndex(model_->index(next));
+                list_->scrollTo(model_->index(next));
+                return true;
+            }
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                if (current >= 0) choose(current);
+                return true;
+            default:
+                break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- SearchSelectFormField ----
+
+SearchSelectFormField::SearchSelectFormField(ParticipantCallback onSelect, const QString& programId,
+                                             const QString& hint, const QString& kind,
+                                             QWidget* parent)
+    : QAbstractButton(parent),
+      onSelect_(std::move(onSelect)),
+      hint_(hint),
+      kind_(kind),
+      programId_(programId) {
+    setObjectName(QStringLiteral("searchSelectField"));
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(QStringLiteral("Participant"));
+    setAccessibleDescription(hint_);
+    connect(this, &QAbstractButton::clicked, this, &SearchSelectFormField::openPicker);
+}
+
+void SearchSelectFormField::setShownText(const QString& shown) {
+    setText(shown);
+    setAccessibleDescription(shownText());
+    update();
+}
+
+QSize SearchSelectFormField::sizeHint() const { return {240, 48}; }
+
+void SearchSelectFormField::openPicker() {
+    QPointer<SearchSelectFormField> self(this);
+    DialogOverlay* overlay = searchDropDown(
+        this,
+        [self](const ParticipantEntry& entry) {
+            if (!self) return;
+            self->setShownText(entry.label);
+            if (self->onSelect_) self->onSelect_(entry);
+        },
+        programId_);
+    // Back to the field when the picker closes, so the keyboard carries on in the form.
+    if (overlay)
+        connect(overlay, &DialogOverlay::closed, this, [self] {
+            if (self) self->setFocus(Qt::OtherFocusReason);
+        });
+}
+
+void SearchSelectFormField::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F4 ||
+        (event->key() == Qt::Key_Down && event->modifiers() & Qt::AltModifier)) {
+        openPicker();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void SearchSelectFormField::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool focused = hasFocus();
+    QPainterPath box;
+    const qreal w = focused ? 2.0 : 1.0;
+    box.addRoundedRect(QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2), 4, 4);
+    p.strokePath(box, QPen(focused ? theme::primary : QColor(Qt::black), w));
+    p.setPen(text().isEmpty() ? theme::secondaryText : theme::onBackground);
+    p.setFont(font());
+    const QRect inner = rect().adjusted(12, 0, -40, 0);
+    p.drawText(inner, Qt::AlignVCenter | Qt::AlignLeft,
+               fontMetrics().elidedText(shownText(), Qt::ElideRight, inner.width()));
+    p.drawPixmap(width() - 36, (height() - 24) / 2,
+                 iconPixmap(QStringLiteral("arrow_drop_down"), theme::secondaryText, 24));
+}

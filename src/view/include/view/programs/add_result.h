@@ -1,0 +1,90 @@
+#pragma once
+// The result entry dialog "ADD RESULT": pick a participant of one program, a grade and a rank,
+// send the result to the server and, once the server has accepted it, store it in the
+// participation box.
+//
+// The dialog probes the connection each time it is drawn and again every 5 seconds while the last
+// answer was "not connected", so the offline chip leaves by itself when the network returns.
+// Enter presses "Add Result" when it is enabled; Escape or a click outside closes the dialog.
+// An upload still under way when the dialog closes completes, and on success its box write still
+// happens; nothing touches the closed dialog.
+//
+// When the server has accepted a result but the box write fails, the form keeps its choices and a
+// red message bar says so, so that a second press stores it.
+//
+// Object names: "addResultHeading", "addResultProgram", "addResultOffline", "searchSelectField",
+// "addResultGrade", "addResultRank" (the combo boxes; their frames end in "Field"),
+// "addResultButton", "addResultBusy", "addResultConfirmation".
+
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+#include "components/result/participants.h"
+#include "models/records.h"
+
+class DialogOverlay;
+class FxButtonLarge;
+class OutlinedField;
+class QComboBox;
+class QLabel;
+class QTimer;
+class SearchSelectFormField;
+class SpinningLines;
+
+class AddResult : public QWidget {
+    Q_OBJECT
+public:
+    explicit AddResult(const ProgramObj& program, QWidget* parent = nullptr);
+
+    // The state of the open form.
+    const std::optional<ParticipantEntry>& chosen() const { return chosen_; }
+    const std::optional<QString>& grade() const { return grade_; }
+    const std::optional<QString>& rank() const { return rank_; }
+    QString lastName() const { return lastName_; }
+    bool busy() const { return busy_; }
+    bool confirmed() const { return confirmed_; }
+    bool connected() const { return connected_; }
+    const ProgramObj& program() const { return program_; }
+
+    static constexpr int kConfirmationMs = 3000;
+    static constexpr int kOfflineProbeMs = 5000;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // Brings the widgets in line with the state and starts a connectivity probe.
+    void draw();
+    void probe();
+    // The form key: checks the two drop-downs (showing their messages) and clears their shown
+    // choices.
+    bool validateForm();
+    void resetForm();
+    void press();
+    void stored(const ParticipantEntry& entry);
+
+    ProgramObj program_;
+    std::optional<ParticipantEntry> chosen_;
+    std::optional<QString> grade_;
+    std::optional<QString> rank_;
+    QString lastName_;
+    bool busy_ = false;
+    bool confirmed_ = false;
+    bool connected_ = true;
+
+    QLabel* offline_;
+    SearchSelectFormField* participant_;
+    QComboBox* gradeBox_;
+    QComboBox* rankBox_;
+    OutlinedField* gradeField_;
+    OutlinedField* rankField_;
+    FxButtonLarge* button_;
+    SpinningLines* spinner_;
+    QLabel* confirmation_;
+    QTimer* offlineProbe_;
+};
+
+// Opens "ADD RESULT" for `program` over the current screen, half as wide as the window. The
+// returned overlay emits closed() when the dialog closes; null without a window.
+DialogOverlay* addResult(const ProgramObj& program);

@@ -1,0 +1,103 @@
+#pragma once
+// The programs screen: every program of the program box with its result-sync state, a search by
+// name as you type, and the program's view on a tap.
+//
+// The list is redrawn from the program box once per event-loop turn after any change of the box;
+// a redraw shows every program again, even while the search field still holds a text (the next
+// change of the text filters again). The current program stays current across a redraw.
+//
+// Keyboard: in the list, Up/Down move between programs, Enter opens the current program's view
+// and Space switches its result sync. Object names: "programsSearch", "programsList",
+// "programsEmpty", "programsFetch".
+
+#include <QAbstractListModel>
+#include <QStyledItemDelegate>
+#include <QWidget>
+#include <vector>
+
+#include "models/records.h"
+
+class BoxWatch;
+class QLineEdit;
+class QListView;
+class QStackedWidget;
+
+// The displayed programs, in the order of the program box.
+class ProgramListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { SectionRole = Qt::UserRole + 1, SyncedRole, IdRole };
+
+    using QAbstractListModel::QAbstractListModel;
+
+    // Replaces the full list and shows all of it.
+    void setPrograms(std::vector<ProgramObj> programs);
+    // Shows the programs whose name, in lower case, holds `search` in lower case, in full-list
+    // order; an empty text shows all of them.
+    void filter(const QString& search);
+
+    const ProgramObj& program(int row) const { return full_[rows_[row]]; }
+    int fullCount() const { return static_cast<int>(full_.size()); }
+    // The displayed row of the program `id`, or -1.
+    int rowOf(const QString& id) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+private:
+    std::vector<ProgramObj> full_;
+    std::vector<QString> lowerNames_;
+    std::vector<int> rows_;
+};
+
+// One program row: palette icon, name, section in upper case in the accent colour, and the
+// result-sync button on the right (green sync icon "Result Synced", red crossed-out sync icon
+// "Result Not Synced"). A press on the button asks for a sync toggle; a press elsewhere on the
+// row asks to open the program.
+class ProgramRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int kRowHeight = 56;
+
+    // Where the result-sync button sits in a row whose rectangle is `row`.
+    static QRect syncButtonRect(const QRect& row);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+signals:
+    void syncPressed(const QModelIndex& index);
+    void rowPressed(const QModelIndex& index);
+};
+
+class Programs : public QWidget {
+    Q_OBJECT
+public:
+    explicit Programs(QWidget* parent = nullptr);
+
+    ProgramListModel* model() const { return model_; }
+
+    // Switches the result sync of `program`: asks the server without waiting and writes the
+    // record with the flag flipped at once. A failed write shows a red message bar.
+    static void toggleSync(const ProgramObj& program);
+    // Opens the program's view in the detail dialog.
+    static void openProgram(const ProgramObj& program);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void reload();
+
+    QLineEdit* search_;
+    QListView* list_;
+    QStackedWidget* area_;
+    ProgramListModel* model_;
+    BoxWatch* watch_ = nullptr;
+};

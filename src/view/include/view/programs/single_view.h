@@ -1,0 +1,37 @@
+#pragma once
+// One program's view, shown in the detail dialog: its section and kind, the three actions (enter
+// a result, print the participant list, print the result) and its participants.
+//
+// The participants are read when the view is built, in one pass over the participation box and
+// one lookup per participant in the student box; later changes of those boxes do not redraw it.
+// A participation whose student is not in the student box (or cannot be read) shows
+// "Unknown (<studentid>)".
+//
+// Object names: "programViewSection", "programViewType", "programViewAddResult",
+// "programViewPrintParticipants", "programViewPrintResults", "programViewParticipants" (the list),
+// "programViewNoParticipants".
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include "models/records.h"
+
+namespace boxstore {
+class Box;
+}
+
+// The participant rows of program `programId`: the student's "name", " - " and "morvaneId", in
+// the order of the participation box.
+QStringList participantRows(const QString& programId, const boxstore::Box& programList,
+                            const boxstore::Box& students);
+
+class SingleProgramView : public QWidget {
+    Q_OBJECT
+public:
+    explicit SingleProgramView(const ProgramObj& program, QWidget* parent = nullptr);
+    const ProgramObj& program() const { return program_; }
+
+private:
+    ProgramObj program_;
+};

@@ -1,0 +1,298 @@
+#include "view/programs/add_result.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "api/api.h"
+#include "components/common/controls.h"
+#include "components/common/icons.h"
+#include "components/common/input_deco.h"
+#include "components/common/navigation.h"
+#include "components/common/snack.h"
+#include "components/common/theme.h"
+#include "components/result/announce.h"
+#include "components/result/search_select.h"
+#include "components/result/spinning_lines.h"
+#include "data/tables.h"
+#include "models/db.h"
+
+namespace {
+
+using boxstore::Value;
+
+const QString kAddLabel = QStringLiteral("Add Result");
+const QString kBusyLabel = QStringLiteral("Updating Result...");
+const QString kOfflineText = QStringLiteral("It seems you dont have a stable internet connection.");
+const QString kConfirmPrefix = QStringLiteral("Updated Result of ");
+
+// A rounded chip of white text (and an optional icon) on `color`. The chip's accessible name is
+// its text, so a screen reader reading the alert reads the text.
+QLabel* chip(const QString& textShown, const QColor& color, const QString& icon = {}) {
+    auto* box = new QLabel;
+    box->setTextFormat(Qt::PlainText);
+    box->setText(textShown);
+    box->setAccessibleName(textShown);
+    box->setWordWrap(true);
+    box->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; border-radius: 16px; "
+                                      "padding: 6px 14px 6px %2px; }")
+                           .arg(color.name())
+                           .arg(icon.isEmpty() ? 14 : 42));
+    if (!icon.isEmpty()) {
+        auto* mark = new QLabel(box);
+        mark->setPixmap(iconPixmap(icon, Qt::white, 20));
+        mark->move(14, 6);
+        mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    box->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return box;
+}
+
+QComboBox* dropDown(const auto& table, const QString& name) {
+    auto* box = new QComboBox;
+    for (const TableEntry& e : table)
+        box->addItem(QString::fromUtf8(e.label.data(), static_cast<qsizetype>(e.label.size())),
+                     QString::fromUtf8(e.value.data(), static_cast<qsizetype>(e.value.size())));
+    box->setCurrentIndex(-1);
+    box->setAccessibleName(name);
+    box->setFocusPolicy(Qt::StrongFocus);
+    return box;
+}
+
+// A copy of `map` with `field` set to `text`: replaced where it stands, or added at the end.
+Value withField(const Value& map, const char* field, const QString& text) {
+    Value::Map fields = map.asMap();
+    const Value key(field);
+    for (auto& [k, v] : fields) {
+        if (k == key) {
+            v = toValue(text);
+            return Value::map(std::move(fields));
+        }
+    }
+    fields.emplace_back(key, toValue(text));
+    return Value::map(std::move(fields));
+}
+
+}  // namespace
+
+AddResult::AddResult(const ProgramObj& program, QWidget* parent)
+    : QWidget(parent),
+      program_(program),
+      offline_(chip(kOfflineText, theme::failure, QStringLiteral("wifi_off"))),
+      participant_(nullptr),
+      gradeBox_(dropDown(grades, QStringLiteral("Grade"))),
+      rankBox_(dropDown(ranks, QStringLiteral("Rank"))),
+      gradeField_(inputDeco(QStringLiteral("Grade"), gradeBox_)),
+      rankField_(inputDeco(QStringLiteral("Rank"), rankBox_)),
+      button_(new FxButtonLarge([this] { press(); }, kAddLabel)),
+      spinner_(new SpinningLines(theme::accent)),
+      confirmation_(chip(QString(), theme::accent)),
+      offlineProbe_(new QTimer(this)) {
+    setObjectName(QStringLiteral("addResult"));
+    setAccessibleName(QStringLiteral("ADD RESULT"));
+
+    auto* heading = text(QStringLiteral("ADD RESULT"), {.size = 20, .weight = 700});
+    heading->setObjectName(QStringLiteral("addResultHeading"));
+    auto* name = text(program_.name, {.size = 26, .weight = 700});
+    name->setObjectName(QStringLiteral("addResultProgram"));
+    name->setWordWrap(true);
+    auto* note =
+        text(QStringLiteral("For security reasons, you need internet connection to add results."),
+             {.color = theme::failure, .italic = true, .size = {}});
+    note->setWordWrap(true);
+    offline_->setObjectName(QStringLiteral("addResultOffline"));
+
+    auto* participantLabel = text(QStringLiteral("Participant"), {.size = {}, .weight = 600});
+    participant_ = new SearchSelectFormField(
+        [this](const ParticipantEntry& entry) {
+            chosen_ = entry;
+            draw();
+        },
+        program_.id);
+    participantLabel->setBuddy(participant_);
+
+    gradeBox_->setObjectName(QStringLiteral("addResultGrade"));
+    rankBox_->setObjectName(QStringLiteral("addResultRank"));
+    gradeField_->setObjectName(QStringLiteral("addResultGradeField"));
+    rankField_->setObjectName(QStringLiteral("addResultRankField"));
+    const auto chosenFrom = [this](QComboBox* box, OutlinedField* field,
+                                   std::optional<QString>& state) {
+        connect(box, &QComboBox::activated, this, [this, box, field, &state](int index) {
+            state = box->itemData(index).toString();
+            field->setErrorText(QString());
+            box->setAccessibleDescription(QString());
+            draw();
+        });
+    };
+    chosenFrom(gradeBox_, gradeField_, grade_);
+    chosenFrom(rankBox_, rankField_, rank_);
+
+    button_->setObjectName(QStringLiteral("addResultButton"));
+    spinner_->setObjectName(QStringLiteral("addResultBusy"));
+    spinner_->setAccessibleName(kBusyLabel);
+    confirmation_->setObjectName(QStringLiteral("addResultConfirmation"));
+
+    offlineProbe_->setInterval(kOfflineProbeMs);
+    connect(offlineProbe_, &QTimer::timeout, this, &AddResult::probe);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(28, 24, 28, 24);
+    layout->setSpacing(0);
+    layout->addWidget(heading);
+    layout->addWidget(br(8));
+    layout->addWidget(name);
+    layout->addWidget(br(6));
+    layout->addWidget(note);
+    layout->addWidget(br(8));
+    layout->addWidget(offline_, 0, Qt::AlignLeft);
+    layout->addWidget(br(16));
+    layout->addWidget(participantLabel);
+    layout->addWidget(br(6));
+    layout->addWidget(participant_);
+    layout->addWidget(br(16));
+    layout->addWidget(gradeField_);
+    layout->addWidget(br(12));
+    layout->addWidget(rankField_);
+    layout->addWidget(br(20));
+    layout->addWidget(button_, 0, Qt::AlignHCenter);
+    layout->addWidget(br(10));
+    layout->addWidget(spinner_, 0, Qt::AlignHCenter);
+    layout->addWidget(confirmation_, 0, Qt::AlignHCenter);
+
+    setFocusProxy(participant_);
+    draw();
+}
+
+void AddResult::draw() {
+    const bool wasOffline = !offline_->isHidden();
+    offline_->setVisible(!connected_);
+    if (!connected_ && !wasOffline) announce(offline_, kOfflineText);
+    if (connected_) {
+        offlineProbe_->stop();
+    } else if (!offlineProbe_->isActive()) {
+        offlineProbe_->start();
+    }
+
+    participant_->setShownText(chosen_ ? chosen_->label : QString());
+    button_->setText(busy_ ? kBusyLabel : kAddLabel);
+    button_->setAccessibleName(button_->text());
+    button_->setEnabled(!busy_ && connected_);
+    button_->updateGeometry();
+    spinner_->setVisible(busy_);
+
+    const QString confirmText = kConfirmPrefix + lastName_;
+    const bool announceConfirm =
+        confirmed_ && (confirmation_->isHidden() || confirmation_->text() != confirmText);
+    confirmation_->setText(confirmText);
+    confirmation_->setAccessibleName(confirmText);
+    confirmation_->setVisible(confirmed_);
+    if (announceConfirm) announce(confirmation_, confirmText);
+
+    probe();
+}
+
+void AddResult::probe() {
+    QPointer<AddResult> self(this);
+    isConnected([self](bool answer) {
+        if (!self || answer == self->connected_) return;
+        self->connected_ = answer;
+        self->draw();
+    });
+}
+
+bool AddResult::validateForm() {
+    bool ok = true;
+    const auto check = [&ok](QComboBox* box, OutlinedField* field, const QString& message) {
+        if (box->currentIndex() >= 0) return;
+        ok = false;
+        field->setErrorText(message);
+        announce(box, message);
+    };
+    check(gradeBox_, gradeField_, QStringLiteral("Please select a grade"));
+    check(rankBox_, rankField_, QStringLiteral("Please select a rank"));
+    return ok;
+}
+
+void AddResult::resetForm() {
+    for (QComboBox* box : {gradeBox_, rankBox_}) {
+        box->setCurrentIndex(-1);
+        box->setAccessibleDescription(QString());
+    }
+    gradeField_->setErrorText(QString());
+    rankField_->setErrorText(QString());
+}
+
+void AddResult::press() {
+    if (busy_ || !connected_) return;
+    if (!validateForm()) return;
+    if (!chosen_ || !grade_ || !rank_) return;
+
+    busy_ = true;
+    draw();
+    const ParticipantEntry entry = *chosen_;
+    const QString grade = *grade_;
+    const QString rank = *rank_;
+    QPointer<AddResult> self(this);
+    updateResult(grade, entry.id, rank, [self, entry, grade, rank](bool accepted) {
+        if (!accepted) {
+            if (self) {
+                self->busy_ = false;
+                self->draw();
+            }
+            return;
+        }
+        // The server holds the result now: store it here too, even when the dialog has closed.
+        try {
+            if (!DB::programList) throw std::runtime_error("the participation box is not open");
+            const Value record = withField(withField(entry.record, "grade", grade), "rank", rank);
+            DB::programList->put(boxstore::Key(entry.id.toStdString()), record);
+        } catch (const std::exception& error) {
+            snack(QStringLiteral("The result of %1 is on the server but could not be saved on "
+                                 "this computer: %2")
+                      .arg(entry.label, QString::fromUtf8(error.what())),
+                  theme::failure);
+            if (self) {
+                self->busy_ = false;
+                self->draw();
+            }
+            return;
+        }
+        if (self) self->stored(entry);
+    });
+}
+
+void AddResult::stored(const ParticipantEntry& entry) {
+    resetForm();
+    busy_ = false;
+    lastName_ = entry.label;
+    confirmed_ = true;
+    chosen_.reset();
+    draw();
+    // Each confirmation hides after its own three seconds, also when a later one is showing.
+    QTimer::singleShot(kConfirmationMs, this, [this] {
+        confirmed_ = false;
+        draw();
+    });
+}
+
+void AddResult::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (button_->isEnabled()) press();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+DialogOverlay* addResult(const ProgramObj& program) {
+    Navigator* nav = Navigator::instance();
+    if (!nav) return nullptr;
+    auto* dialog = new AddResult(program);
+    dialog->setFixedWidth(std::max(420, nav->host()->width() / 2));
+    return nav->showDialog(dialog);
+}

@@ -1,0 +1,318 @@
+#include "view/programs/programs.h"
+
+#include <QAction>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "api/api.h"
+#include "components/common/common_layout.h"
+#include "components/common/controls.h"
+#include "components/common/icons.h"
+#include "components/common/snack.h"
+#include "components/common/theme.h"
+#include "components/common/view_item.h"
+#include "models/box_watch.h"
+#include "models/db.h"
+#include "view/programs/single_view.h"
+
+namespace {
+
+const QString kSynced = QStringLiteral("Result Synced");
+const QString kNotSynced = QStringLiteral("Result Not Synced");
+constexpr int kIcon = 24;
+constexpr int kButton = 40;
+constexpr int kPadX = 16;
+
+bool isSynced(const ProgramObj& p) { return p.resultDeclared == QLatin1String("1"); }
+
+}  // namespace
+
+// ---- ProgramListModel ----
+
+void ProgramListModel::setPrograms(std::vector<ProgramObj> programs) {
+    beginResetModel();
+    full_ = std::move(programs);
+    lowerNames_.clear();
+    lowerNames_.reserve(full_.size());
+    for (const ProgramObj& p : full_) lowerNames_.push_back(p.name.toLower());
+    rows_.resize(full_.size());
+    for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i] = static_cast<int>(i);
+    endResetModel();
+}
+
+void ProgramListModel::filter(const QString& search) {
+    const QString needle = search.toLower();
+    beginResetModel();
+    rows_.clear();
+    for (std::size_t i = 0; i < full_.size(); ++i)
+        if (lowerNames_[i].contains(needle)) rows_.push_back(static_cast<int>(i));
+    endResetModel();
+}
+
+int ProgramListModel::rowOf(const QString& id) const {
+    for (std::size_t r = 0; r < rows_.size(); ++r)
+        if (full_[rows_[r]].id == id) return static_cast<int>(r);
+    return -1;
+}
+
+int ProgramListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant ProgramListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const ProgramObj& p = program(index.row());
+    switch (role) {
+        case Qt::DisplayRole:
+            return p.name;
+        case SectionRole:
+            return p.section.toUpper();
+        case SyncedRole:
+            return isSynced(p);
+        case IdRole:
+            return p.id;
+        case Qt::AccessibleTextRole:
+            return QStringLiteral("%1, %2, %3")
+                .arg(p.name, p.section.toUpper(), isSynced(p) ? kSynced : kNotSynced);
+        case Qt::AccessibleDescriptionRole:
+            return QStringLiteral("Enter opens the program; Space switches its result sync");
+        default:
+            return {};
+    }
+}
+
+// ---- ProgramRowDelegate ----
+
+QRect ProgramRowDelegate::syncButtonRect(const QRect& row) {
+    return QRect(row.right() - kPadX - kButton + 1, row.center().y() - kButton / 2 + 1, kButton,
+                 kButton);
+}
+
+QSize ProgramRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    return {option.rect.width() > 0 ? option.rect.width() : 400, kRowHeight};
+}
+
+void ProgramRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
+                               const QModelIndex& index) const {
+    p->save();
+    p->setRenderHint(QPainter::Antialiasing);
+    const QRect r = option.rect;
+    if (option.state & QStyle::State_Selected)
+        p->fillRect(
+            r, QColor(theme::primary.red(), theme::primary.green(), theme::primary.blue(), 40));
+    else if (option.state & QStyle::State_MouseOver)
+        p->fillRect(r, QColor(0, 0, 0, 10));
+    p->setPen(QColor(0, 0, 0, 20));
+    p->drawLine(r.bottomLeft(), r.bottomRight());
+
+    int x = r.left() + kPadX;
+    p->drawPixmap(x, r.center().y() - kIcon / 2 + 1,
+                  iconPixmap(QStringLiteral("palette"), theme::primary, kIcon));
+    x += kIcon + 16;
+
+    const QRect button = syncButtonRect(r);
+    const int textRight = button.left() - 12;
+    QFont nameFont = option.font;
+    nameFont.setPixelSize(16);
+    nameFont.setWeight(QFont::DemiBold);
+    QFont sectionFont = option.font;
+    sectionFont.setPixelSize(11);
+    sectionFont.setWeight(QFont::Bold);
+    const QFontMetrics nameMetrics(nameFont);
+    const QFontMetrics sectionMetrics(sectionFont);
+    const QString section = index.data(ProgramListModel::SectionRole).toString();
+    const int sectionWidth = section.isEmpty() ? 0 : sectionMetrics.horizontalAdvance(section) + 10;
+    const QString name = nameMetrics.elidedText(index.data().toString(), Qt::ElideRight,
+                                                std::max(20, textRight - x - sectionWidth));
+    p->setFont(nameFont);
+    p->setPen(theme::onBackground);
+    const int nameWidth = nameMetrics.horizontalAdvance(name);
+    p->drawText(QRect(x, r.top(), nameWidth + 2, r.height()), Qt::AlignVCenter, name);
+    if (!section.isEmpty()) {
+        p->setFont(sectionFont);
+        p->setPen(theme::accent);
+        p->drawText(QRect(x + nameWidth + 10, r.top() + 2, sectionWidth, r.height()),
+                    Qt::AlignVCenter, section);
+    }
+
+    const bool synced = index.data(ProgramListModel::SyncedRole).toBool();
+    const QColor color = synced ? theme::confirmed : theme::failure;
+    QColor ground = color;
+    ground.setAlpha(28);
+    p->setPen(Qt::NoPen);
+    p->setBrush(ground);
+    p->drawEllipse(button);
+    p->drawPixmap(button.center().x() - kIcon / 2 + 1, button.center().y() - kIcon / 2 + 1,
+                  iconPixmap(synced ? QStringLiteral("sync") : QStringLiteral("sync_disabled"),
+                             color, kIcon));
+    p->restore();
+}
+
+bool ProgramRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*,
+                                     const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (event->type() != QEvent::MouseButtonRelease) return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton || !option.rect.contains(mouse->position().toPoint()))
+        return false;
+    if (syncButtonRect(option.rect).contains(mouse->position().toPoint()))
+        emit syncPressed(index);
+    else
+        emit rowPressed(index);
+    return true;
+}
+
+bool ProgramRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                   const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (event->type() == QEvent::ToolTip && syncButtonRect(option.rect).contains(event->pos())) {
+        const bool synced = index.data(ProgramListModel::SyncedRole).toBool();
+        QToolTip::showText(event->globalPos(), synced ? kSynced : kNotSynced, view);
+        return true;
+    }
+    QToolTip::hideText();
+    return true;
+}
+
+// ---- Programs ----
+
+Programs::Programs(QWidget* parent)
+    : QWidget(parent),
+      search_(new QLineEdit),
+      list_(new QListView),
+      area_(new QStackedWidget),
+      model_(new ProgramListModel(this)) {
+    setObjectName(QStringLiteral("programs"));
+
+    search_->setObjectName(QStringLiteral("programsSearch"));
+    search_->setPlaceholderText(QStringLiteral("Search Teams"));
+    search_->setAccessibleName(QStringLiteral("Search Teams"));
+    search_->addAction(iconOf(QStringLiteral("search"), theme::secondaryText),
+                       QLineEdit::LeadingPosition);
+    search_->setClearButtonEnabled(true);
+    search_->setMinimumHeight(48);
+    search_->setStyleSheet(
+        QStringLiteral("QLineEdit { border: 1px solid black; border-radius: 4px; padding: 0 8px; "
+                       "background: white; } QLineEdit:focus { border: 2px solid %1; }")
+            .arg(theme::primary.name()));
+    connect(search_, &QLineEdit::textChanged, model_, &ProgramListModel::filter);
+
+    auto* delegate = new ProgramRowDelegate(list_);
+    list_->setObjectName(QStringLiteral("programsList"));
+    list_->setAccessibleName(QStringLiteral("Programs"));
+    list_->setModel(model_);
+    list_->setItemDelegate(delegate);
+    list_->setUniformItemSizes(true);
+    list_->setMouseTracking(true);
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->installEventFilter(this);
+    connect(delegate, &ProgramRowDelegate::syncPressed, this,
+            [this](const QModelIndex& index) { toggleSync(model_->program(index.row())); });
+    connect(delegate, &ProgramRowDelegate::rowPressed, this,
+            [this](const QModelIndex& index) { openProgram(model_->program(index.row())); });
+
+    auto* empty = new QWidget;
+    empty->setObjectName(QStringLiteral("programsEmpty"));
+    auto* emptyLayout = new QVBoxLayout(empty);
+    emptyLayout->addStretch();
+    auto* none = text(QStringLiteral("No Programs Found"), {.size = 18});
+    none->setAlignment(Qt::AlignCenter);
+    emptyLayout->addWidget(none);
+    emptyLayout->addWidget(br(12));
+    auto* fetch = new FxButtonLarge(
+        [] {
+            snack(QStringLiteral("Fetching Programs..."));
+            getPrograms();
+        },
+        QStringLiteral("Fetch Programs"));
+    fetch->setObjectName(QStringLiteral("programsFetch"));
+    fetch->setAccessibleName(fetch->text());
+    emptyLayout->addWidget(fetch, 0, Qt::AlignHCenter);
+    emptyLayout->addStretch();
+
+    area_->addWidget(list_);
+    area_->addWidget(empty);
+
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 20, 0, 16);
+    layout->setSpacing(16);
+    layout->addWidget(search_);
+    layout->addWidget(area_, 1);
+
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->addWidget(commonLayout(content, QStringLiteral("programs"), 24));
+
+    if (DB::program) {
+        watch_ = new BoxWatch(*DB::program, this);
+        connect(watch_, &BoxWatch::changed, this, &Programs::reload);
+    }
+    reload();
+}
+
+void Programs::reload() {
+    const QModelIndex current = list_->currentIndex();
+    const QString currentId = current.isValid() ? model_->program(current.row()).id : QString();
+    const int scroll = list_->verticalScrollBar() ? list_->verticalScrollBar()->value() : 0;
+
+    model_->setPrograms(DB::program ? readRecords<ProgramObj>(*DB::program)
+                                    : std::vector<ProgramObj>{});
+    area_->setCurrentIndex(model_->fullCount() > 0 ? 0 : 1);
+
+    if (!currentId.isEmpty()) {
+        const int row = model_->rowOf(currentId);
+        if (row >= 0) list_->setCurrentIndex(model_->index(row));
+    }
+    list_->verticalScrollBar()->setValue(scroll);
+}
+
+void Programs::toggleSync(const ProgramObj& program) {
+    const bool synced = isSynced(program);
+    enableOrDisableResultSync(program.id, !synced);
+    ProgramObj changed = program;
+    changed.resultDeclared = synced ? QStringLiteral("0") : QStringLiteral("1");
+    try {
+        if (!DB::program) throw std::runtime_error("the program box is not open");
+        DB::program->put(boxstore::Key(program.id.toStdString()), changed.toMap());
+    } catch (const std::exception& error) {
+        snack(QStringLiteral("Could not save the result sync of %1: %2")
+                  .arg(program.name, QString::fromUtf8(error.what())),
+              theme::failure);
+    }
+}
+
+void Programs::openProgram(const ProgramObj& program) {
+    viewItem(new SingleProgramView(program), program.name);
+}
+
+bool Programs::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QModelIndex current = list_->currentIndex();
+        if (!current.isValid()) return QWidget::eventFilter(watched, event);
+        switch (key->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                openProgram(model_->program(current.row()));
+                return true;
+            case Qt::Key_Space:
+                toggleSync(model_->program(current.row()));
+                return true;
+            default:
+                break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,158 @@
+#include "view/programs/single_view.h"
+
+#include <QAbstractListModel>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QVBoxLayout>
+
+#include "components/common/controls.h"
+#include "components/common/icons.h"
+#include "components/common/navigation.h"
+#include "components/common/print_preview.h"
+#include "components/common/theme.h"
+#include "functions/text.h"
+#include "models/db.h"
+#include "models/skipped_records.h"
+#include "view/programs/add_result.h"
+
+namespace {
+
+using boxstore::Value;
+
+// One line per participant, each with the user icon.
+class ParticipantRowsModel : public QAbstractListModel {
+public:
+    ParticipantRowsModel(QStringList rows, QObject* parent)
+        : QAbstractListModel(parent),
+          rows_(std::move(rows)),
+          icon_(iconOf(QStringLiteral("person"), theme::primary)) {}
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || index.row() >= rows_.size()) return {};
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return rows_[index.row()];
+        if (role == Qt::DecorationRole) return icon_;
+        return {};
+    }
+
+private:
+    QStringList rows_;
+    QIcon icon_;
+};
+
+// An outlined label that looks like a button and does nothing.
+QLabel* outlined(const QString& shown) {
+    auto* label = new QLabel(shown);
+    label->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 4px; "
+                                        "color: %1; padding: 8px 16px; font-weight: 600; }")
+                             .arg(theme::primary.name()));
+    label->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return label;
+}
+
+QString textOf(const Value* v) { return v && v->isText() ? toQString(v->asText()) : QString(); }
+
+}  // namespace
+
+QStringList participantRows(const QString& programId, const boxstore::Box& programList,
+                            const boxstore::Box& students) {
+    const std::string wanted = programId.toStdString();
+    QStringList rows;
+    programList.forEach([&](const boxstore::Key& key, const Value& record) {
+        if (!record.isMap()) {
+            noteSkippedRecord(programList.name(), key);
+            return;
+        }
+        const Value* program = record.find("programid");
+        if (!program || !program->isText() || program->asText() != wanted) return;
+        const QString studentId = textOf(record.find("studentid"));
+        std::optional<StudentObj> student;
+        if (!studentId.isEmpty() && studentId.size() <= 255)
+            student = readRecord<StudentObj>(students, boxstore::Key(studentId.toStdString()));
+        if (student)
+            rows << student->name + QStringLiteral(" - ") + student->morvaneId;
+        else
+            rows << (studentId.isEmpty() ? QStringLiteral("Unknown")
+                                         : QStringLiteral("Unknown (%1)").arg(studentId));
+    });
+    return rows;
+}
+
+SingleProgramView::SingleProgramView(const ProgramObj& program, QWidget* parent)
+    : QWidget(parent), program_(program) {
+    setObjectName(QStringLiteral("singleProgramView"));
+
+    auto* section = outlined(capitalize(program_.section));
+    section->setObjectName(QStringLiteral("programViewSection"));
+    auto* kind = outlined(program_.type == QLatin1String("s") ? QStringLiteral("Individual")
+                                                              : QStringLiteral("Group"));
+    kind->setObjectName(QStringLiteral("programViewType"));
+    auto* labels = new QHBoxLayout;
+    labels->setSpacing(12);
+    labels->addWidget(section);
+    labels->addWidget(kind);
+    labels->addStretch();
+
+    const ProgramObj p = program_;
+    auto* add = new FxIconLargeButton(
+        QStringLiteral("add_task"), [p] { addResult(p); }, QStringLiteral("Add Result"));
+    add->setObjectName(QStringLiteral("programViewAddResult"));
+    auto* printParticipants = new FxIconLargeButton(
+        QStringLiteral("print"), [p] { showPrintPreview(QStringLiteral("participant"), p); },
+        QStringLiteral("Print Participants"));
+    printParticipants->setObjectName(QStringLiteral("programViewPrintParticipants"));
+    auto* printResults = new FxIconLargeButton(
+        QStringLiteral("print"), [id = p.id] { showPrintPreview(QStringLiteral("result"), id); },
+        QStringLiteral("Print Results"));
+    printResults->setObjectName(QStringLiteral("programViewPrintResults"));
+    auto* actions = new QHBoxLayout;
+    actions->setSpacing(12);
+    for (QAbstractButton* b :
+         {static_cast<QAbstractButton*>(add), static_cast<QAbstractButton*>(printParticipants),
+          static_cast<QAbstractButton*>(printResults)}) {
+        b->setAccessibleName(b->text());
+        b->setFocusPolicy(Qt::StrongFocus);
+        actions->addWidget(b);
+    }
+    actions->addStretch();
+
+    auto* heading = text(QStringLiteral("Participants"), {.size = 18});
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(labels);
+    layout->addWidget(br(16));
+    layout->addLayout(actions);
+    layout->addWidget(br(20));
+    layout->addWidget(heading);
+    layout->addWidget(br(10));
+
+    QStringList rows;
+    if (DB::programList && DB::students)
+        rows = participantRows(program_.id, *DB::programList, *DB::students);
+    if (rows.isEmpty()) {
+        auto* none = text(QStringLiteral("No participants found. Add Participants through the "
+                                         "web portal"),
+                          {.color = QColor(0x75, 0x75, 0x75), .size = {}});
+        none->setObjectName(QStringLiteral("programViewNoParticipants"));
+        none->setWordWrap(true);
+        layout->addWidget(none);
+        return;
+    }
+    auto* list = new QListView;
+    list->setObjectName(QStringLiteral("programViewParticipants"));
+    list->setAccessibleName(QStringLiteral("Participants"));
+    list->setModel(new ParticipantRowsModel(std::move(rows), list));
+    list->setUniformItemSizes(true);
+    list->setSpacing(2);
+    list->setIconSize(QSize(22, 22));
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const Navigator* nav = Navigator::instance();
+    list->setFixedHeight(std::max(160, (nav ? nav->host()->height() : 760) / 2));
+    layout->addWidget(list);
+}

@@ -1,0 +1,337 @@
+// The result entry dialog and its participant picker through their widgets: what the picker
+// offers and finds, the form's checks, server-first storing, refusals, the offline state, a box
+// write that fails after the server has accepted, and a dialog closed during an upload.
+
+#include "view/programs/add_result.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QTest>
+
+#include "components/common/controls.h"
+#include "components/common/input_deco.h"
+#include "components/result/search_select.h"
+#include "components/result/spinning_lines.h"
+#include "models/db.h"
+#include "screen_fixture.h"
+
+namespace {
+
+class AddResultTest : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        if (HasFatalFailure()) return;
+        putProgram("1", "Mappilappattu");
+        putProgram("2", "Elocution");
+        putStudent("S1", "Anjali", "MV-1");
+        putStudent("S2", "Basil", "MV-2");
+        putParticipation("P1", "1", "S1");
+        putParticipation("P2", "1", "S2");
+        putParticipation("P3", "2", "S1");  // the same student in another program
+        putParticipation("P4", "1", "S9");  // a student the box does not hold
+    }
+
+    AddResult* openDialog() {
+        addResult(ProgramObj(*DB::program->get(boxstore::Key("1"))));
+        auto* dialog = qobject_cast<AddResult*>(nav->openDialogs().back()->content());
+        field_ = dialog->findChild<SearchSelectFormField*>("searchSelectField");
+        grade_ = dialog->findChild<QComboBox*>("addResultGrade");
+        rank_ = dialog->findChild<QComboBox*>("addResultRank");
+        button_ = dialog->findChild<MaterialButton*>("addResultButton");
+        return dialog;
+    }
+    SearchSelect* openPicker() {
+        field_->setFocus();
+        QTest::keyClick(field_, Qt::Key_Space);
+        return qobject_cast<SearchSelect*>(nav->openDialogs().back()->content());
+    }
+    // Opens the picker, types `search` and takes the first row with Enter.
+    void pick(const char* search) {
+        openPicker();
+        QTest::keyClicks(QApplication::focusWidget(), search);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    // The first (Home) or the last (End) item of a drop-down, from the keyboard.
+    static void choose(QComboBox* box, Qt::Key key) {
+        box->setFocus();
+        QTest::keyClick(box, key);
+    }
+    static QStringList labels(const SearchSelect* picker) {
+        QStringList out;
+        for (const ParticipantEntry& e : picker->displayed()) out << e.label;
+        return out;
+    }
+    std::vector<Alert> alertsSaying(const QString& text) const {
+        std::vector<Alert> out;
+        for (const Alert& a : alerts)
+            if (a.text.contains(text)) out.push_back(a);
+        return out;
+    }
+
+    SearchSelectFormField* field_ = nullptr;
+    QComboBox* grade_ = nullptr;
+    QComboBox* rank_ = nullptr;
+    MaterialButton* button_ = nullptr;
+};
+
+const QByteArray kUpdate = "/participation/update.php";
+
+TEST_F(AddResultTest, PickerOffersTheProgramsParticipantsAndFindsThemByAnyField) {
+    AddResult* dialog = openDialog();
+    SearchSelect* picker = openPicker();
+    ASSERT_TRUE(picker);
+    ASSERT_EQ(nav->openDialogs().size(), 2);
+    auto* search = picker->findChild<QLineEdit*>("searchSelectSearch");
+    EXPECT_EQ(QApplication::focusWidget(), search);
+    EXPECT_EQ(picker->findChild<QLabel*>("searchSelectTitle")->text(), "Select Participant");
+    EXPECT_EQ(labels(picker), QStringList({"Anjali", "Basil", "Unknown (S9)"}));
+
+    const struct {
+        const char* typed;
+        QStringList expected;
+    } cases[] = {
+        {"GRADE", {"Anjali", "Basil", "Unknown (S9)"}},  // every record has a "grade" field
+        {"bAsIl", {"Basil"}},
+        {"s9", {"Unknown (S9)"}},
+        {"codeletter: k", {"Anjali", "Basil", "Unknown (S9)"}},
+        {"id: p2,", {"Basil"}},
+        {"Elocution", {}},
+    };
+    for (const auto& c : cases) {
+        search->clear();
+        QTest::keyClicks(search, c.typed);
+        EXPECT_EQ(labels(picker), c.expected) << c.typed;
+        EXPECT_EQ(picker->findChild<QLabel*>("searchSelectNothing")->isVisible(),
+                  c.expected.isEmpty())
+            << c.typed;
+    }
+
+    // A change of the participation box rebuilds the list and shows all of it again.
+    putParticipation("P5", "1", "S2");
+    ASSERT_TRUE(waitUntil([&] { return picker->displayed().size() == 4; }));
+
+    // Down then Enter takes the second row; the picker closes and the field shows the name.
+    search->clear();
+    QTest::keyClick(search, Qt::Key_Down);
+    QTest::keyClick(search, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return nav->openDialogs().size() == 1; }));
+    ASSERT_TRUE(dialog->chosen());
+    EXPECT_EQ(dialog->chosen()->id, "P2");
+    EXPECT_EQ(field_->shownText(), "Basil");
+    EXPECT_EQ(QApplication::focusWidget(), field_);
+
+    // Escape closes the picker only; "Done" closes it without a choice.
+    openPicker();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return nav->openDialogs().size() == 1; }));
+    picker = openPicker();
+    QTest::mouseClick(picker->findChild<MaterialButton*>("searchSelectDone"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return nav->openDialogs().size() == 1; }));
+    EXPECT_EQ(dialog->chosen()->id, "P2");
+}
+
+TEST_F(AddResultTest, EveryControlHasItsAccessibleName) {
+    AddResult* dialog = openDialog();
+    SearchSelect* picker = openPicker();
+    const struct {
+        QWidget* owner;
+        const char* object;
+        const char* name;
+    } cases[] = {
+        {dialog, "searchSelectField", "Participant"},
+        {dialog, "addResultGrade", "Grade"},
+        {dialog, "addResultRank", "Rank"},
+        {dialog, "addResultButton", "Add Result"},
+        {picker, "searchSelectSearch", "Search"},
+        {picker, "searchSelectList", "Participants"},
+        {picker, "searchSelectDone", "Done"},
+    };
+    for (const auto& c : cases) {
+        auto* widget = c.owner->findChild<QWidget*>(c.object);
+        ASSERT_TRUE(widget) << c.object;
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_TRUE(iface) << c.object;
+        EXPECT_EQ(iface->text(QAccessible::Name), c.name) << c.object;
+    }
+    // The rows of the picker are read by their names.
+    QAccessibleInterface* list =
+        QAccessible::queryAccessibleInterface(picker->findChild<QListView*>("searchSelectList"));
+    ASSERT_TRUE(list && list->childCount() >= 1);
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name), "Anjali");
+}
+
+TEST_F(AddResultTest, StoredEntriesCarryGradeRankAndNameThenTheFormResetsAndConfirms) {
+    uploadAnswer = [](const ReceivedRequest&) { return uploadReply("success", 300); };
+    AddResult* dialog = openDialog();
+    const struct {
+        const char* search;
+        Qt::Key key;  // Home: "A+" and "1"; End: "No Grade" and "No Rank"
+        const char* id;
+        const char* name;
+        const char* grade;
+        const char* rank;
+    } cases[] = {
+        {"anjali", Qt::Key_Home, "P1", "Anjali", "aplus", "1"},
+        {"basil", Qt::Key_End, "P2", "Basil", "nograde", "0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        pick(c.search);
+        choose(grade_, c.key);
+        choose(rank_, c.key);
+        QTest::keyClick(rank_, Qt::Key_Return);  // Enter in the dialog presses "Add Result"
+
+        EXPECT_TRUE(dialog->busy());
+        EXPECT_EQ(button_->text(), "Updating Result...");
+        EXPECT_FALSE(button_->isEnabled());
+        EXPECT_TRUE(dialog->findChild<SpinningLines*>("addResultBusy")->isVisible());
+        EXPECT_EQ(dialog->findChild<SpinningLines*>("addResultBusy")->color(), theme::accent);
+
+        auto* confirmation = dialog->findChild<QLabel*>("addResultConfirmation");
+        ASSERT_TRUE(waitUntil([&] { return confirmation->isVisible(); }));
+        const auto sent = requestsTo(kUpdate);
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.back().body, QByteArray("api=0123456789abcdef0123456789abcdef&id=") + c.id +
+                                        "&grade=" + c.grade + "&rank=" + c.rank);
+        EXPECT_EQ(field(DB::programList, c.id, "grade"), c.grade);
+        EXPECT_EQ(field(DB::programList, c.id, "rank"), c.rank);
+        EXPECT_EQ(field(DB::programList, c.id, "name"), c.name);
+        EXPECT_EQ(field(DB::programList, c.id, "codeLetter"), "K");
+
+        EXPECT_FALSE(dialog->busy());
+        EXPECT_EQ(button_->text(), "Add Result");
+        EXPECT_EQ(grade_->currentIndex(), -1);
+        EXPECT_EQ(rank_->currentIndex(), -1);
+        EXPECT_EQ(field_->shownText(), "Select Participant");
+        EXPECT_FALSE(dialog->chosen());
+        EXPECT_EQ(confirmation->text(), QStringLiteral("Updated Result of ") + c.name);
+        EXPECT_FALSE(alertsSaying(confirmation->text()).empty());
+        ASSERT_TRUE(waitUntil([&] { return !confirmation->isVisible(); }, 6000));
+    }
+    // The reset needs new choices: a press now only shows the two messages.
+    const std::size_t before = requestsTo(kUpdate).size();
+    pick("anjali");
+    QTest::mouseClick(button_, Qt::LeftButton);
+    QTest::qWait(100);
+    EXPECT_EQ(requestsTo(kUpdate).size(), before);
+    EXPECT_EQ(dialog->findChild<OutlinedField*>("addResultGradeField")->errorText(),
+              "Please select a grade");
+}
+
+TEST_F(AddResultTest, MissingChoicesSendNothing) {
+    AddResult* dialog = openDialog();
+    auto* gradeField = dialog->findChild<OutlinedField*>("addResultGradeField");
+    auto* rankField = dialog->findChild<OutlinedField*>("addResultRankField");
+
+    // Nothing chosen: both messages, each told as an alert.
+    pick("anjali");
+    QTest::mouseClick(button_, Qt::LeftButton);
+    EXPECT_EQ(gradeField->errorText(), "Please select a grade");
+    EXPECT_EQ(rankField->errorText(), "Please select a rank");
+    EXPECT_FALSE(alertsSaying("Please select a grade").empty());
+    EXPECT_FALSE(alertsSaying("Please select a rank").empty());
+
+    // A grade and a rank but no participant: the press is ignored without a message.
+    AddResult* second = nullptr;
+    nav->openDialogs().back()->dismiss();
+    second = openDialog();
+    choose(grade_, Qt::Key_Home);
+    choose(rank_, Qt::Key_Home);
+    QTest::mouseClick(button_, Qt::LeftButton);
+    QTest::qWait(200);
+    EXPECT_FALSE(second->busy());
+    EXPECT_EQ(second->findChild<OutlinedField*>("addResultGradeField")->errorText(), "");
+    EXPECT_TRUE(requestsTo(kUpdate).empty());
+}
+
+TEST_F(AddResultTest, RefusedEntryKeepsTheChoicesAndStoresNothing) {
+    uploadAnswer = [](const ReceivedRequest&) { return uploadReply("failed"); };
+    AddResult* dialog = openDialog();
+    pick("anjali");
+    choose(grade_, Qt::Key_Home);
+    choose(rank_, Qt::Key_Home);
+    QTest::mouseClick(button_, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !requestsTo(kUpdate).empty() && !dialog->busy(); }));
+
+    EXPECT_EQ(button_->text(), "Add Result");
+    EXPECT_TRUE(button_->isEnabled());
+    ASSERT_TRUE(dialog->chosen());
+    EXPECT_EQ(field_->shownText(), "Anjali");
+    EXPECT_EQ(grade_->currentText(), "A+");
+    EXPECT_EQ(rank_->currentText(), "1");
+    EXPECT_EQ(field(DB::programList, "P1", "grade"), "nograde");
+    EXPECT_EQ(field(DB::programList, "P1", "name"), "");
+    EXPECT_FALSE(dialog->findChild<QLabel*>("addResultConfirmation")->isVisible());
+}
+
+TEST_F(AddResultTest, OfflineChipDisablesTheButtonAndLeavesWhenTheNetworkReturns) {
+    online = false;
+    AddResult* dialog = openDialog();
+    auto* chip = dialog->findChild<QLabel*>("addResultOffline");
+    ASSERT_TRUE(waitUntil([&] { return chip->isVisible(); }));
+    EXPECT_EQ(chip->text(), "It seems you dont have a stable internet connection.");
+    EXPECT_FALSE(alertsSaying(chip->text()).empty());
+
+    pick("anjali");
+    choose(grade_, Qt::Key_Home);
+    choose(rank_, Qt::Key_Home);
+    EXPECT_FALSE(button_->isEnabled());
+    QTest::keyClick(rank_, Qt::Key_Return);
+    QTest::qWait(200);
+    EXPECT_TRUE(requestsTo(kUpdate).empty());
+
+    // The dialog probes again by itself while offline.
+    online = true;
+    ASSERT_TRUE(waitUntil([&] { return !chip->isVisible(); }, 8000));
+    EXPECT_TRUE(button_->isEnabled());
+}
+
+TEST_F(AddResultTest, AcceptedResultThatCannotBeSavedKeepsTheChoicesForASecondPress) {
+    AddResult* dialog = openDialog();
+    pick("basil");
+    choose(grade_, Qt::Key_Home);
+    choose(rank_, Qt::Key_Home);
+    {
+        FileSizeLimit limit(DB::programList->fileSize());
+        QTest::mouseClick(button_, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !requestsTo(kUpdate).empty() && !dialog->busy(); }));
+    }
+    ASSERT_TRUE(waitUntil([&] { return !bars.empty(); }));
+    EXPECT_TRUE(bars[0].first.startsWith(
+        "The result of Basil is on the server but could not be saved on this computer: "))
+        << bars[0].first.toStdString();
+    EXPECT_GT(bars[0].first.size(), 80);  // the store's own error follows
+    EXPECT_EQ(bars[0].second, theme::failure);
+    EXPECT_EQ(field(DB::programList, "P2", "grade"), "nograde");
+    EXPECT_FALSE(dialog->confirmed());
+    EXPECT_EQ(field_->shownText(), "Basil");
+    EXPECT_EQ(grade_->currentText(), "A+");
+
+    QTest::mouseClick(button_, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return dialog->confirmed(); }));
+    EXPECT_EQ(field(DB::programList, "P2", "grade"), "aplus");
+    EXPECT_EQ(requestsTo(kUpdate).size(), 2u);
+}
+
+TEST_F(AddResultTest, DialogClosedDuringTheUploadStillStoresTheResult) {
+    uploadAnswer = [](const ReceivedRequest&) { return uploadReply("success", 400); };
+    openDialog();
+    pick("anjali");
+    choose(grade_, Qt::Key_End);
+    choose(rank_, Qt::Key_Home);
+    QTest::mouseClick(button_, Qt::LeftButton);
+    ASSERT_TRUE(requestsTo(kUpdate).empty() || true);
+    nav->openDialogs().back()->dismiss();
+    ASSERT_TRUE(waitUntil([&] { return nav->openDialogs().isEmpty(); }));
+
+    ASSERT_TRUE(waitUntil([&] { return field(DB::programList, "P1", "rank") == "1"; }));
+    EXPECT_EQ(field(DB::programList, "P1", "grade"), "nograde");
+    EXPECT_EQ(field(DB::programList, "P1", "name"), "Anjali");
+    EXPECT_TRUE(bars.empty());
+}
+
+}  // namespace

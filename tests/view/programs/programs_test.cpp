@@ -1,0 +1,226 @@
+// The programs screen and a program's view through their widgets.
+
+#include "view/programs/programs.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QStackedWidget>
+#include <QTest>
+
+#include "components/common/controls.h"
+#include "components/common/view_item.h"
+#include "functions/settings.h"
+#include "models/db.h"
+#include "screen_fixture.h"
+#include "view/programs/add_result.h"
+#include "view/programs/single_view.h"
+
+namespace {
+
+class ProgramsTest : public ScreenTest {
+protected:
+    Programs* open() {
+        auto* page = new Programs;
+        nav->replacePage(page);
+        return page;
+    }
+    static QStringList shownNames(Programs* page) {
+        QStringList out;
+        auto* list = page->findChild<QListView*>("programsList");
+        for (int r = 0; r < list->model()->rowCount(); ++r)
+            out << list->model()->index(r, 0).data().toString();
+        return out;
+    }
+    static QModelIndex rowOf(Programs* page, const QString& name) {
+        auto* list = page->findChild<QListView*>("programsList");
+        for (int r = 0; r < list->model()->rowCount(); ++r)
+            if (list->model()->index(r, 0).data().toString() == name)
+                return list->model()->index(r, 0);
+        return {};
+    }
+    static void clickSync(Programs* page, const QModelIndex& index) {
+        auto* list = page->findChild<QListView*>("programsList");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          ProgramRowDelegate::syncButtonRect(list->visualRect(index)).center());
+    }
+};
+
+TEST_F(ProgramsTest, EmptyBoxOffersFetchThenTheListFollowsTheBox) {
+    Programs* page = open();
+    auto* area = page->findChild<QStackedWidget*>();
+    ASSERT_TRUE(area);
+    EXPECT_EQ(area->currentWidget()->objectName(), "programsEmpty");
+    EXPECT_TRUE(page->findChild<QLineEdit*>("programsSearch")->isVisible());
+    EXPECT_EQ(page->findChild<MaterialButton*>("programsFetch")->text(), "Fetch Programs");
+
+    // "Fetch Programs" says so and asks the server (a 404 here: the page stays empty).
+    uploadAnswer = [](const ReceivedRequest&) {
+        return CraftedReply{httpResponse(404, "text/plain", "no")};
+    };
+    QTest::mouseClick(page->findChild<MaterialButton*>("programsFetch"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return bars.size() >= 2; }, 5000));
+    EXPECT_EQ(bars[0].first, "Fetching Programs...");
+    EXPECT_FALSE(
+        requestsTo("/oldApi/api/getProgramData.php?api=0123456789abcdef0123456789abcdef").empty());
+    EXPECT_EQ(area->currentWidget()->objectName(), "programsEmpty");
+
+    // Puts in one turn redraw once into the list, in box order ("10" before "9").
+    putProgram("9", "Mappila Song");
+    putProgram("10", "Essay Writing");
+    ASSERT_TRUE(waitUntil([&] { return area->currentWidget()->objectName() == "programsList"; }));
+    EXPECT_EQ(shownNames(page), QStringList({"Essay Writing", "Mappila Song"}));
+}
+
+TEST_F(ProgramsTest, SearchIgnoresCaseKeepsBoxOrderAndABoxChangeShowsAllAgain) {
+    putProgram("1", "Speech English");
+    putProgram("2", "Poem Recitation");
+    putProgram("3", "speech malayalam");
+    putProgram("4", "Group Song");
+    Programs* page = open();
+    auto* search = page->findChild<QLineEdit*>("programsSearch");
+
+    const struct {
+        const char* typed;
+        QStringList expected;
+    } cases[] = {
+        {"SPEECH", {"Speech English", "speech malayalam"}},
+        {"ecit", {"Poem Recitation"}},
+        {"song", {"Group Song"}},
+        {"zzz", {}},
+        {"", {"Speech English", "Poem Recitation", "speech malayalam", "Group Song"}},
+    };
+    for (const auto& c : cases) {
+        search->clear();
+        QTest::keyClicks(search, c.typed);
+        EXPECT_EQ(shownNames(page), c.expected) << c.typed;
+    }
+
+    // A change of the box shows every program again though the search text stays.
+    QTest::keyClicks(search, "poem");
+    ASSERT_EQ(shownNames(page).size(), 1);
+    putProgram("5", "Quiz");
+    ASSERT_TRUE(waitUntil([&] { return shownNames(page).size() == 5; }));
+    EXPECT_EQ(search->text(), "poem");
+}
+
+TEST_F(ProgramsTest, SyncToggleWritesTheFlagAtOnceWithTheServerDown) {
+    setAppSettings(
+        {closedPortUrl(), QStringLiteral("0123456789abcdef0123456789abcdef"), closedPortUrl()});
+    putProgram("7", "Kathaprasangam", "senior", "g", "0", "1");
+    Programs* page = open();
+    auto* list = page->findChild<QListView*>("programsList");
+
+    // Mouse on the button: synced at once, all ten fields kept, "resultAnnounced" too.
+    clickSync(page, rowOf(page, "Kathaprasangam"));
+    EXPECT_EQ(field(DB::program, "7", "resultDeclared"), "1");
+    EXPECT_EQ(field(DB::program, "7", "resultAnnounced"), "1");
+    EXPECT_EQ(DB::program->get(boxstore::Key("7"))->asMap().size(), 10u);
+    ASSERT_TRUE(waitUntil(
+        [&] { return rowOf(page, "Kathaprasangam").data(ProgramListModel::SyncedRole).toBool(); }));
+    EXPECT_EQ(rowOf(page, "Kathaprasangam").data(Qt::AccessibleTextRole).toString(),
+              "Kathaprasangam, SENIOR, Result Synced");
+
+    // Space on the current row switches it back.
+    list->setFocus();
+    list->setCurrentIndex(rowOf(page, "Kathaprasangam"));
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_EQ(field(DB::program, "7", "resultDeclared"), "0");
+    ASSERT_TRUE(waitUntil([&] {
+        return !rowOf(page, "Kathaprasangam").data(ProgramListModel::SyncedRole).toBool();
+    }));
+    EXPECT_EQ(rowOf(page, "Kathaprasangam").data(Qt::AccessibleTextRole).toString(),
+              "Kathaprasangam, SENIOR, Result Not Synced");
+    EXPECT_TRUE(bars.empty());
+}
+
+TEST_F(ProgramsTest, SyncToggleThatCannotBeSavedShowsARedBar) {
+    putProgram("7", "Kathaprasangam");
+    Programs* page = open();
+    {
+        FileSizeLimit limit(DB::program->fileSize());
+        clickSync(page, rowOf(page, "Kathaprasangam"));
+    }
+    EXPECT_EQ(field(DB::program, "7", "resultDeclared"), "0");
+    ASSERT_TRUE(waitUntil([&] { return !bars.empty(); }));
+    EXPECT_TRUE(bars[0].first.startsWith("Could not save the result sync of Kathaprasangam: "))
+        << bars[0].first.toStdString();
+    EXPECT_EQ(bars[0].second, theme::failure);
+}
+
+TEST_F(ProgramsTest, ProgramViewShowsKindSectionAndParticipantsWithUnknownStudents) {
+    putStudent("S1", "Anjali", "MV-101");
+    putStudent("S2", "Basil", "MV-102");
+    putParticipation("P1", "1", "S2");
+    putParticipation("P2", "2", "S1");
+    putParticipation("P3", "1", "S9");  // no such student
+    putParticipation("P4", "1", "S1");
+
+    const struct {
+        const char* id;
+        const char* type;
+        const char* kind;
+        QStringList rows;  // empty: the "no participants" text
+    } cases[] = {
+        {"1", "s", "Individual", {"Basil - MV-102", "Unknown (S9)", "Anjali - MV-101"}},
+        {"2", "g", "Group", {"Anjali - MV-101"}},
+        {"3", "", "Group", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        putProgram(c.id, "Program", "subjunior", c.type);
+        SingleProgramView view(ProgramObj(*DB::program->get(boxstore::Key(c.id))));
+        EXPECT_EQ(view.findChild<QLabel*>("programViewSection")->text(), "Subjunior");
+        EXPECT_EQ(view.findChild<QLabel*>("programViewType")->text(), c.kind);
+        for (const char* name :
+             {"programViewAddResult", "programViewPrintParticipants", "programViewPrintResults"})
+            EXPECT_TRUE(view.findChild<MaterialButton*>(name)->isEnabled()) << name;
+        auto* list = view.findChild<QListView*>("programViewParticipants");
+        auto* none = view.findChild<QLabel*>("programViewNoParticipants");
+        if (c.rows.isEmpty()) {
+            EXPECT_FALSE(list);
+            ASSERT_TRUE(none);
+            EXPECT_EQ(none->text(),
+                      "No participants found. Add Participants through the web portal");
+            continue;
+        }
+        ASSERT_TRUE(list);
+        EXPECT_FALSE(none);
+        QStringList rows;
+        for (int r = 0; r < list->model()->rowCount(); ++r)
+            rows << list->model()->index(r, 0).data().toString();
+        EXPECT_EQ(rows, c.rows);
+        EXPECT_EQ(list->height(), window->height() / 2);
+    }
+}
+
+TEST_F(ProgramsTest, RowOpensTheProgramViewAndItsAddResultOpensTheDialogOverIt) {
+    putProgram("1", "Oppana", "senior", "g");
+    putParticipation("P1", "1", "S1");
+    Programs* page = open();
+    auto* list = page->findChild<QListView*>("programsList");
+
+    // Enter on the current row opens the view in the detail dialog, titled with the name.
+    list->setFocus();
+    list->setCurrentIndex(rowOf(page, "Oppana"));
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_EQ(nav->openDialogs().size(), 1);
+    auto* item = qobject_cast<ViewItem*>(nav->openDialogs()[0]->content());
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->title(), "Oppana");
+    ASSERT_TRUE(qobject_cast<SingleProgramView*>(item->body()));
+
+    QTest::mouseClick(item->findChild<MaterialButton*>("programViewAddResult"), Qt::LeftButton);
+    ASSERT_EQ(nav->openDialogs().size(), 2);
+    auto* dialog = qobject_cast<AddResult*>(nav->openDialogs()[1]->content());
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->program().id, "1");
+    EXPECT_EQ(dialog->width(), window->width() / 2);
+
+    // Escape closes the topmost dialog only.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return nav->openDialogs().size() == 1; }));
+    EXPECT_EQ(nav->openDialogs()[0]->content(), item);
+}
+
+}  // namespace
