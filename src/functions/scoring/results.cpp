@@ -61,9 +61,8 @@ std::vector<ProgramObj> orderResults(std::vector<ProgramObj> programs) {
     return programs;
 }
 
-std::unordered_map<QString, std::vector<RankedEntry>> rankedByProgram(
-    const boxstore::Box& participations) {
-    std::unordered_map<QString, std::vector<RankedEntry>> byProgram;
+RankedByProgram rankedByProgram(const boxstore::Box& participations) {
+    RankedByProgram byProgram;
     forEachRanked(participations, [&](const boxstore::Key& key, const boxstore::Value&,
                                       const ParticipationFields& f) {
         byProgram[scoring_detail::toQString(f.programid)].push_back(
@@ -73,4 +72,11 @@ std::unordered_map<QString, std::vector<RankedEntry>> rankedByProgram(
     for (auto& [id, entries] : byProgram)
         std::stable_sort(entries.begin(), entries.end(), rankBefore);
     return byProgram;
+}
+
+QSet<QString> enteredPrograms(const RankedByProgram& ranked) {
+    QSet<QString> entered;
+    entered.reserve(static_cast<qsizetype>(ranked.size()));
+    for (const auto& [id, entries] : ranked) entered.insert(id);
+    return entered;
 }

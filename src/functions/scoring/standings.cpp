@@ -127,6 +127,9 @@ std::vector<ChampionRow> championRows(const boxstore::Box& participations,
         }
     });
 
+    // Ordered before the rows are made, so that each student record is read once, in place.
+    std::stable_sort(met.begin(), met.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
     std::vector<ChampionRow> rows;
     rows.reserve(met.size());
     for (auto& [id, earned] : met) {
@@ -134,7 +137,5 @@ std::vector<ChampionRow> championRows(const boxstore::Box& participations,
         rows.push_back(ChampionRow{toQString(id), earned,
                                    readRecord<StudentObj>(students, boxstore::Key(id))});
     }
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const ChampionRow& a, const ChampionRow& b) { return a.point > b.point; });
     return rows;
 }

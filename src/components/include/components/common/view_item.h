@@ -3,10 +3,12 @@
 // button in dark red on light red, and a body (a program, team or student view). Dialogs stack:
 // Escape, "Close" or a click outside closes only the topmost.
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 class DialogOverlay;
+class QScrollArea;
 
 // The dialog's content: 60 % of the window's width, inner margin 20, as tall as its content and
 // never taller than the window (the body then scrolls). Object names: "viewItemTitle",
@@ -18,9 +20,23 @@ public:
     QWidget* body() const { return body_; }
     QString title() const { return title_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
 private:
+    // The overlay whose size the dialog follows; null outside a dialog.
+    QWidget* reference() const;
+    // Sizes the dialog to 60 % of the overlay's width and its content's height, capped by the
+    // overlay's height.
+    void fit();
+
     QWidget* body_;
     QString title_;
+    QWidget* header_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QPointer<QWidget> watched_;
 };
 
 // Opens a ViewItem with `body` and `title` over the current page (and over any dialog already

@@ -38,5 +38,10 @@ struct RankedEntry {
 // after all numbered ones, in box order. One pass over the participation box; programs without a
 // ranked participation have no entry, programs without a record may have one. Participations
 // that do not convert (see enteredPrograms) are skipped and noted once.
-std::unordered_map<QString, std::vector<RankedEntry>> rankedByProgram(
-    const boxstore::Box& participations);
+using RankedByProgram = std::unordered_map<QString, std::vector<RankedEntry>>;
+RankedByProgram rankedByProgram(const boxstore::Box& participations);
+
+// The entered programs from what rankedByProgram found: the same set as
+// enteredPrograms(participations), without a second pass over the box. A screen that needs both
+// on its first drawing reads the participation box once.
+QSet<QString> enteredPrograms(const RankedByProgram& ranked);

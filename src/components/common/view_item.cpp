@@ -1,0 +1,170 @@
+#include "components/common/view_item.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "components/common/navigation.h"
+#include "components/common/theme.h"
+
+namespace {
+constexpr int kMargin = 20;          // inner margin on every side
+constexpr int kSpacing = 12;         // between the title line and the body
+constexpr double kWidthShare = 0.6;  // of the window's width
+constexpr int kTitleSize = 22;
+
+// The dark red "Close" on light red, with a visible ring when it has the keyboard focus.
+const char kCloseStyle[] = R"(
+QPushButton {
+    color: #C62828; background: #FFEBEE; border: 2px solid transparent; border-radius: 4px;
+    padding: 6px 14px; font-weight: 600;
+}
+QPushButton:hover { background: #FFCDD2; }
+QPushButton:pressed { background: #EF9A9A; }
+QPushButton:focus { border-color: #C62828; }
+)";
+
+}  // namespace
+
+ViewItem::ViewItem(QWidget* body, const QString& title, QWidget* parent)
+    : QWidget(parent), body_(body), title_(title) {
+    setObjectName(QStringLiteral("viewItem"));
+    setAccessibleName(title);
+
+    auto* header = new QWidget;
+    header->setObjectName(QStringLiteral("viewItemHeader"));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+
+    auto* heading = new QLabel(title);
+    heading->setObjectName(QStringLiteral("viewItemTitle"));
+    heading->setTextFormat(Qt::PlainText);
+    heading->setWordWrap(true);
+    QFont f = heading->font();
+    f.setPixelSize(kTitleSize);
+    f.setWeight(QFont::Bold);
+    heading->setFont(f);
+    QPalette p = heading->palette();
+    p.setColor(QPalette::WindowText, theme::primary);
+    heading->setPalette(p);
+    heading->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    row->addWidget(heading, 1, Qt::AlignTop);
+
+    auto* close = new QPushButton(QStringLiteral("Close"));
+    close->setObjectName(QStringLiteral("viewItemClose"));
+    close->setStyleSheet(QString::fromLatin1(kCloseStyle));
+    close->setCursor(Qt::PointingHandCursor);
+    close->setAccessibleName(QStringLiteral("Close"));
+    close->setAutoDefault(false);
+    connect(close, &QPushButton::clicked, this, [this] { Navigator::closeDialogOf(this); });
+    row->addWidget(close, 0, Qt::AlignTop);
+
+    scroll_ = new QScrollArea;
+    scroll_->setObjectName(QStringLiteral("viewItemScroll"));
+    scroll_->setAccessibleName(title);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    if (body_) {
+        scroll_->setWidget(body_);
+        body_->installEventFilter(this);
+    }
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    column->setSpacing(kSpacing);
+    column->addWidget(header);
+    column->addWidget(scroll_, 1);
+    header_ = header;
+}
+
+QWidget* ViewItem::reference() const {
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (qobject_cast<DialogOverlay*>(w)) return w;
+    return nullptr;
+}
+
+void ViewItem::fit() {
+    QWidget* ref = reference();
+    if (!ref) return;
+    if (ref != watched_) {
+        if (watched_) watched_->removeEventFilter(this);
+        watched_ = ref;
+        ref->installEventFilter(this);
+    }
+    // The room the overlay leaves around its card.
+    const QMargins around = ref->layout() ? ref->layout()->contentsMargins() : QMargins();
+    const int maxWidth = std::max(0, ref->width() - around.left() - around.right());
+    const int maxHeight = std::max(0, ref->height() - around.top() - around.bottom());
+    const int width = std::min(maxWidth, int(std::lround(ref->width() * kWidthShare)));
+
+    const int inner = std::max(0, width - 2 * kMargin);
+    const int headerHeight = header_->hasHeightForWidth() ? header_->heightForWidth(inner)
+                                                          : header_->sizeHint().height();
+    int bodyHeight = 0;
+    if (body_) {
+        bodyHeight = body_->hasHeightForWidth() ? body_->heightForWidth(inner) : -1;
+        if (bodyHeight < 0) bodyHeight = body_->sizeHint().height();
+    }
+    const int natural = 2 * kMargin + headerHeight + (body_ ? kSpacing + bodyHeight : 0);
+    setFixedSize(width, std::min(natural, maxHeight));
+}
+
+void ViewItem::showEvent(QShowEvent* event) {
+    fit();
+    QWidget::showEvent(event);
+}
+
+bool ViewItem::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == watched_ && event->type() == QEvent::Resize) ||
+        (watched == body_ && event->type() == QEvent::LayoutRequest))
+        fit();
+    return QWidget::eventFilter(watched, event);
+}
+
+bool ViewItem::focusNextPrevChild(bool next) {
+    // A modal dialog keeps Tab among its own controls rather than walking onto the page below.
+    QWidget* from = QApplication::focusWidget();
+    if (!from || !isAncestorOf(from)) from = this;
+    QWidget* w = from;
+    do {
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (w != this && isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy()) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            if (scroll_->isAncestorOf(w)) scroll_->ensureWidgetVisible(w);
+            return true;
+        }
+    } while (w && w != from);
+    return true;
+}
+
+DialogOverlay* viewItem(QWidget* body, const QString& title) {
+    Navigator* nav = Navigator::instance();
+    if (!nav) {
+        delete body;
+        return nullptr;
+    }
+    // Where the keyboard focus goes back to when this dialog closes: the control that opened it
+    // (a list row, a member of the view below), or else the dialog underneath.
+    QPointer<QWidget> opener = QApplication::focusWidget();
+    const QList<DialogOverlay*> open = nav->openDialogs();
+    QPointer<DialogOverlay> below = open.isEmpty() ? nullptr : open.last();
+
+    auto* overlay = nav->showDialog(new ViewItem(body, title));
+    QObject::connect(overlay, &DialogOverlay::closed, [opener, below] {
+        if (opener && opener->isVisible())
+            opener->setFocus(Qt::OtherFocusReason);
+        else if (below && below->isVisible())
+            below->content()->setFocus(Qt::OtherFocusReason);
+    });
+    return overlay;
+}

@@ -1,0 +1,417 @@
+#include "table_document.h"
+
+#include <QBuffer>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTextLayout>
+#include <memory>
+
+#include "assets.h"
+#include "models/db.h"
+
+namespace print {
+
+namespace {
+
+// Page geometry in points.
+constexpr double kPageMargin = 20;
+constexpr double kTopGap = 20;
+constexpr double kSectionGapAbove = 5;
+constexpr double kGapAboveTable = 20;
+constexpr double kTableInset = 20;
+constexpr double kCellInset = 8;
+constexpr double kRuleWidth = 0.5;
+const QColor kHeaderRowColour(238, 238, 238);
+
+// The writer works at 72 dots per inch, so that one device unit is one point and the whole
+// layout is done in points.
+constexpr int kResolution = 72;
+
+const char* const kMalayalamFamily = "Noto Sans Malayalam";
+const char* const kArabicFamily = "Noto Sans Arabic";
+
+QFont documentFont(const QString& primary, int pixelSize, QFont::Weight weight) {
+    QFont font;
+    font.setFamilies(
+        {primary, QString::fromLatin1(kMalayalamFamily), QString::fromLatin1(kArabicFamily)});
+    // Sizes in pixels of a 72 dpi device are sizes in points, whatever device measures the text.
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    font.setStyle(QFont::StyleNormal);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+DocumentFonts makeFonts() {
+    loadAppFonts();
+    const QString body = QString::fromLatin1(kDocumentFontFamily);
+    // The title face is compiled in; should it ever be missing the Helvetica-metric face takes
+    // its place, as the documents promise.
+    const QString title = QFontDatabase::hasFamily(QString::fromLatin1(kTitleFontFamily))
+                              ? QString::fromLatin1(kTitleFontFamily)
+                              : body;
+    return DocumentFonts{
+        documentFont(body, 12, QFont::Normal),
+        documentFont(body, 12, QFont::Bold),
+        documentFont(title, 22, QFont::Normal),
+        documentFont(body, 20, QFont::Bold),
+    };
+}
+
+// A text laid out in a given width: wrapped at word boundaries (anywhere when a word is wider
+// than the width), aligned left or centred. The layout is kept for drawing.
+class TextBox {
+public:
+    TextBox(const QString& text, const QFont& font, Qt::Alignment alignment) : font_(font) {
+        QString shown = text;
+        shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        layout_.setText(shown);
+        layout_.setFont(font);
+        QTextOption option(alignment | Qt::AlignAbsolute);
+        // Left-to-right paragraphs: a right-to-left name is shaped and ordered as such within
+        // its run, and the cell still reads from the left like every other cell.
+        option.setTextDirection(Qt::LeftToRight);
+        option.setUseDesignMetrics(true);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout_.setTextOption(option);
+        layout_.setCacheEnabled(true);
+    }
+
+    // The width of the text on one line (its widest line when it holds line breaks).
+    double naturalWidth() {
+        if (natural_ < 0) {
+            if (layout_.text().isEmpty()) {
+                natural_ = 0;
+            } else {
+                layout_.beginLayout();
+                double widest = 0;
+                for (QTextLine line = layout_.createLine(); line.isValid();
+                     line = layout_.createLine()) {
+                    line.setLineWidth(1e9);
+                    widest = std::max(widest, line.naturalTextWidth());
+                }
+                layout_.endLayout();
+                natural_ = widest;
+                width_ = -1;
+            }
+        }
+        return natural_;
+    }
+
+    // Lays the text out in `width` and returns its height.
+    double fit(double width) {
+        if (width == width_) return height_;
+        width_ = width;
+        double y = 0;
+        layout_.beginLayout();
+        for (QTextLine line = layout_.createLine(); line.isValid(); line = layout_.createLine()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout_.endLayout();
+        if (y <= 0) {
+            const QFontMetricsF metrics(font_);
+            y = metrics.ascent() + metrics.descent();
+        }
+        height_ = y;
+        return height_;
+    }
+
+    void draw(QPainter& painter, QPointF topLeft) const { layout_.draw(&painter, topLeft); }
+
+private:
+    QFont font_;
+    QTextLayout layout_;
+    double natural_ = -1;
+    double width_ = -1;
+    double height_ = 0;
+};
+
+// One row of the table: its cells and, once the columns are known, its height.
+struct TableRow {
+    std::vector<std::unique_ptr<TextBox>> cells;
+    double height = 0;
+
+    TableRow(const QStringList& texts, const QFont& font, int columns) {
+        cells.reserve(columns);
+        for (int c = 0; c < columns; ++c) {
+            cells.push_back(std::make_unique<TextBox>(c < texts.size() ? texts[c] : QString(), font,
+                                                      Qt::AlignLeft));
+        }
+    }
+
+    double fit(const std::vector<double>& widths) {
+        double tallest = 0;
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            tallest = std::max(tallest, cells[c]->fit(std::max(0.0, widths[c] - 2 * kCellInset)));
+        }
+        height = tallest + 2 * kCellInset;
+        return height;
+    }
+};
+
+// One page as planned: its title, its rows and the column widths of its run.
+struct PagePlan {
+    QString title;
+    int firstRow = 0;
+    int rowCount = 0;
+    std::vector<double> columnWidths;
+};
+
+class Layout {
+public:
+    Layout(const PageFormat& format, const TableDocument& document, const DocumentFonts& fonts,
+           const QImage& image)
+        : document_(document),
+          fonts_(fonts),
+          pageWidth_(format.width),
+          pageHeight_(format.height),
+          contentWidth_(format.width - 2 * kPageMargin),
+          tableWidth_(contentWidth_ - 2 * kTableInset),
+          imageHeight_(image.isNull() || image.width() == 0
+                           ? 0
+                           : contentWidth_ * image.height() / image.width()),
+          header_(document.columns, fonts.bold, static_cast<int>(document.columns.size())) {
+        const int columns = static_cast<int>(document.columns.size());
+        rows_.reserve(document.rows.size());
+        for (const QStringList& row : document.rows) rows_.emplace_back(row, fonts.body, columns);
+        if (document.sectionLine) {
+            section_ =
+                std::make_unique<TextBox>(*document.sectionLine, fonts.body, Qt::AlignHCenter);
+            section_->fit(contentWidth_);
+        }
+    }
+
+    // Which rows go on which page. The pages are numbered when, unnumbered, there would be more
+    // of them than the document allows without numbers.
+    std::vector<PagePlan> plan() {
+        std::vector<PagePlan> pages = planPages(false);
+        if (static_cast<int>(pages.size()) > document_.unnumberedPages) pages = planPages(true);
+        return pages;
+    }
+
+    void paint(QPainter& painter, const PagePlan& page, const QImage& image) {
+        double y = kPageMargin + kTopGap;
+        if (!image.isNull()) {
+            painter.drawImage(QRectF(kPageMargin, y, contentWidth_, imageHeight_), image);
+        }
+        y += imageHeight_;
+        const auto title = titleBox(page.title);
+        title->draw(painter, QPointF(kPageMargin, y));
+        y += title->fit(contentWidth_);
+        if (section_) {
+            y += kSectionGapAbove;
+            section_->draw(painter, QPointF(kPageMargin, y));
+            y += section_->fit(contentWidth_) + kGapAboveTable;
+        } else {
+            y += kGapAboveTable;
+        }
+        paintTable(painter, page, y);
+    }
+
+private:
+    std::unique_ptr<TextBox> titleBox(const QString& text) const {
+        auto box = std::make_unique<TextBox>(
+            text, document_.useTeamTitle ? fonts_.teamTitle : fonts_.title, Qt::AlignHCenter);
+        box->fit(contentWidth_);
+        return box;
+    }
+
+    // Where the table begins on a page with this title.
+    double tableTop(const QString& title) const {
+        double y = kPageMargin + kTopGap + imageHeight_ + titleBox(title)->fit(contentWidth_);
+        if (section_) y += kSectionGapAbove + section_->fit(contentWidth_);
+        return y + kGapAboveTable;
+    }
+
+    // Each column gets a share of the table's width in proportion to the widest content of the
+    // run's rows (header cell included), insets counted.
+    std::vector<double> columnWidths(int first, int count) {
+        const std::size_t columns = header_.cells.size();
+        std::vector<double> natural(columns, 0);
+        auto widen = [&](TableRow& row) {
+            for (std::size_t c = 0; c < columns; ++c) {
+                natural[c] = std::max(natural[c], row.cells[c]->naturalWidth() + 2 * kCellInset);
+            }
+        };
+        widen(header_);
+        for (int r = first; r < first + count; ++r) widen(rows_[r]);
+        double sum = 0;
+        for (double w : natural) sum += w;
+        std::vector<double> widths(columns, columns ? tableWidth_ / columns : 0);
+        if (sum > 0) {
+            for (std::size_t c = 0; c < columns; ++c) widths[c] = natural[c] * tableWidth_ / sum;
+        }
+        return widths;
+    }
+
+    std::vector<PagePlan> planPages(bool numbered) {
+        std::vector<PagePlan> pages;
+        auto titleOf = [&](std::size_t index) {
+            return numbered
+                       ? document_.title + QStringLiteral(" - Page ") + QString::number(index + 1)
+                       : document_.title;
+        };
+        const double bottom = pageHeight_ - kPageMargin;
+        int first = 0;
+        for (int run : document_.runs) {
+            const std::vector<double> widths = columnWidths(first, run);
+            const double headerHeight = header_.fit(widths);
+            for (int r = first; r < first + run; ++r) rows_[r].fit(widths);
+            const int end = first + run;
+            int next = first;
+            do {
+                PagePlan page;
+                page.title = titleOf(pages.size());
+                page.firstRow = next;
+                page.columnWidths = widths;
+                double y = tableTop(page.title) + headerHeight;
+                // At least one row per page, so that a row taller than a page still gets printed.
+                while (next < end && (next == page.firstRow || y + rows_[next].height <= bottom)) {
+                    y += rows_[next].height;
+                    ++next;
+                }
+                page.rowCount = next - page.firstRow;
+                pages.push_back(std::move(page));
+            } while (next < end);
+            first = end;
+        }
+        return pages;
+    }
+
+    void paintTable(QPainter& painter, const PagePlan& page, double top) {
+        const double left = kPageMargin + kTableInset;
+        const double right = left + tableWidth_;
+        std::vector<double> rowEdges{top};
+
+        auto paintRow = [&](TableRow& row, double y) {
+            row.fit(page.columnWidths);
+            double x = left;
+            for (std::size_t c = 0; c < row.cells.size(); ++c) {
+                row.cells[c]->draw(painter, QPointF(x + kCellInset, y + kCellInset));
+                x += page.columnWidths[c];
+            }
+            return y + row.height;
+        };
+
+        header_.fit(page.columnWidths);
+        painter.fillRect(QRectF(left, top, tableWidth_, header_.height), kHeaderRowColour);
+        double y = paintRow(header_, top);
+        rowEdges.push_back(y);
+        for (int r = page.firstRow; r < page.firstRow + page.rowCount; ++r) {
+            y = paintRow(rows_[r], y);
+            rowEdges.push_back(y);
+        }
+
+        QPen rule(Qt::black, kRuleWidth);
+        rule.setCapStyle(Qt::SquareCap);
+        rule.setJoinStyle(Qt::MiterJoin);
+        painter.setPen(rule);
+        painter.setBrush(Qt::NoBrush);
+        for (double edge : rowEdges) painter.drawLine(QPointF(left, edge), QPointF(right, edge));
+        double x = left;
+        painter.drawLine(QPointF(x, top), QPointF(x, y));
+        for (double w : page.columnWidths) {
+            x += w;
+            painter.drawLine(QPointF(x, top), QPointF(x, y));
+        }
+    }
+
+    const TableDocument& document_;
+    const DocumentFonts& fonts_;
+    double pageWidth_;
+    double pageHeight_;
+    double contentWidth_;
+    double tableWidth_;
+    double imageHeight_;
+    TableRow header_;
+    std::vector<TableRow> rows_;
+    std::unique_ptr<TextBox> section_;
+};
+
+QPageLayout pageLayout(const PageFormat& format) {
+    // A page wider than high is the landscape form of its portrait size.
+    const bool landscape = format.width > format.height;
+    const QSizeF portrait =
+        landscape ? QSizeF(format.height, format.width) : QSizeF(format.width, format.height);
+    return QPageLayout(QPageSize(portrait, QPageSize::Point),
+                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+}
+
+}  // namespace
+
+const DocumentFonts& documentFonts() {
+    static const DocumentFonts fonts = makeFonts();
+    return fonts;
+}
+
+const QImage* headerImage() {
+    static QImage image;
+    if (image.isNull()) {
+        QImage loaded(QString::fromLatin1(kHeaderImagePath));
+        if (loaded.isNull()) return nullptr;
+        // The writer works on 32-bit pixels; convert once instead of once per document.
+        image = loaded.convertToFormat(loaded.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                                : QImage::Format_RGB32);
+    }
+    return &image;
+}
+
+QString headerImageError() {
+    return QStringLiteral("The header image %1 cannot be loaded")
+        .arg(QString::fromLatin1(kHeaderImagePath));
+}
+
+QString environmentError(bool needsBoxes) {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return QStringLiteral("Documents can only be built inside a running application");
+    if (needsBoxes &&
+        (!DB::program || !DB::students || !DB::programList || !DB::campus || !DB::rankPoint))
+        return QStringLiteral("The boxes are not open");
+    return {};
+}
+
+Document writeTableDocument(const PageFormat& format, const TableDocument& document) {
+    if (!(format.width > 2 * (kPageMargin + kTableInset)) || !(format.height > 2 * kPageMargin)) {
+        return Document{{},
+                        QStringLiteral("The page format %1 x %2 pt is too small")
+                            .arg(format.width)
+                            .arg(format.height)};
+    }
+    const QImage* image = headerImage();
+    if (!image) return Document{{}, headerImageError()};
+
+    Layout layout(format, document, documentFonts(), *image);
+    const std::vector<PagePlan> pages = layout.plan();
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setResolution(kResolution);
+        writer.setCreator(QStringLiteral("Zelvari Software"));
+        writer.setTitle(document.title);
+        writer.setPageLayout(pageLayout(format));
+        QPainter painter(&writer);
+        if (!painter.isActive()) return Document{{}, QStringLiteral("The PDF cannot be written")};
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (std::size_t i = 0; i < pages.size(); ++i) {
+            if (i > 0) writer.newPage();
+            layout.paint(painter, pages[i], *image);
+        }
+    }
+    return Document{bytes, {}};
+}
+
+QString keyText(const boxstore::Key& key) {
+    return key.isInt() ? QString::number(key.asInt()) : QString::fromStdString(key.asText());
+}
+
+}  // namespace print

@@ -1,0 +1,69 @@
+#pragma once
+// The layout every printed document shares: the header block (gap, header image across the
+// content width, title, optional section line) above one ruled table, page after page, written
+// with QPdfWriter. The three builders only gather their rows and say how the rows are split among
+// pages; this file decides what fits and paints.
+//
+// Geometry is in PDF points: 20 pt page margins, the table set in by a further 20 pt on each
+// side, 8 pt cell insets, 0.5 pt black rules drawn over the cell boundaries (they take no room),
+// a #EEEEEE header row and column widths in proportion to the widest content of each column.
+
+#include <boxstore/key.h>
+
+#include <QFont>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+#include "functions/print/documents.h"
+
+namespace print {
+
+// The faces of the documents. Every face names the vendored Noto faces as explicit fallbacks, so
+// that names in Malayalam or Arabic are shaped with them and never with a face the machine
+// happens to have.
+struct DocumentFonts {
+    QFont body;       // Liberation Sans 12 pt (Helvetica metrics)
+    QFont bold;       // Liberation Sans Bold 12 pt: header cells
+    QFont title;      // Playfair Display Regular 22 pt (Liberation Sans when it is missing)
+    QFont teamTitle;  // Liberation Sans Bold 20 pt
+};
+
+// The fonts, once the bundled faces are registered. Needs a QGuiApplication.
+const DocumentFonts& documentFonts();
+
+// The header image, decoded once per process; nothing when the asset cannot be loaded. Drawing
+// the same QImage on every page lets QPdfWriter store it once per document.
+const QImage* headerImage();
+
+// The text of a builder failure naming the header image.
+QString headerImageError();
+
+// Why documents cannot be built right now (no QGuiApplication, boxes not open); empty when they
+// can.
+QString environmentError(bool needsBoxes);
+
+struct TableDocument {
+    QString title;              // " - Page N" is appended on every page when the pages are numbered
+    bool useTeamTitle = false;  // the team points title face instead of Playfair
+    std::optional<QString> sectionLine;  // gap 5, the line, gap 20; without it a gap of 20
+    QStringList columns;                 // the header row
+    std::vector<QStringList> rows;       // body rows, in print order
+    // The runs of rows that begin a new page, in order; their sizes add up to rows.size(). A run
+    // that does not fit continues on further pages; an empty run still gives a page holding the
+    // header row alone.
+    std::vector<int> runs;
+    // The pages carry " - Page N" when the document has more pages than this.
+    int unnumberedPages = 1;
+};
+
+// Lays out and writes the document for the page format (its width and height; the 20 pt margins
+// replace the format's own).
+Document writeTableDocument(const PageFormat& format, const TableDocument& document);
+
+// The record key as the failure texts name it.
+QString keyText(const boxstore::Key& key);
+
+}  // namespace print
