@@ -22,7 +22,12 @@
 Results::Results(QWidget* parent)
     : QWidget(parent), model_(new ResultsModel(this)), view_(new ResultsView) {
     setObjectName(QStringLiteral("results"));
-    if (DB::programList) entered_ = enteredPrograms(*DB::programList);
+    // One pass over the participations gives both the entered programs, kept for the life of the
+    // screen, and the participants of the first drawing.
+    if (DB::programList) {
+        ranked_ = std::make_shared<const RankedByProgram>(rankedByProgram(*DB::programList));
+        entered_ = enteredPrograms(*ranked_);
+    }
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -74,15 +79,16 @@ Results::Results(QWidget* parent)
             [](const QString& id) { showPrintPreview(QStringLiteral("result"), id); });
     if (DB::program) {
         watch_ = new BoxWatch(*DB::program, this);
-        connect(watch_, &BoxWatch::changed, this, &Results::rebuild);
+        connect(watch_, &BoxWatch::changed, this, [this] { rebuild(true); });
     }
-    rebuild();
+    rebuild(false);
 }
 
-void Results::rebuild() {
+void Results::rebuild(bool readParticipations) {
     if (!DB::program || !DB::programList) return;
     all_ = orderResults(readRecords<ProgramObj>(*DB::program));
-    ranked_ = std::make_shared<const RankedByProgram>(rankedByProgram(*DB::programList));
+    if (readParticipations)
+        ranked_ = std::make_shared<const RankedByProgram>(rankedByProgram(*DB::programList));
     showMatches();
     stack_->setCurrentWidget(DB::program->count() == 0 ? empty_ : static_cast<QWidget*>(view_));
 }

@@ -30,8 +30,9 @@ public:
     ResultsModel* model() const { return model_; }
 
 private:
-    // Reads and orders the programs again; then showMatches().
-    void rebuild();
+    // Reads and orders the programs again (and the participations, unless just read); then
+    // showMatches().
+    void rebuild(bool readParticipations);
     // Shows the programs whose name contains the search text, keeping the rows that were open.
     void showMatches();
     void announce(const QString& programId);

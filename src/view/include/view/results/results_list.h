@@ -14,13 +14,10 @@
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "functions/scoring/results.h"
 #include "models/records.h"
-
-using RankedByProgram = std::unordered_map<QString, std::vector<RankedEntry>>;
 
 class ResultsModel : public QAbstractItemModel {
     Q_OBJECT
