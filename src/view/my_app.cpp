@@ -5,12 +5,16 @@
 
 #include "components/common/navigation.h"
 #include "components/common/theme.h"
+#include "view/configs/configs.h"
 #include "view/home/home.h"
 #include "view/index.h"
+#include "view/students/students.h"
 
 void registerPages(Navigator& navigator) {
     navigator.registerPage(PageKind::Index, [] { return new Index; });
     navigator.registerPage(PageKind::Home, [] { return new Home; });
+    navigator.registerPage(PageKind::Students, [] { return new Students; });
+    navigator.registerPage(PageKind::Settings, [] { return new Settings; });
 }
 
 MyApp::MyApp(QWidget* parent) : QWidget(parent) {

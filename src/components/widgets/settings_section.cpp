@@ -1,0 +1,72 @@
+#include "components/widgets/settings_section.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "components/common/controls.h"
+#include "components/common/effects.h"
+#include "components/common/icons.h"
+#include "components/common/theme.h"
+
+namespace {
+constexpr int kRadius = 10;
+constexpr int kIconSize = 56;
+constexpr int kPadding = 20;
+}  // namespace
+
+SettingsSection::SettingsSection(const QString& title, const QList<QWidget*>& lines, int height,
+                                 std::function<void()> onTap, const QString& iconName,
+                                 QWidget* parent)
+    : QAbstractButton(parent), onTap_(std::move(onTap)) {
+    setObjectName(QStringLiteral("settingsSection"));
+    setText(title);
+    setAccessibleName(title);
+    setFixedHeight(height);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+
+    auto* icon = new QLabel;
+    icon->setPixmap(iconPixmap(iconName, theme::accent, kIconSize));
+    icon->setFixedSize(kIconSize, kIconSize);
+
+    auto* column = new QVBoxLayout;
+    column->setSpacing(4);
+    column->addStretch(1);
+    column->addWidget(
+        ::text(title, {.color = theme::onBackground, .italic = false, .size = 20, .weight = 700}));
+    for (QWidget* line : lines) column->addWidget(line);
+    column->addStretch(1);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    row->setSpacing(kPadding);
+    row->addWidget(icon, 0, Qt::AlignVCenter);
+    row->addLayout(column, 1);
+
+    // The card is one target: its children only draw, every press reaches the card (and the
+    // ripple that watches it).
+    for (QWidget* child : findChildren<QWidget*>())
+        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    Ripple::attach(this, QColor(0, 0, 0, 31), kRadius);
+    addShadow(this, 2);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (onTap_) onTap_();
+    });
+}
+
+void SettingsSection::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath card;
+    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    p.fillPath(card, Qt::white);
+    if (hasFocus()) {
+        p.setPen(QPen(theme::primary, 2));
+        p.drawPath(card);
+    }
+}

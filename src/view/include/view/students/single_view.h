@@ -1,0 +1,38 @@
+#pragma once
+// The student view shown in the detail dialog (viewItem(new SingleStudentView(student),
+// student.name)): the student's section and team, then the programs the student takes part in.
+// It is computed once when built and does not follow later changes of the boxes.
+
+#include <boxstore/box.h>
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include "models/records.h"
+
+// One line of a label and its value, side by side ("Section: JUNIOR"). The label part is the label
+// followed by ": " when the label has at least 2 characters, and nothing otherwise; it is drawn in
+// the primary colour. The value part is the value, or "Unknown" when the value is empty.
+// Object names: "singleItemLabel", "singleItemValue".
+QWidget* singleItem(const QString& label, const QString& value);
+
+// The names of the programs of every participation whose "studentid" is `studentId`, in the order
+// of `participations` and whatever the rank, read in one pass over that box; each name comes from
+// `programs` under the participation's "programid", "Unknown" when there is none.
+QStringList studentProgramNames(const boxstore::Box& participations, const boxstore::Box& programs,
+                                const QString& studentId);
+
+// "Section" and "Team" (the team's campusId) in capitals, the heading "Program List" and one line
+// per program of the student (object name "studentProgram"), or the grey "No programs found"
+// (object name "noPrograms"). Reads DB::programList and DB::program.
+class SingleStudentView : public QWidget {
+    Q_OBJECT
+public:
+    explicit SingleStudentView(const StudentObj& student, QWidget* parent = nullptr);
+
+    const StudentObj& student() const { return student_; }
+
+private:
+    StudentObj student_;
+};

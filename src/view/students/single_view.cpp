@@ -1,0 +1,109 @@
+#include "view/students/single_view.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <string>
+
+#include "components/common/controls.h"
+#include "components/common/icons.h"
+#include "components/common/theme.h"
+#include "functions/text.h"
+#include "models/db.h"
+
+namespace {
+
+constexpr int kProgramIconSize = 18;
+
+// One program of the student: a small program icon in the primary colour and the name.
+QWidget* programLine(const QString& name) {
+    auto* line = new QWidget;
+    line->setObjectName(QStringLiteral("studentProgram"));
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 4, 0, 4);
+    row->setSpacing(10);
+    auto* icon = new QLabel;
+    icon->setPixmap(iconPixmap(QStringLiteral("event_note"), theme::primary, kProgramIconSize));
+    icon->setFixedSize(kProgramIconSize, kProgramIconSize);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto* label = text(name);
+    label->setObjectName(QStringLiteral("studentProgramName"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    row->addWidget(label, 1);
+    return line;
+}
+
+}  // namespace
+
+QWidget* singleItem(const QString& label, const QString& value) {
+    auto* line = new QWidget;
+    line->setObjectName(QStringLiteral("singleItem"));
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 2, 0, 2);
+    row->setSpacing(0);
+    const QString labelPart = label.size() >= 2 ? label + QStringLiteral(": ") : QString();
+    const QString valuePart = value.isEmpty() ? QStringLiteral("Unknown") : value;
+    auto* l = text(labelPart,
+                   {.color = theme::primary, .italic = false, .size = std::nullopt, .weight = 600});
+    l->setObjectName(QStringLiteral("singleItemLabel"));
+    l->setTextFormat(Qt::PlainText);
+    auto* v = text(valuePart);
+    v->setObjectName(QStringLiteral("singleItemValue"));
+    v->setTextFormat(Qt::PlainText);
+    v->setWordWrap(true);
+    row->addWidget(l, 0, Qt::AlignTop);
+    row->addWidget(v, 1);
+    line->setAccessibleName(labelPart + valuePart);
+    return line;
+}
+
+QStringList studentProgramNames(const boxstore::Box& participations, const boxstore::Box& programs,
+                                const QString& studentId) {
+    // Matches are collected in the one pass; the names are looked up afterwards, so that the
+    // program box is not read while the participation box is being visited.
+    const std::string id = studentId.toStdString();
+    std::vector<boxstore::Value> programIds;
+    participations.forEach([&](const boxstore::Key&, const boxstore::Value& record) {
+        if (!record.isMap()) return;
+        const boxstore::Value* student = record.find("studentid");
+        if (!student || !student->isText() || student->asText() != id) return;
+        const boxstore::Value* program = record.find("programid");
+        programIds.push_back(program ? *program : boxstore::Value());
+    });
+    QStringList names;
+    names.reserve(qsizetype(programIds.size()));
+    for (const boxstore::Value& programId : programIds)
+        names << getNameOrUnknown(programs, &programId);
+    return names;
+}
+
+SingleStudentView::SingleStudentView(const StudentObj& student, QWidget* parent)
+    : QWidget(parent), student_(student) {
+    setObjectName(QStringLiteral("singleStudentView"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(singleItem(QStringLiteral("Section"), student.section.toUpper()));
+    column->addWidget(singleItem(QStringLiteral("Team"), student.team.toUpper()));
+    column->addWidget(br(12));
+
+    auto* heading = text(QStringLiteral("Program List"), {.size = 16, .weight = 700});
+    heading->setObjectName(QStringLiteral("programListHeading"));
+    column->addWidget(heading);
+    column->addWidget(br(4));
+
+    const QStringList names = DB::programList && DB::program
+                                  ? studentProgramNames(*DB::programList, *DB::program, student.id)
+                                  : QStringList();
+    if (names.isEmpty()) {
+        auto* none = text(QStringLiteral("No programs found"), {.color = QColor(0x75, 0x75, 0x75),
+                                                                .italic = false,
+                                                                .size = std::nullopt,
+                                                                .weight = 400});
+        none->setObjectName(QStringLiteral("noPrograms"));
+        column->addWidget(none);
+    }
+    for (const QString& name : names) column->addWidget(programLine(name));
+    column->addStretch(1);
+}

@@ -1,0 +1,489 @@
+// The three documents read back as a reader sees them: pages, page sizes, the text of every page
+// in order, and rendered pages sampled at a few points.
+
+#include "functions/print/documents.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFontMetricsF>
+#include <QRegularExpression>
+#include <functional>
+#include <tuple>
+
+#include "fest_fixture.h"
+#include "models/db.h"
+
+namespace {
+
+// The numbers of the rows named "Row-NN" on a page, in the order the page prints them.
+std::vector<int> rowsOnPage(const QString& text) {
+    static const QRegularExpression row(QStringLiteral("Row-(\\d+)"));
+    std::vector<int> rows;
+    auto it = row.globalMatch(text);
+    while (it.hasNext()) rows.push_back(it.next().captured(1).toInt());
+    return rows;
+}
+
+QString rowName(int i) { return QStringLiteral("Row-%1").arg(i, 2, 10, QLatin1Char('0')); }
+
+struct FormatCase {
+    const char* name;
+    PageFormat format;
+};
+
+const FormatCase kFormats[] = {
+    {"A4", PageFormat::a4()},
+    {"A4 landscape", PageFormat::a4().landscape()},
+    {"Letter", PageFormat::letter()},
+    {"Letter landscape", PageFormat::letter().landscape()},
+};
+
+// The first rows of the runs of the participant list: 1 to 19, 20 to 37, 38 on.
+const std::vector<int> kRunStarts{1, 20, 38};
+
+// What every paginated document must show: the pages at the format's size, every row exactly
+// once and in order, nothing below the bottom margin, each run of rows beginning a page, and the
+// titles numbered exactly when asked.
+void expectPages(const PdfContent& pdf, const PageFormat& format, int rows,
+                 const std::vector<int>& runStarts, const QString& title, bool numbered) {
+    ASSERT_TRUE(pdf.error.isEmpty()) << pdf.error.toStdString();
+    ASSERT_FALSE(pdf.pages.empty());
+    std::vector<int> all;
+    std::vector<int> pageStarts;
+    for (std::size_t i = 0; i < pdf.pages.size(); ++i) {
+        const PdfPage& page = pdf.pages[i];
+        SCOPED_TRACE("page " + std::to_string(i + 1));
+        // Page sizes are whole points in the file.
+        EXPECT_NEAR(page.size.width(), format.width, 1.0);
+        EXPECT_NEAR(page.size.height(), format.height, 1.0);
+        EXPECT_LE(page.textBounds.bottom(), format.height - 20 + 0.5);
+        const QString pageTitle =
+            numbered ? title + QStringLiteral(" - Page %1").arg(i + 1) : title;
+        EXPECT_TRUE(page.text.contains(pageTitle)) << page.text.toStdString();
+        if (!numbered) {
+            EXPECT_FALSE(page.text.contains(QStringLiteral(" - Page ")));
+        }
+        const std::vector<int> onPage = rowsOnPage(page.text);
+        pageStarts.push_back(onPage.empty() ? 0 : onPage.front());
+        all.insert(all.end(), onPage.begin(), onPage.end());
+    }
+    std::vector<int> expected(rows);
+    for (int i = 0; i < rows; ++i) expected[i] = i + 1;
+    EXPECT_EQ(all, expected);
+    // A run begins a page only when the list reaches its last part (38 begins a page from 41
+    // rows on, 20 from 19 rows on).
+    for (int start : runStarts) {
+        const bool used = start == 1 || (start == 20 && rows >= 19) || (start == 38 && rows >= 41);
+        if (used && start <= rows) {
+            EXPECT_NE(std::find(pageStarts.begin(), pageStarts.end(), start), pageStarts.end())
+                << "row " << start << " does not begin a page";
+        }
+    }
+}
+
+std::vector<int> rowsPerPage(const PdfContent& pdf) {
+    std::vector<int> counts;
+    for (const PdfPage& page : pdf.pages)
+        counts.push_back(static_cast<int>(rowsOnPage(page.text).size()));
+    return counts;
+}
+
+class ParticipantList : public FestBoxes {
+protected:
+    ProgramObj program(int participants) {
+        addProgram("p1", "Mappilappattu", "senior");
+        for (int i = 1; i <= participants; ++i) {
+            const QString id = QString::number(i);
+            addStudent("s" + id, rowName(i), "t" + id, "M" + id);
+            // Keys in box order are the row order: "p001" < "p002" < ...
+            addParticipation(QStringLiteral("p%1").arg(i, 3, 10, QLatin1Char('0')), "p1", "s" + id);
+        }
+        addParticipation("other", "p2", "s1");
+        return ProgramObj(*DB::program->get("p1"));
+    }
+};
+
+// The splits of the list on A4 portrait: 19 rows fill a page, so the runs of 19, 18 and the rest
+// are kept wherever they fit and an overlong run continues on a further page.
+TEST_F(ParticipantList, SplitsOnA4) {
+    struct Case {
+        int rows;
+        std::vector<int> perPage;
+    };
+    const Case cases[] = {
+        {0, {0}},      {18, {18}},        {19, {19, 0}},     {27, {19, 8}},
+        {28, {19, 9}}, {40, {19, 19, 2}}, {41, {19, 18, 4}}, {60, {19, 18, 19, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + " rows");
+        TearDown();
+        SetUp();
+        const Document document = generateParticipantPrint(PageFormat::a4(), program(c.rows));
+        ASSERT_TRUE(document.ok()) << document.error.toStdString();
+        const PdfContent pdf = readPdf(document.pdf);
+        expectPages(pdf, PageFormat::a4(), c.rows, kRunStarts, "Mappilappattu", c.rows >= 19);
+        EXPECT_EQ(rowsPerPage(pdf), c.perPage);
+        for (const PdfPage& page : pdf.pages) {
+            EXPECT_TRUE(page.text.contains("SENIOR"));
+            EXPECT_TRUE(
+                page.text.contains(QRegularExpression("Name\\s+Team\\s+Morvane ID\\s+"
+                                                      "Code\\s+Sign")));
+        }
+    }
+}
+
+// Smaller pages hold fewer rows: nothing is lost, the runs still begin pages, every page is
+// numbered once there are several.
+TEST_F(ParticipantList, OtherFormatsLoseNoRow) {
+    for (const FormatCase& f : kFormats) {
+        for (int rows : {18, 41, 60}) {
+            SCOPED_TRACE(std::string(f.name) + ", " + std::to_string(rows) + " rows");
+            TearDown();
+            SetUp();
+            const Document document = generateParticipantPrint(f.format, program(rows));
+            ASSERT_TRUE(document.ok()) << document.error.toStdString();
+            const PdfContent pdf = readPdf(document.pdf);
+            expectPages(pdf, f.format, rows, kRunStarts, "Mappilappattu", pdf.pages.size() > 1);
+        }
+    }
+}
+
+// The result document: ranked participations only, in rank order, each column as the office
+// reads it.
+class ResultDocument : public FestBoxes {
+protected:
+    // The body cells of the one page, row by row, split at the rules' line breaks.
+    QString pageText(const QString& programId, const PageFormat& format = PageFormat::a4()) {
+        const Document document = generateResultPrint(format, programId);
+        EXPECT_TRUE(document.ok()) << document.error.toStdString();
+        const PdfContent pdf = readPdf(document.pdf);
+        EXPECT_EQ(pdf.pages.size(), 1u);
+        return pdf.pages.empty() ? QString() : pdf.pages.front().text;
+    }
+    // The words of a page's text from the header row on.
+    static QStringList tableWords(const QString& text) {
+        const qsizetype start = text.indexOf(QStringLiteral("Name"));
+        return text.mid(start).split(QRegularExpression(QStringLiteral("\\s+")),
+                                     Qt::SkipEmptyParts);
+    }
+};
+
+TEST_F(ResultDocument, RanksInOrderWithGradesAndPoints) {
+    addProgram("p1", "Elocution", "subjunior", "s");
+    addTeam("t1", "Darul Huda");
+    for (const auto& [id, rank, grade] :
+         std::vector<std::tuple<QString, QString, QString>>{{"a", "3", "b"},
+                                                            {"b", "1", "aplus"},
+                                                            {"c", "0", "a"},
+                                                            {"d", "2", "unknown"},
+                                                            {"e", "00", "a"}}) {
+        addStudent("s" + id, "Name" + id.toUpper(), "t1", "M-" + id);
+        addParticipation(id, "p1", "s" + id, rank, grade);
+    }
+    addParticipation("x", "p2", "sa", "1", "a");  // another program
+    setPoint("1-aplus-ind", "05");
+    setPoint("1-aplus-grp", "9");
+    setPoint("0-a-ind", "7");
+
+    const QString text = pageText("p1");
+    EXPECT_TRUE(text.contains("Result: Elocution")) << text.toStdString();
+    EXPECT_TRUE(text.contains("SUBJUNIOR"));
+    // "00" and "0" are left out; the point text is printed as stored, an unknown grade is
+    // "No Grade" and a key never set counts "0".
+    EXPECT_EQ(tableWords(text), QString("Name Team Morvane ID Grade Point Rank "
+                                        "NameB Darul Huda M-b A+ 05 1 "
+                                        "NameD Darul Huda M-d No Grade 0 2 "
+                                        "NameA Darul Huda M-a B 0 3")
+                                    .split(' '));
+}
+
+// The point column: "grp" for type "g", "ind" for "s" and for any other type.
+TEST_F(ResultDocument, PointColumnFollowsTheType) {
+    setPoint("2-c-ind", "4");
+    setPoint("2-c-grp", "11");
+    addTeam("t1", "Team");
+    addStudent("s1", "Solo", "t1", "M1");
+    const std::pair<QString, QString> cases[] = {{"g", "11"}, {"s", "4"}, {"", "4"}, {"x", "4"}};
+    for (const auto& [type, shown] : cases) {
+        SCOPED_TRACE("type \"" + type.toStdString() + "\"");
+        addProgram("p1", "Kolkali", "junior", type);
+        addParticipation("a", "p1", "s1", "2", "c");
+        const QStringList words = tableWords(pageText("p1"));
+        ASSERT_EQ(words.size(), 13);
+        EXPECT_EQ(words.mid(7), QString("Solo Team M1 C " + shown + " 2").split(' '));
+    }
+}
+
+TEST_F(ResultDocument, TeamNamesShortenedAfterThirtyCharacters) {
+    const QString thirty = QStringLiteral("Thirty characters team name 30");
+    const QString thirtyOne = QStringLiteral("Thirty-one characters team name");
+    ASSERT_EQ(thirty.size(), 30);
+    ASSERT_EQ(thirtyOne.size(), 31);
+    addProgram("p1", "Quiz", "senior");
+    addTeam("t1", thirty);
+    addTeam("t2", thirtyOne);
+    addStudent("s1", "First", "t1", "M1");
+    addStudent("s2", "Second", "t2", "M2");
+    addStudent("s3", "Third", "gone", "M3");  // a team key without a record
+    addParticipation("a", "p1", "s1", "1", "a");
+    addParticipation("b", "p1", "s2", "2", "a");
+    addParticipation("c", "p1", "s3", "3", "a");
+    const QString text = pageText("p1");
+    EXPECT_TRUE(text.contains(thirty));
+    EXPECT_FALSE(text.contains(thirtyOne));
+    EXPECT_TRUE(text.contains(thirtyOne.left(15) + "...")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression("Third\\s+M3\\s+A\\s+0\\s+3")));
+}
+
+// A page that holds only the header row when nothing is ranked, and the rows continued on a
+// further page when they cannot all stand on one.
+TEST_F(ResultDocument, EmptyAndOverlongResults) {
+    addProgram("p1", "Group Song", "minor", "g");
+    addTeam("t1", "T");
+    addStudent("s1", "Only", "t1", "M1");
+    addParticipation("a", "p1", "s1", "0", "a");
+    EXPECT_EQ(tableWords(pageText("p1")),
+              QString("Name Team Morvane ID Grade Point Rank").split(' '));
+
+    for (int i = 1; i <= 40; ++i) {
+        addStudent(QString::number(i), rowName(i), "t1", "M");
+        addParticipation(QStringLiteral("r%1").arg(i, 2, 10, QLatin1Char('0')), "p1",
+                         QString::number(i), QString::number(i), "a");
+    }
+    const Document document = generateResultPrint(PageFormat::a4(), "p1");
+    ASSERT_TRUE(document.ok());
+    const PdfContent pdf = readPdf(document.pdf);
+    EXPECT_EQ(pdf.pages.size(), 3u);
+    expectPages(pdf, PageFormat::a4(), 40, {1}, "Result: Group Song", true);
+}
+
+TEST_F(ResultDocument, FailuresNameTheRecord) {
+    struct Case {
+        const char* what;
+        std::function<void(ResultDocument&)> arrange;
+        QString programId;
+        QString error;
+    };
+    const Case cases[] = {
+        {"no program", [](ResultDocument&) {}, "p9", "Program p9 is not in the program box"},
+        {"unreadable program",
+         [](ResultDocument&) { DB::program->put("p2", boxstore::Value("not a map")); }, "p2",
+         "Program p2 cannot be read: program record: the record is not a map"},
+        {"missing student of an unranked participation",
+         [](ResultDocument& t) { t.addParticipation("a", "p1", "s9", "0", "a"); }, "p1",
+         "Student s9 of participation a is not in the student box"},
+        {"no rank",
+         [](ResultDocument&) {
+             DB::programList->put("a", record({{"programid", "p1"}, {"studentid", "s1"}}));
+         },
+         "p1", "Participation a has no \"rank\" text"},
+        {"rank not a whole number",
+         [](ResultDocument& t) { t.addParticipation("a", "p1", "s1", "1st", "a"); }, "p1",
+         "Participation a has the rank \"1st\", which is not a whole number"},
+        {"no grade",
+         [](ResultDocument&) {
+             DB::programList->put(
+                 "a", record({{"programid", "p1"}, {"studentid", "s1"}, {"rank", "1"}}));
+         },
+         "p1", "Participation a has no \"grade\" text"},
+        {"student without a name",
+         [](ResultDocument& t) {
+             DB::students->put("s2", record({{"id", "s2"}, {"team", "t1"}, {"morvaneId", "M"}}));
+             t.addParticipation("a", "p1", "s2", "1", "a");
+         },
+         "p1", "Student s2 of participation a has no \"name\" text"},
+        {"team without a name",
+         [](ResultDocument& t) {
+             DB::campus->put("t1", record({{"campusId", "t1"}}));
+             t.addParticipation("a", "p1", "s1", "1", "a");
+         },
+         "p1", "Team t1 of student s1 has no \"name\" text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        addProgram("p1", "Quiz", "senior");
+        addStudent("s1", "Solo", "t1", "M1");
+        c.arrange(*this);
+        const Document document = generateResultPrint(PageFormat::a4(), c.programId);
+        EXPECT_EQ(document.error, c.error);
+        EXPECT_TRUE(document.pdf.isEmpty());
+    }
+}
+
+TEST_F(ParticipantList, FailuresNameTheRecord) {
+    addProgram("p1", "Quiz", "senior");
+    addStudent("s1", "Solo", "t1", "M1");
+    addParticipation("a", "p1", "s1");
+    addParticipation("b", "p1", "s2");
+    const ProgramObj quiz(*DB::program->get("p1"));
+    EXPECT_EQ(generateParticipantPrint(PageFormat::a4(), quiz).error,
+              "Student s2 of participation b is not in the student box");
+    DB::students->put("s2", record({{"id", "s2"}, {"name", "Duo"}, {"team", "t1"}}));
+    EXPECT_EQ(generateParticipantPrint(PageFormat::a4(), quiz).error,
+              "Student s2 of participation b has no \"morvaneId\" text");
+}
+
+// The team points: the standings as given, the count of every announced program in the title.
+class TeamPoints : public FestBoxes {
+protected:
+    Standings standings(int teams) {
+        Standings list;
+        for (int i = 1; i <= teams; ++i) {
+            StandingsEntry entry{TeamObj(record({{"id", QString::number(i)},
+                                                 {"campusId", "C" + QString::number(i)},
+                                                 {"name", rowName(i)}})),
+                                 {}};
+            for (std::size_t k = 0; k < entry.points.size(); ++k)
+                entry.points[k] = 1000 * static_cast<int>(k) + i;
+            list.push_back(entry);
+        }
+        return list;
+    }
+};
+
+TEST_F(TeamPoints, SplitsAndTitle) {
+    addProgram("p1", "A", "senior", "s", "1");
+    addProgram("p2", "B", "minor", "s", "1");
+    addProgram("p3", "C", "zz", "s", "1");
+    addProgram("p4", "D", "senior", "s", "0");
+    struct Case {
+        int teams;
+        std::vector<int> perPage;
+    };
+    const Case cases[] = {
+        {0, {0}}, {18, {18}}, {19, {19, 0}}, {25, {19, 6}}, {60, {19, 19, 19, 3}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.teams) + " teams");
+        const Document document =
+            generateTeamScorePrint(PageFormat::a4(), standings(c.teams), QStringLiteral("senior"));
+        ASSERT_TRUE(document.ok()) << document.error.toStdString();
+        const PdfContent pdf = readPdf(document.pdf);
+        // The Part's one or two pages carry no number; continued pages number every page.
+        const bool numbered = c.perPage.size() > (c.teams >= 19 ? 2u : 1u);
+        expectPages(pdf, PageFormat::a4(), c.teams, {1, 20},
+                    "SENIOR - Team Points (After 3 Results)", numbered);
+        EXPECT_EQ(rowsPerPage(pdf), c.perPage);
+        if (c.teams >= 25) {
+            // Row 25: its campusId and the "senior" total (column 4 of 6).
+            EXPECT_TRUE(pdf.pages[1].text.contains(QRegularExpression("Row-25\\s+C25\\s+4025\\b")));
+        }
+    }
+    DB::program->put("p1", record({{"id", "p1"}, {"resultAnnounced", "0"}}));
+    DB::program->put("p2", record({{"id", "p2"}, {"resultAnnounced", "0"}}));
+    DB::program->put("p3", record({{"id", "p3"}, {"resultAnnounced", "0"}}));
+    const PdfContent pdf = readPdf(
+        generateTeamScorePrint(PageFormat::a4(), standings(1), QStringLiteral("junior")).pdf);
+    ASSERT_EQ(pdf.pages.size(), 1u);
+    EXPECT_TRUE(pdf.pages[0].text.contains("JUNIOR - Team Points (After 0 Results)"));
+    EXPECT_TRUE(pdf.pages[0].text.contains(QRegularExpression("Row-01\\s+C1\\s+3001\\b")));
+}
+
+// A rendered page: the header row grey, the body white, rules around the table and between its
+// columns, the table set in from the page margins.
+TEST_F(ParticipantList, RenderedTable) {
+    const Document document = generateParticipantPrint(PageFormat::a4(), program(2));
+    ASSERT_TRUE(document.ok());
+    constexpr double scale = 4;  // pixels per point
+    const QImage page = renderPage(document.pdf, 0, scale);
+    ASSERT_FALSE(page.isNull());
+    auto grey = [&](double x, double y) {
+        return qGray(page.pixel(int(x * scale), int(y * scale)));
+    };
+    // Down the first column, left of the text: the table's top rule, the header row, the rule
+    // under it, a white body row.
+    const double x = 44;
+    double y = 155;  // below the header image (20 + 20 + 555.3 / 5)
+    while (y < 600 && grey(x, y) > 128) y += 0.25;
+    const double top = y;
+    ASSERT_LT(top, 600) << "no table found";
+    EXPECT_NEAR(grey(x, top + 4), 238, 3);
+    y = top + 2;
+    while (y < 700 && grey(x, y) > 128) y += 0.25;
+    const double headerBottom = y;
+    EXPECT_GT(headerBottom - top, 20);
+    EXPECT_EQ(grey(x, headerBottom + 4), 255);
+    // The left rule of the table at 40 pt, nothing outside it.
+    EXPECT_LT(grey(40, top + 10), 128);
+    EXPECT_EQ(grey(36, top + 10), 255);
+    EXPECT_EQ(grey(PageFormat::a4().width - 36, top + 10), 255);
+    EXPECT_LT(grey(PageFormat::a4().width - 40, top + 10), 128);
+}
+
+// Names in Malayalam and Arabic are drawn with the vendored Noto faces, shaped: the ink of the
+// name spans the width of the shaped text, not that of its characters set one by one, and no
+// face but the vendored ones is embedded.
+TEST_F(FestBoxes, MalayalamAndArabicNamesAreShaped) {
+    const QStringList vendored = {"LiberationSans",          "LiberationSans-Bold",
+                                  "PlayfairDisplay-Regular", "NotoSansMalayalam-Regular",
+                                  "NotoSansMalayalam-Bold",  "NotoSansArabic-Regular",
+                                  "NotoSansArabic-Bold"};
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("ശ്രീലക്ഷ്മി മേനോൻ"), "NotoSansMalayalam-Regular"},
+        {QStringLiteral("فاطمة عبد الرحمن"), "NotoSansArabic-Regular"},
+    };
+    for (const auto& [name, face] : cases) {
+        SCOPED_TRACE(face.toStdString());
+        TearDown();
+        SetUp();
+        addProgram("p1", "Script", "senior");
+        addStudent("s1", name, "", "");  // the name is the only ink in its row
+        addParticipation("a", "p1", "s1");
+        const Document document =
+            generateParticipantPrint(PageFormat::a4(), ProgramObj(*DB::program->get("p1")));
+        ASSERT_TRUE(document.ok()) << document.error.toStdString();
+
+        const QStringList fonts = pdfFontNames(document.pdf);
+        EXPECT_TRUE(fonts.contains(face)) << fonts.join(' ').toStdString();
+        for (const QString& font : fonts)
+            EXPECT_TRUE(vendored.contains(font)) << "machine font " << font.toStdString();
+
+        constexpr double scale = 4;
+        const QImage page = renderPage(document.pdf, 0, scale);
+        ASSERT_FALSE(page.isNull());
+        auto dark = [&](int px, int py) { return qGray(page.pixel(px, py)) < 160; };
+        // The body row lies between the second and the third rule down the first column.
+        std::vector<int> rules;
+        for (int py = int(155 * scale); py < page.height() && rules.size() < 3; ++py) {
+            if (dark(int(44 * scale), py) && !dark(int(44 * scale), py - 1)) rules.push_back(py);
+        }
+        ASSERT_EQ(rules.size(), 3u);
+        int left = page.width(), right = -1;
+        for (int px = int(41 * scale); px < page.width() - int(41 * scale); ++px) {
+            int inked = 0;
+            const int rowTop = rules[1] + 3, rowBottom = rules[2] - 2;
+            for (int py = rowTop; py < rowBottom; ++py) inked += dark(px, py);
+            if (inked > 0 && inked < rowBottom - rowTop) {  // not a rule across the row
+                left = std::min(left, px);
+                right = std::max(right, px);
+            }
+        }
+        ASSERT_GT(right, left) << "no ink in the row";
+        const double inkWidth = (right - left + 1) / scale;
+
+        QFont font;
+        font.setFamilies({"Liberation Sans", "Noto Sans Malayalam", "Noto Sans Arabic"});
+        font.setPixelSize(12);
+        const QFontMetricsF metrics(font);
+        const double shaped = metrics.horizontalAdvance(name);
+        double oneByOne = 0;
+        for (QChar c : name) oneByOne += metrics.horizontalAdvance(QString(c));
+        ASSERT_GT(std::abs(oneByOne - shaped), 6) << "the name does not tell shaping apart";
+        EXPECT_NEAR(inkWidth, shaped, 2.5) << "set one by one: " << oneByOne;
+
+        // The text layer: an Arabic name comes back as written; a Malayalam conjunct drawn as
+        // one glyph has no text of its own there, so the Malayalam text is only recorded.
+        const PdfContent pdf = readPdf(document.pdf);
+        ASSERT_EQ(pdf.pages.size(), 1u);
+        const QString text = pdf.pages[0].text;
+        const QString row = text.mid(text.indexOf("Sign") + 4).trimmed();
+        RecordProperty(face.toStdString(), row.toStdString());
+        if (face.startsWith("NotoSansArabic")) {
+            EXPECT_EQ(row.normalized(QString::NormalizationForm_KC), name);
+        }
+    }
+}
+
+}  // namespace

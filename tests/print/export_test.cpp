@@ -1,0 +1,194 @@
+// zelvari-export run as a process over boxes written with zelvari-box, while this process holds
+// the boxes open (and so their locks), as the running application would.
+
+#include <boxstore/store.h>
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <nlohmann/json.hpp>
+
+#include "fest_fixture.h"
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+ToolRun runTool(const char* binary, const QStringList& args) {
+    QProcess process;
+    process.start(QString::fromLatin1(binary), args);
+    ToolRun run;
+    if (!process.waitForFinished(60000)) return run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+class ExportTool : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(data_.isValid() && out_.isValid());
+        const char* puts[][3] = {
+            {"programBox", "p1",
+             R"({"id":"p1","name":"Elocution","section":"senior","type":"s","resultAnnounced":"1"})"},
+            {"programBox", "p2",
+             R"({"id":"p2","name":"Group Song","section":"junior","type":"g","resultAnnounced":"0"})"},
+            {"campusBox", "t1", R"({"id":"1","campusId":"t1","name":"Darul Huda"})"},
+            {"campusBox", "t2", R"({"id":"2","campusId":"t2","name":"Noor, \"Main\""})"},
+            {"studentsBox", "s1",
+             R"({"id":"s1","name":"ശ്രീലക്ഷ്മി മേനോൻ","team":"t1","morvaneId":"M1"})"},
+            {"studentsBox", "s2",
+             R"({"id":"s2","name":"فاطمة عبد الرحمن","team":"t2","morvaneId":"M2"})"},
+            {"studentsBox", "s3", R"({"id":"s3","name":"Anna","team":"t2","morvaneId":"M3"})"},
+            {"programListBox", "a",
+             R"({"id":"a","programid":"p1","studentid":"s1","campusId":"t1","rank":"2","grade":"a"})"},
+            {"programListBox", "b",
+             R"({"id":"b","programid":"p1","studentid":"s2","campusId":"t2","rank":"1","grade":"aplus"})"},
+            {"programListBox", "c",
+             R"({"id":"c","programid":"p2","studentid":"s3","campusId":"t2","rank":"0","grade":"a"})"},
+            {"rankPointBox", "1-aplus-ind", R"("05")"},
+            {"rankPointBox", "2-a-ind", R"("3")"},
+        };
+        for (const auto& put : puts) {
+            const ToolRun run = runTool(ZELVARI_BOX, {"put", data_.path(), put[0], put[1], put[2]});
+            ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        }
+        // Held open here, as by the running application: the export must not need the locks.
+        store_ = std::make_unique<boxstore::Store>(data_.path().toStdString());
+        for (const char* box :
+             {"programBox", "studentsBox", "programListBox", "campusBox", "rankPointBox"})
+            store_->open(box);
+        before_ = snapshot();
+    }
+
+    void TearDown() override {
+        // Nothing in the data folder changed or appeared.
+        EXPECT_EQ(snapshot(), before_);
+    }
+
+    ToolRun exportRun(QStringList args) {
+        args.prepend(data_.path());
+        args.prepend("--data-dir");
+        return runTool(ZELVARI_EXPORT, args);
+    }
+
+    QMap<QString, QByteArray> snapshot() const {
+        QMap<QString, QByteArray> files;
+        for (const QString& name : QDir(data_.path()).entryList(QDir::Files)) {
+            QFile file(QDir(data_.path()).filePath(name));
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            files[name] = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+        }
+        return files;
+    }
+
+    QTemporaryDir data_;
+    QTemporaryDir out_;
+    std::unique_ptr<boxstore::Store> store_;
+    QMap<QString, QByteArray> before_;
+};
+
+TEST_F(ExportTool, CsvAndJson) {
+    struct Case {
+        QStringList args;
+        QByteArray out;
+    };
+    const Case cases[] = {
+        {{"standings", "--section", "senior"},
+         "position,campusId,name,minor,premier,subjunior,junior,senior,all\r\n"
+         "1,t2,\"Noor, \"\"Main\"\"\",0,0,0,0,5,5\r\n"
+         "2,t1,Darul Huda,0,0,0,0,3,3\r\n"},
+        {{"results"},
+         "programid,program,section,announced,rank,studentid,name,grade,points\r\n"
+         "p1,Elocution,senior,1,1,s2,فاطمة عبد الرحمن,A+,05\r\n"
+         "p1,Elocution,senior,1,2,s1,ശ്രീലക്ഷ്മി മേനോൻ,A,3\r\n"},
+        {{"champions", "--section", "senior", "-o", "-"},
+         "position,studentid,name,morvaneId,team,points\r\n"
+         "1,s2,فاطمة عبد الرحمن,M2,t2,5\r\n"
+         "2,s1,ശ്രീലക്ഷ്മി മേനോൻ,M1,t1,3\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const ToolRun run = exportRun(c.args);
+        EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out.toStdString(), c.out.toStdString());
+    }
+
+    const ToolRun points = exportRun({"points"});
+    ASSERT_EQ(points.exitCode, 0) << points.err.toStdString();
+    const auto table = nlohmann::ordered_json::parse(points.out.toStdString());
+    ASSERT_EQ(table.size(), 56u);
+    std::vector<std::string> firstKeys;
+    for (auto it = table.begin(); it != table.end() && firstKeys.size() < 9; ++it)
+        firstKeys.push_back(it.key());
+    EXPECT_EQ(firstKeys, (std::vector<std::string>{"1-aplus-ind", "1-aplus-grp", "2-aplus-ind",
+                                                   "2-aplus-grp", "3-aplus-ind", "3-aplus-grp",
+                                                   "0-aplus-ind", "0-aplus-grp", "1-a-ind"}));
+    EXPECT_EQ(table["1-aplus-ind"], "05");
+    EXPECT_EQ(table["2-a-ind"], "3");
+    EXPECT_EQ(table.back(), "0");  // 0-nograde-grp, never set
+}
+
+TEST_F(ExportTool, Documents) {
+    const QString list = QDir(out_.path()).filePath("list.pdf");
+    ToolRun run = exportRun({"--page", "letter", "--landscape", "participants", "p1", "-o", list});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QFile file(list);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const PdfContent pdf = readPdf(file.readAll());
+    ASSERT_EQ(pdf.pages.size(), 1u);
+    EXPECT_EQ(pdf.pages[0].size.toSize(), QSize(792, 612));
+    EXPECT_TRUE(pdf.pages[0].text.contains("فاطمة عبد الرحمن"));
+
+    run = exportRun({"result", "p1", "-o", "-"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const PdfContent result = readPdf(run.out);
+    ASSERT_EQ(result.pages.size(), 1u);
+    EXPECT_TRUE(result.pages[0].text.contains("Result: Elocution"));
+
+    run = exportRun({"team-points", "-o", QDir(out_.path()).filePath("teams.pdf")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+    // Only p1 has a ranked participant.
+    const QString folder = QDir(out_.path()).filePath("all");
+    run = exportRun({"results-all", "-o", folder});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"p1.pdf"});
+}
+
+TEST_F(ExportTool, ExitStatus) {
+    struct Case {
+        QStringList args;
+        int exitCode;
+        QByteArray err;  // part of standard error
+    };
+    const Case cases[] = {
+        {{"bogus"}, 64, "Unknown command bogus"},
+        {{"result", "p1"}, 64, "result needs -o"},
+        {{"champions"}, 64, "champions needs --section"},
+        {{"standings", "--section", "zz"}, 64, "Unknown section zz"},
+        {{"--page", "a5", "points"}, 64, "--page takes a4 or letter"},
+        {{"result", "p9", "-o", "-"}, 1, "Program p9 is not in the program box"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const ToolRun run = exportRun(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_TRUE(run.err.contains(c.err)) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+    }
+    const ToolRun missing = runTool(ZELVARI_EXPORT, {"--data-dir", out_.path(), "points"});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_TRUE(missing.err.contains("The box programBox cannot be read"))
+        << missing.err.toStdString();
+}
+
+}  // namespace

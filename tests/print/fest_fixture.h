@@ -1,0 +1,62 @@
+#pragma once
+// Fixture boxes for the document tests: a store in a temporary folder whose boxes DB points at,
+// with helpers that write records as the downloads store them, and a reader of the built PDF
+// through Qt Pdf (page sizes, the text of every page, rendered pages).
+
+#include <boxstore/store.h>
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QImage>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <initializer_list>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class FestBoxes : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+public:
+    // A record map of text fields, in the order given.
+    static boxstore::Value record(std::initializer_list<std::pair<const char*, QString>> fields);
+
+    void addProgram(const QString& id, const QString& name, const QString& section,
+                    const QString& type = QStringLiteral("s"),
+                    const QString& announced = QStringLiteral("0"));
+    void addStudent(const QString& id, const QString& name, const QString& team,
+                    const QString& morvaneId);
+    void addTeam(const QString& campusId, const QString& name);
+    void addParticipation(const QString& id, const QString& programId, const QString& studentId,
+                          const QString& rank = QStringLiteral("0"),
+                          const QString& grade = QStringLiteral("nograde"));
+    void setPoint(const QString& key, const QString& text);
+
+protected:
+    std::unique_ptr<QTemporaryDir> dir_;  // a fresh one at every SetUp()
+    std::unique_ptr<boxstore::Store> store_;
+};
+
+// A built PDF as a reader sees it.
+struct PdfPage {
+    QSizeF size;  // points
+    QString text;
+    QRectF textBounds;  // points, from the top left corner
+};
+
+struct PdfContent {
+    std::vector<PdfPage> pages;
+    QString error;
+};
+
+PdfContent readPdf(const QByteArray& pdf);
+// Page `page` rendered at `scale` pixels per point on white.
+QImage renderPage(const QByteArray& pdf, int page, double scale);
+// The base names of the fonts the PDF carries ("LiberationSans", without the subset prefix).
+QStringList pdfFontNames(const QByteArray& pdf);

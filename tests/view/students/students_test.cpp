@@ -1,0 +1,179 @@
+// The Students screen through its widgets: opened from the menu, search on names in any letter
+// case and in box order, the empty state with "Fetch Programs", one rebuild per box change, and
+// opening a student by a click or from the keyboard.
+
+#include "view/students/students.h"
+
+#include <QAbstractButton>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QScrollBar>
+#include <QSignalSpy>
+
+#include "components/common/theme.h"
+#include "components/common/view_item.h"
+#include "fake_fest_server.h"
+#include "fest_fixture.h"
+#include "functions/settings.h"
+#include "view/my_app.h"
+#include "view/students/single_view.h"
+
+namespace {
+
+using namespace fixture;
+
+bool waitUntil(const std::function<bool()>& done, int ms = 10000) {
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired()) QTest::qWait(20);
+    return done();
+}
+
+class StudentsScreen : public FestWindow {
+protected:
+    // The screen as the menu entry "Students" opens it.
+    Students* open() {
+        registerPages(*nav);
+        EXPECT_TRUE(nav->openMenuKey(QStringLiteral("students")));
+        auto* page = qobject_cast<Students*>(nav->currentPage());
+        if (page) QTest::qWait(0);
+        return page;
+    }
+    static QStringList shown(const Students& screen) {
+        QStringList names;
+        const auto* model = screen.model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            names << model->index(row).data().toString();
+        return names;
+    }
+    static QLineEdit* search(const Students& s) { return s.findChild<QLineEdit*>("studentSearch"); }
+    static QListView* list(const Students& s) { return s.findChild<QListView*>("studentList"); }
+    static void flushDeletes() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+}  // namespace
+
+TEST_F(StudentsScreen, SearchMatchesNamesInAnyLetterCaseInBoxOrder) {
+    putStudent("1", "Anand");
+    putStudent("2", "Ravi", "junior", "an");  // "an" only in the team: not found by name
+    putStudent("10", "JOAN");
+    putStudent("3", "Sanjay");
+    putStudent("4", "Bob");
+    Students* screen = open();
+    ASSERT_TRUE(screen);
+    // Box order: text keys by character codes, so "10" before "2".
+    const QStringList all{"Anand", "JOAN", "Ravi", "Sanjay", "Bob"};
+    EXPECT_EQ(shown(*screen), all);
+    EXPECT_TRUE(list(*screen)->isVisible());
+    EXPECT_TRUE(list(*screen)->verticalScrollBar()->isVisible());  // even when all rows fit
+    EXPECT_EQ(search(*screen)->placeholderText(), "Search Student");
+
+    QTest::keyClicks(search(*screen), "AN");
+    EXPECT_EQ(shown(*screen), QStringList({"Anand", "JOAN", "Sanjay"}));
+    QTest::keyClicks(search(*screen), "a");
+    EXPECT_EQ(shown(*screen), QStringList({"Anand"}));
+    QTest::keyClicks(search(*screen), "x");
+    EXPECT_TRUE(shown(*screen).isEmpty());
+    EXPECT_TRUE(list(*screen)->isVisible());  // no match is not an empty box
+
+    search(*screen)->selectAll();
+    QTest::keyClick(search(*screen), Qt::Key_Backspace);
+    EXPECT_EQ(shown(*screen), all);
+}
+
+TEST_F(StudentsScreen, AnEmptyBoxOffersFetchProgramsUntilStudentsArrive) {
+    FakeFestServer server;
+    setAppSettings({QUrl(server.baseUrl()), QStringLiteral("0123456789abcdef0123456789abcdef"),
+                    QUrl(server.baseUrl())});
+    Students* screen = open();
+    ASSERT_TRUE(screen);
+    auto* none = screen->findChild<QLabel*>("noStudentFound");
+    auto* fetch = screen->findChild<QAbstractButton*>("fetchPrograms");
+    ASSERT_TRUE(none && fetch);
+    EXPECT_TRUE(none->isVisible());
+    EXPECT_EQ(none->text(), "No Student Found");
+    EXPECT_EQ(fetch->text(), "Fetch Programs");
+    EXPECT_FALSE(list(*screen)->isVisible());
+
+    std::vector<std::pair<QString, QColor>> bars;
+    QObject::connect(&nav->snacks(), &SnackQueue::shown,
+                     [&](const QString& m, const QColor& c) { bars.emplace_back(m, c); });
+    QTest::mouseClick(fetch, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !server.paths().isEmpty(); }));
+    EXPECT_TRUE(server.paths().first().startsWith("/oldApi/api/getProgramData.php"));
+    ASSERT_FALSE(bars.empty());
+    EXPECT_EQ(bars.front().first, "Fetching Programs...");
+    EXPECT_EQ(bars.front().second, theme::progress);
+    EXPECT_TRUE(none->isVisible());  // fetching programs brings no students
+
+    putStudent("1", "Anand");
+    ASSERT_TRUE(waitUntil([&] { return list(*screen)->isVisible(); }));
+    EXPECT_FALSE(none->isVisible());
+    EXPECT_EQ(shown(*screen), QStringList({"Anand"}));
+}
+
+TEST_F(StudentsScreen, RebuildsOncePerBoxChangeAndShowsEveryStudentAgain) {
+    putStudent("1", "Anand");
+    putStudent("2", "Ravi");
+    Students* screen = open();
+    ASSERT_TRUE(screen);
+    QSignalSpy resets(screen->model(), &QAbstractItemModel::modelReset);
+    putStudent("3", "Joan");
+    putStudent("4", "Sanjay");
+    DB::students->remove("2");
+    QTest::qWait(0);
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(shown(*screen), QStringList({"Anand", "Joan", "Sanjay"}));
+
+    QTest::keyClicks(search(*screen), "an");
+    EXPECT_EQ(shown(*screen), QStringList({"Anand", "Joan", "Sanjay"}));
+    QTest::keyClicks(search(*screen), "j");
+    EXPECT_EQ(shown(*screen), QStringList({"Sanjay"}));
+    putStudent("5", "Bob");
+    QTest::qWait(0);
+    EXPECT_EQ(shown(*screen), QStringList({"Anand", "Joan", "Sanjay", "Bob"}));
+    EXPECT_TRUE(search(*screen)->text().isEmpty());
+}
+
+TEST_F(StudentsScreen, ARowOpensTheStudentByClickOrFromTheKeyboard) {
+    putProgram("p1", "Elocution");
+    putStudent("1", "Anand", "senior", "c7");
+    putStudent("2", "Ravi");
+    putStudent("3", "Sanjay");
+    putParticipation("1", "1", "p1", "2");
+    Students* screen = open();
+    ASSERT_TRUE(screen);
+    QListView* rows = list(*screen);
+
+    // Keyboard only: Tab from the search field reaches the list; Down, Enter opens the second
+    // student; Escape closes it and gives the focus back to the list.
+    search(*screen)->setFocus();
+    QTest::keyClick(search(*screen), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), rows);
+    EXPECT_EQ(rows->currentIndex().row(), 0);
+    QTest::keyClick(rows, Qt::Key_Down);
+    QTest::keyClick(rows, Qt::Key_Return);
+    ASSERT_EQ(nav->openDialogs().size(), 1);
+    EXPECT_EQ(qobject_cast<ViewItem*>(nav->openDialogs().last()->content())->title(), "Ravi");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    flushDeletes();
+    EXPECT_TRUE(nav->openDialogs().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), rows);
+
+    const QRect first = rows->visualRect(screen->model()->index(0));
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, first.center());
+    ASSERT_EQ(nav->openDialogs().size(), 1);
+    auto* item = qobject_cast<ViewItem*>(nav->openDialogs().last()->content());
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->title(), "Anand");
+    auto* view = qobject_cast<SingleStudentView*>(item->body());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->student().id, "1");
+    EXPECT_EQ(view->findChild<QLabel*>("studentProgramName")->text(), "Elocution");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    flushDeletes();
+    EXPECT_TRUE(nav->openDialogs().isEmpty());
+}

@@ -1,0 +1,371 @@
+// zelvari-export: documents and CSV from the box files of Zelvari Software, through the same
+// document builders and computations as the application's screens, so that a screen, its paper
+// and its CSV agree.
+//
+// The boxes are read from copies of their data files (box_copy.h): the application may keep
+// running and its files are never written. Notes the store and the record readers print while
+// reading (recovery, skipped records) go to standard error, so that standard output carries only
+// the requested output.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QStringList>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+#include "box_copy.h"
+#include "csv.h"
+#include "data/tables.h"
+#include "functions/print/documents.h"
+#include "functions/scoring/points.h"
+#include "functions/scoring/results.h"
+#include "functions/scoring/standings.h"
+#include "functions/settings_loader.h"
+#include "functions/text.h"
+#include "models/db.h"
+
+#ifdef _WIN32
+#include <io.h>
+#define dup _dup
+#define dup2 _dup2
+#define fdopen _fdopen
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr int kOk = 0;
+constexpr int kDocumentFailure = 1;
+constexpr int kUnreadableBox = 2;
+constexpr int kUsage = 64;
+
+const char* const kHelp =
+    R"(zelvari-export: documents and CSV from the box files of Zelvari Software.
+
+Usage:
+  zelvari-export [--data-dir DIR] [--page a4|letter] [--landscape] COMMAND
+
+Commands:
+  participants PROGRAM_ID -o FILE       participant list (PDF)
+  result PROGRAM_ID -o FILE             result document (PDF)
+  results-all -o FOLDER                 one result PDF per program with a ranked participant,
+                                        named PROGRAM_ID.pdf
+  team-points [--section KEY] -o FILE   team points document for the standings of KEY
+                                        (default all)
+  standings [--section KEY]             CSV: position, campusId, name, minor, premier, subjunior,
+                                        junior, senior, all; ordered by KEY (default all)
+  champions --section KEY               CSV: position, studentid, name, morvaneId, team, points
+  results                               CSV: programid, program, section, announced, rank,
+                                        studentid, name, grade, points
+  points                                the point table as JSON, all 56 keys in grid order
+  --help                                this text
+
+--data-dir is the store directory (default: the application's own data folder). --page and
+--landscape choose the page format of the documents (default A4 portrait). KEY is minor,
+premier, subjunior, junior, senior or, for team-points and standings, all. The CSV and JSON
+commands write to standard output unless -o FILE is given; -o - is standard output.
+
+The box files are copied and read from the copies, without their locks; nothing is written to
+the data folder, so the export works beside the running application. CSV is RFC 4180, UTF-8,
+with a header row.
+
+Exit status: 0 done, 1 a document could not be built (the reason on standard error), 2 a box
+cannot be read, 64 a wrong command line.
+)";
+
+struct Options {
+    QString dataDir;
+    PageFormat format = PageFormat::a4();
+    QString command;
+    QStringList operands;
+    QString output;
+    std::optional<QString> section;
+    bool help = false;
+};
+
+// Parses the command line into `options`; returns an error text for a wrong one.
+QString parse(const QStringList& args, Options& options) {
+    bool landscape = false;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        auto value = [&](QString& into) {
+            if (i + 1 >= args.size()) return false;
+            into = args[++i];
+            return true;
+        };
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            options.help = true;
+        } else if (arg == QLatin1String("--data-dir")) {
+            if (!value(options.dataDir)) return QStringLiteral("--data-dir needs a folder");
+        } else if (arg == QLatin1String("--page")) {
+            QString page;
+            if (!value(page)) return QStringLiteral("--page needs a4 or letter");
+            if (page == QLatin1String("a4")) {
+                options.format = PageFormat::a4();
+            } else if (page == QLatin1String("letter")) {
+                options.format = PageFormat::letter();
+            } else {
+                return QStringLiteral("--page takes a4 or letter, not %1").arg(page);
+            }
+        } else if (arg == QLatin1String("--landscape")) {
+            landscape = true;
+        } else if (arg == QLatin1String("-o")) {
+            if (!value(options.output)) return QStringLiteral("-o needs a file name");
+        } else if (arg == QLatin1String("--section")) {
+            QString key;
+            if (!value(key)) return QStringLiteral("--section needs a key");
+            options.section = key;
+        } else if (arg.startsWith(QLatin1Char('-')) && arg != QLatin1String("-")) {
+            return QStringLiteral("Unknown option %1").arg(arg);
+        } else if (options.command.isEmpty()) {
+            options.command = arg;
+        } else {
+            options.operands << arg;
+        }
+    }
+    if (options.help) return {};
+    if (landscape) options.format = options.format.landscape();
+    if (options.command.isEmpty()) return QStringLiteral("No command given");
+
+    const QString& c = options.command;
+    const bool needsProgram = c == QLatin1String("participants") || c == QLatin1String("result");
+    const bool document =
+        needsProgram || c == QLatin1String("results-all") || c == QLatin1String("team-points");
+    const bool table = c == QLatin1String("standings") || c == QLatin1String("champions") ||
+                       c == QLatin1String("results") || c == QLatin1String("points");
+    if (!document && !table) return QStringLiteral("Unknown command %1").arg(c);
+    if (options.operands.size() != (needsProgram ? 1 : 0))
+        return needsProgram ? QStringLiteral("%1 takes one PROGRAM_ID").arg(c)
+                            : QStringLiteral("%1 takes no operand").arg(c);
+    if (document && options.output.isEmpty()) return QStringLiteral("%1 needs -o").arg(c);
+    if (c == QLatin1String("results-all") && options.output == QLatin1String("-"))
+        return QStringLiteral("results-all writes into a folder, not to standard output");
+
+    const bool sectionAllowed = c == QLatin1String("team-points") ||
+                                c == QLatin1String("standings") || c == QLatin1String("champions");
+    if (options.section && !sectionAllowed) return QStringLiteral("%1 takes no --section").arg(c);
+    if (c == QLatin1String("champions")) {
+        if (!options.section) return QStringLiteral("champions needs --section");
+        if (std::find_if(kSectionKeys.begin(), kSectionKeys.end(), [&](const char* k) {
+                return *options.section == QLatin1String(k);
+            }) == kSectionKeys.end())
+            return QStringLiteral("Unknown section %1").arg(*options.section);
+    } else if (options.section &&
+               std::find_if(kStandingKeys.begin(), kStandingKeys.end(), [&](const char* k) {
+                   return *options.section == QLatin1String(k);
+               }) == kStandingKeys.end()) {
+        return QStringLiteral("Unknown section %1").arg(*options.section);
+    }
+    return {};
+}
+
+// Where requested output goes: standard output as it was at start (the process's standard
+// output now leads to standard error, for the notes of the readers).
+FILE* realStdout = stdout;
+
+void redirectNotesToStderr() {
+    std::fflush(stdout);
+    const int saved = dup(fileno(stdout));
+    if (saved < 0) return;
+    FILE* out = fdopen(saved, "wb");
+    if (!out) return;
+    if (dup2(fileno(stderr), fileno(stdout)) < 0) return;
+    realStdout = out;
+}
+
+void complain(const QString& text) {
+    std::fprintf(stderr, "%s\n", qPrintable(text));
+    std::fflush(stderr);
+}
+
+// Writes `bytes` to the file, or to standard output for "-" (or no file).
+bool writeOutput(const QString& path, const QByteArray& bytes) {
+    if (path.isEmpty() || path == QLatin1String("-")) {
+        const bool ok = std::fwrite(bytes.constData(), 1, bytes.size(), realStdout) ==
+                        static_cast<std::size_t>(bytes.size());
+        return std::fflush(realStdout) == 0 && ok;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        return false;
+    return file.flush();
+}
+
+int writeOrFail(const QString& path, const QByteArray& bytes) {
+    if (writeOutput(path, bytes)) return kOk;
+    complain(QStringLiteral("Cannot write %1").arg(path));
+    return kDocumentFailure;
+}
+
+int writeDocument(const Document& document, const QString& path) {
+    if (!document.ok()) {
+        complain(document.error);
+        return kDocumentFailure;
+    }
+    return writeOrFail(path, document.pdf);
+}
+
+std::optional<ProgramObj> programRecord(const QString& id) {
+    return readRecord<ProgramObj>(*DB::program, boxstore::Key(id.toStdString()));
+}
+
+int participants(const Options& o) {
+    const auto program = programRecord(o.operands[0]);
+    if (!program) {
+        complain(QStringLiteral("Program %1 is not in the program box").arg(o.operands[0]));
+        return kDocumentFailure;
+    }
+    return writeDocument(generateParticipantPrint(o.format, *program), o.output);
+}
+
+int resultsAll(const Options& o) {
+    if (!QDir().mkpath(o.output)) {
+        complain(QStringLiteral("Cannot create the folder %1").arg(o.output));
+        return kDocumentFailure;
+    }
+    const auto ranked = rankedByProgram(*DB::programList);
+    int status = kOk;
+    for (const ProgramObj& program : readRecords<ProgramObj>(*DB::program)) {
+        if (!ranked.count(program.id)) continue;
+        const int done = writeDocument(generateResultPrint(o.format, program.id),
+                                       QDir(o.output).filePath(program.id + ".pdf"));
+        if (done != kOk) status = done;
+    }
+    return status;
+}
+
+Standings standingsFor(const QString& key) {
+    return computeStandings(*DB::campus, *DB::programList, *DB::program,
+                            PointTable::read(*DB::rankPoint), key);
+}
+
+int standingsCsv(const Options& o) {
+    const QString key = o.section.value_or(QStringLiteral("all"));
+    QByteArray out;
+    QStringList header{QStringLiteral("position"), QStringLiteral("campusId"),
+                       QStringLiteral("name")};
+    for (const char* column : kStandingKeys) header << QString::fromLatin1(column);
+    appendCsvRecord(out, header);
+    int position = 0;
+    for (const StandingsEntry& entry : standingsFor(key)) {
+        QStringList row{QString::number(++position), entry.team.campusId, entry.team.name};
+        for (std::int64_t total : entry.points) row << QString::number(total);
+        appendCsvRecord(out, row);
+    }
+    return writeOrFail(o.output, out);
+}
+
+int championsCsv(const Options& o) {
+    QByteArray out;
+    appendCsvRecord(out, {"position", "studentid", "name", "morvaneId", "team", "points"});
+    int position = 0;
+    for (const ChampionRow& row : championRows(*DB::programList, *DB::program, *DB::students,
+                                               PointTable::read(*DB::rankPoint), *o.section)) {
+        appendCsvRecord(out,
+                        {QString::number(++position), row.id, row.name(),
+                         row.student ? row.student->morvaneId : QString(),
+                         row.student ? row.student->team : QString(), QString::number(row.point)});
+    }
+    return writeOrFail(o.output, out);
+}
+
+// Every ranked participation of every program with a record, in the results screen's order of
+// programs and each program's rank order; grade and points as the result document shows them.
+int resultsCsv(const Options& o) {
+    const PointTable points = PointTable::read(*DB::rankPoint);
+    const auto ranked = rankedByProgram(*DB::programList);
+    QByteArray out;
+    appendCsvRecord(out, {"programid", "program", "section", "announced", "rank", "studentid",
+                          "name", "grade", "points"});
+    for (const ProgramObj& program : orderResults(readRecords<ProgramObj>(*DB::program))) {
+        const auto entries = ranked.find(program.id);
+        if (entries == ranked.end()) continue;
+        const bool group = *groupColumnFor(PointConsumer::ResultDocument, program.type);
+        for (const RankedEntry& entry : entries->second) {
+            appendCsvRecord(
+                out, {program.id, program.name, program.section, program.resultAnnounced,
+                      entry.rank, entry.studentId, getNameOrUnknown(*DB::students, entry.studentId),
+                      getGrade(entry.grade), getPoint(points, entry.rank, entry.grade, group)});
+        }
+    }
+    return writeOrFail(o.output, out);
+}
+
+// The 56 point keys in the order of the configuration grid: grade by grade, rank by rank within
+// a grade, the individual value before the group value.
+int pointsJson(const Options& o) {
+    const PointTable points = PointTable::read(*DB::rankPoint);
+    nlohmann::ordered_json table = nlohmann::ordered_json::object();
+    for (const TableEntry& grade : grades) {
+        for (const TableEntry& rank : ranks) {
+            for (bool group : {false, true}) {
+                const QString r = QString::fromLatin1(rank.value.data(), rank.value.size());
+                const QString g = QString::fromLatin1(grade.value.data(), grade.value.size());
+                table[pointKey(r, g, group).toStdString()] =
+                    getPoint(points, r, g, group).toStdString();
+            }
+        }
+    }
+    return writeOrFail(o.output, QByteArray::fromStdString(table.dump(2) + "\n"));
+}
+
+int run(const Options& o) {
+    const QString& c = o.command;
+    if (c == QLatin1String("participants")) return participants(o);
+    if (c == QLatin1String("result"))
+        return writeDocument(generateResultPrint(o.format, o.operands[0]), o.output);
+    if (c == QLatin1String("results-all")) return resultsAll(o);
+    if (c == QLatin1String("team-points")) {
+        const QString key = o.section.value_or(QStringLiteral("all"));
+        return writeDocument(generateTeamScorePrint(o.format, standingsFor(key), key), o.output);
+    }
+    if (c == QLatin1String("standings")) return standingsCsv(o);
+    if (c == QLatin1String("champions")) return championsCsv(o);
+    if (c == QLatin1String("results")) return resultsCsv(o);
+    return pointsJson(o);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Fonts and images need a GUI application, never a window.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    // The names that choose the application's data folder.
+    QCoreApplication::setOrganizationName(QStringLiteral("Zelvari"));
+    QCoreApplication::setApplicationName(QStringLiteral("Zelvari Software"));
+
+    Options options;
+    const QString usage = parse(app.arguments(), options);
+    if (options.help) {
+        std::fputs(kHelp, stdout);
+        return kOk;
+    }
+    if (!usage.isEmpty()) {
+        complain(usage + QStringLiteral(" (zelvari-export --help)"));
+        return kUsage;
+    }
+    redirectNotesToStderr();
+
+    CommandLine where;
+    where.dataDir = options.dataDir;
+    const QString dataDir = storeDirectory(where);
+    BoxCopies boxes;
+    QString error;
+    if (!boxes.open(dataDir, error)) {
+        complain(error);
+        return kUnreadableBox;
+    }
+    try {
+        return run(options);
+    } catch (const std::exception& e) {
+        // A record the computations could not read (they skip what they can).
+        complain(QStringLiteral("Export failed: %1").arg(QString::fromUtf8(e.what())));
+        return kDocumentFailure;
+    }
+}
