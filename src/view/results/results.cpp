@@ -3,6 +3,7 @@
 #include <boxstore/error.h>
 
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -66,7 +67,7 @@ Results::Results(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(commonLayout(content, QStringLiteral("results")));
 
-    connect(search_, &QLineEdit::textChanged, this, &Results::showMatches);
+    connect(search_, &QLineEdit::textChanged, this, [this] { showMatches(false); });
     connect(view_, &QTreeView::expanded, this, [this](const QModelIndex& index) {
         expanded_.insert(index.data(ResultsModel::ProgramIdRole).toString());
     });
@@ -89,25 +90,31 @@ void Results::rebuild(bool readParticipations) {
     all_ = orderResults(readRecords<ProgramObj>(*DB::program));
     if (readParticipations)
         ranked_ = std::make_shared<const RankedByProgram>(rankedByProgram(*DB::programList));
-    showMatches();
+    showMatches(true);
     stack_->setCurrentWidget(DB::program->count() == 0 ? empty_ : static_cast<QWidget*>(view_));
 }
 
-void Results::showMatches() {
+void Results::showMatches(bool keepScroll) {
     const QString wanted = search_->text().toLower();
     std::vector<ProgramObj> shown;
     for (const ProgramObj& program : all_)
         if (program.name.toLower().contains(wanted)) shown.push_back(program);
     const QString current = view_->currentIndex().data(ResultsModel::ProgramIdRole).toString();
     const QSet<QString> open = expanded_;
+    const int scroll = view_->verticalScrollBar()->value();
     model_->reset(shown, ranked_, entered_);
     for (const QString& id : open) {
         const int row = model_->rowOf(id);
         if (row >= 0) view_->expand(model_->index(row, 0));
     }
-    // Keyboard focus stays on the program it was on, wherever the program moved.
+    // The keyboard stays on the program it was on, wherever the program moved, while the list
+    // stays where it was scrolled: a redraw after an announcement does not jump to the program.
     if (const int row = model_->rowOf(current); row >= 0)
         view_->setCurrentIndex(model_->index(row, 0));
+    if (keepScroll) {
+        view_->doItemsLayout();
+        view_->verticalScrollBar()->setValue(scroll);
+    }
 }
 
 void Results::announce(const QString& programId) {

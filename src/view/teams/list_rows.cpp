@@ -102,7 +102,9 @@ void ListRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->setFont(option.font);
     p->setPen(theme::onBackground);
     const QRect titleRect(x, r.top(), std::max(0, right - x), r.height());
-    p->drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft,
+    // Titles join a name and an id ("name - campusId"): read left to right whatever the script
+    // of the name, so that the id stays after it.
+    p->drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextForceLeftToRight,
                 option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(),
                                               Qt::ElideRight, titleRect.width()));
 

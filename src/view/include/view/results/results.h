@@ -33,8 +33,9 @@ private:
     // Reads and orders the programs again (and the participations, unless just read); then
     // showMatches().
     void rebuild(bool readParticipations);
-    // Shows the programs whose name contains the search text, keeping the rows that were open.
-    void showMatches();
+    // Shows the programs whose name contains the search text, keeping the rows that were open
+    // (and the scroll position when `keepScroll`).
+    void showMatches(bool keepScroll);
     void announce(const QString& programId);
 
     QSet<QString> entered_;
