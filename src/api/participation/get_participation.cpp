@@ -6,6 +6,7 @@
 // once, in the same event-loop turn.
 void getParticipation(std::function<void()> done) {
     static const http::Endpoint endpoint{
-        "participation/get.php", false, "status", "available", "id", &DB::programList, 0};
+        "participation/get.php", false, "status", "available", "id", &DB::programList,
+        "programListBox",        0};
     http::download(endpoint, std::move(done));
 }
