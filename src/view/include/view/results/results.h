@@ -1,0 +1,51 @@
+#pragma once
+// The results screen: a search over program names, "Total Entered: " with the number of programs
+// that had a ranked participation when the screen was opened, and the expandable list of the
+// programs with ranked participants, announced ones first. The announce control changes the
+// program record at once and tells the server without waiting; "Print Result" opens the
+// program's result document. Redrawn whenever the program box changes.
+//
+// Object names: "resultsSearch" (the text field), "totalEntered", "resultsList" (a ResultsView),
+// "resultsEmpty" (with "emptyMessage" and "emptyAction").
+
+#include <QSet>
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "models/records.h"
+#include "view/results/results_list.h"
+
+class BoxWatch;
+class QLineEdit;
+class QStackedWidget;
+
+class Results : public QWidget {
+    Q_OBJECT
+public:
+    explicit Results(QWidget* parent = nullptr);
+
+    ResultsView* list() const { return view_; }
+    ResultsModel* model() const { return model_; }
+
+private:
+    // Reads and orders the programs again (and the participations, unless just read); then
+    // showMatches().
+    void rebuild(bool readParticipations);
+    // Shows the programs whose name contains the search text, keeping the rows that were open
+    // (and the scroll position when `keepScroll`).
+    void showMatches(bool keepScroll);
+    void announce(const QString& programId);
+
+    QSet<QString> entered_;
+    std::vector<ProgramObj> all_;
+    std::shared_ptr<const RankedByProgram> ranked_;
+    QSet<QString> expanded_;  // ids of the programs whose rows are open
+    QLineEdit* search_;
+    ResultsModel* model_;
+    ResultsView* view_;
+    QWidget* empty_;
+    QStackedWidget* stack_;
+    BoxWatch* watch_ = nullptr;
+};

@@ -1,0 +1,30 @@
+#pragma once
+// The row of section buttons of the standings screens. The selected button is filled in the
+// accent colour with white text, the others are white with text in the primary colour. Pressing
+// one selects it; a press on the selected one changes nothing.
+
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+#include <utility>
+#include <vector>
+
+class QButtonGroup;
+
+class SectionBar : public QWidget {
+    Q_OBJECT
+public:
+    // `sections` are (key, label) pairs in display order; each button is named "section_<key>".
+    SectionBar(const std::vector<std::pair<QString, QString>>& sections, const QString& selected,
+               QWidget* parent = nullptr);
+
+    QString selected() const { return selected_; }
+    QPushButton* button(const QString& key) const;
+
+signals:
+    void selectedChanged(const QString& key);
+
+private:
+    QButtonGroup* group_;
+    QString selected_;
+};

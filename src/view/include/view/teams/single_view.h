@@ -1,0 +1,25 @@
+#pragma once
+// A team's view, the body of the dialog a standings row opens: "Team Points - " with the sum of
+// the five section sums, a tile per section, and the team's members (a tap opens the student's
+// view on top). Computed once, when built; it does not follow later changes of the boxes.
+//
+// Object names: "teamPointsHeading", "pointCell" tiles, "membersList" or "noMembers".
+
+#include <QString>
+#include <QWidget>
+
+#include "models/records.h"
+
+class SingleTeamView : public QWidget {
+    Q_OBJECT
+public:
+    explicit SingleTeamView(const TeamObj& team, QWidget* parent = nullptr);
+    const TeamObj& team() const { return team_; }
+
+private:
+    TeamObj team_;
+};
+
+// One labelled number tile: `label` in small grey text above `value` in large bold text, on a
+// white card with soft shaded edges. Children "pointCellLabel" and "pointCellValue".
+QWidget* pointCell(const QString& label, const QString& value);

@@ -1,0 +1,138 @@
+#include "view/results/results.h"
+
+#include <boxstore/error.h>
+
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "api/api.h"
+#include "components/common/common_layout.h"
+#include "components/common/controls.h"
+#include "components/common/icons.h"
+#include "components/common/input_deco.h"
+#include "components/common/print_preview.h"
+#include "components/common/snack.h"
+#include "components/common/theme.h"
+#include "functions/scoring/results.h"
+#include "models/box_watch.h"
+#include "models/db.h"
+#include "view/teams/list_rows.h"
+
+Results::Results(QWidget* parent)
+    : QWidget(parent), model_(new ResultsModel(this)), view_(new ResultsView) {
+    setObjectName(QStringLiteral("results"));
+    // One pass over the participations gives both the entered programs, kept for the life of the
+    // screen, and the participants of the first drawing.
+    if (DB::programList) {
+        ranked_ = std::make_shared<const RankedByProgram>(rankedByProgram(*DB::programList));
+        entered_ = enteredPrograms(*ranked_);
+    }
+
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 12, 8, 0);
+    column->setSpacing(0);
+
+    search_ = new QLineEdit;
+    search_->setObjectName(QStringLiteral("resultsSearch"));
+    search_->setPlaceholderText(QStringLiteral("Search Teams"));
+    search_->setAccessibleName(QStringLiteral("Search Teams"));
+    search_->addAction(iconOf(QStringLiteral("search"), QColor(0, 0, 0, 138)),
+                       QLineEdit::LeadingPosition);
+    auto* searchBox = inputDeco(QString(), search_);
+    searchBox->setContentsMargins(0, 0, 12, 0);
+    column->addWidget(searchBox);
+    column->addWidget(br(12));
+    QLabel* total = text(QStringLiteral("Total Entered: ") + QString::number(entered_.size()),
+                         {.color = theme::accent, .size = 16, .weight = 700});
+    total->setObjectName(QStringLiteral("totalEntered"));
+    column->addWidget(total);
+    column->addWidget(br(8));
+
+    view_->setObjectName(QStringLiteral("resultsList"));
+    view_->setModel(model_);
+    empty_ = emptyState(QStringLiteral("No Programs Found"), QStringLiteral("Fetch Programs"), [] {
+        snack(QStringLiteral("Fetching Programs..."));
+        getPrograms();
+    });
+    empty_->setObjectName(QStringLiteral("resultsEmpty"));
+    stack_ = new QStackedWidget;
+    stack_->addWidget(view_);
+    stack_->addWidget(empty_);
+    column->addWidget(stack_, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(commonLayout(content, QStringLiteral("results")));
+
+    connect(search_, &QLineEdit::textChanged, this, [this] { showMatches(false); });
+    connect(view_, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+        expanded_.insert(index.data(ResultsModel::ProgramIdRole).toString());
+    });
+    connect(view_, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+        expanded_.remove(index.data(ResultsModel::ProgramIdRole).toString());
+    });
+    connect(view_->resultsDelegate(), &ResultsDelegate::announceRequested, this,
+            &Results::announce);
+    connect(view_->resultsDelegate(), &ResultsDelegate::printRequested, this,
+            [](const QString& id) { showPrintPreview(QStringLiteral("result"), id); });
+    if (DB::program) {
+        watch_ = new BoxWatch(*DB::program, this);
+        connect(watch_, &BoxWatch::changed, this, [this] { rebuild(true); });
+    }
+    rebuild(false);
+}
+
+void Results::rebuild(bool readParticipations) {
+    if (!DB::program || !DB::programList) return;
+    all_ = orderResults(readRecords<ProgramObj>(*DB::program));
+    if (readParticipations)
+        ranked_ = std::make_shared<const RankedByProgram>(rankedByProgram(*DB::programList));
+    showMatches(true);
+    stack_->setCurrentWidget(DB::program->count() == 0 ? empty_ : static_cast<QWidget*>(view_));
+}
+
+void Results::showMatches(bool keepScroll) {
+    const QString wanted = search_->text().toLower();
+    std::vector<ProgramObj> shown;
+    for (const ProgramObj& program : all_)
+        if (program.name.toLower().contains(wanted)) shown.push_back(program);
+    const QString current = view_->currentIndex().data(ResultsModel::ProgramIdRole).toString();
+    const QSet<QString> open = expanded_;
+    const int scroll = view_->verticalScrollBar()->value();
+    model_->reset(shown, ranked_, entered_);
+    for (const QString& id : open) {
+        const int row = model_->rowOf(id);
+        if (row >= 0) view_->expand(model_->index(row, 0));
+    }
+    // The keyboard stays on the program it was on, wherever the program moved, while the list
+    // stays where it was scrolled: a redraw after an announcement does not jump to the program.
+    if (const int row = model_->rowOf(current); row >= 0)
+        view_->setCurrentIndex(model_->index(row, 0));
+    if (keepScroll) {
+        view_->doItemsLayout();
+        view_->verticalScrollBar()->setValue(scroll);
+    }
+}
+
+void Results::announce(const QString& programId) {
+    if (!DB::program) return;
+    const boxstore::Key key(programId.toStdString());
+    // The record as stored now: several presses within one turn each flip the latest flag.
+    std::optional<ProgramObj> program = readRecord<ProgramObj>(*DB::program, key);
+    if (!program) return;
+    const bool announced = program->resultAnnounced == QLatin1String("1");
+    program->resultAnnounced = announced ? QStringLiteral("0") : QStringLiteral("1");
+    try {
+        DB::program->put(key, program->toMap());
+    } catch (const boxstore::BoxError& e) {
+        snack(QStringLiteral("Could not save the announcement of %1: %2")
+                  .arg(program->name, QString::fromUtf8(e.what())),
+              theme::failure);
+        return;
+    }
+    // The list follows the box on the next turn of the event loop, whatever the server answers.
+    syncAnnounced(programId, !announced);
+}

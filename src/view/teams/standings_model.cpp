@@ -1,0 +1,34 @@
+#include "standings_model.h"
+
+#include "view/teams/list_rows.h"
+
+void StandingsModel::reset(std::shared_ptr<const Standings> standings, const QString& filter) {
+    beginResetModel();
+    standings_ = std::move(standings);
+    filter_ = filter;
+    endResetModel();
+}
+
+int StandingsModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() || !standings_) return 0;
+    return static_cast<int>(standings_->size());
+}
+
+QVariant StandingsModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || !standings_ || index.row() >= rowCount()) return {};
+    const StandingsEntry& entry = (*standings_)[static_cast<std::size_t>(index.row())];
+    switch (role) {
+        case Qt::DisplayRole:
+            return entry.team.name + QStringLiteral(" - ") + entry.team.campusId;
+        case rowrole::Icon:
+            return QStringLiteral("person");
+        case rowrole::Trailing:
+            return QString::number(entry.pointsFor(filter_));
+        case Qt::AccessibleTextRole:
+            return QStringLiteral("%1 - %2, %3 points")
+                .arg(entry.team.name, entry.team.campusId)
+                .arg(entry.pointsFor(filter_));
+        default:
+            return {};
+    }
+}
