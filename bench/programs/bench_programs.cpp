@@ -171,8 +171,7 @@ int main(int argc, char** argv) {
     const double floorP = timeIt(runs, [] { barePass(*DB::program); });
     report("floor P", floorP);
     ProgramListModel model;
-    report("list data",
-           timeIt(runs, [&] { model.setPrograms(readRecords<ProgramObj>(*DB::program)); }), floorP);
+    report("list data", timeIt(runs, [&] { model.load(*DB::program); }), floorP);
     report("list page", timeIt(runs, [&] {
                auto* page = new Programs;
                nav.replacePage(page);

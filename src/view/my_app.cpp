@@ -6,11 +6,14 @@
 
 #include "components/common/navigation.h"
 #include "components/common/theme.h"
+#include "view/champions/champions.h"
 #include "view/configs/configs.h"
 #include "view/home/home.h"
 #include "view/index.h"
 #include "view/programs/programs.h"
+#include "view/results/results.h"
 #include "view/students/students.h"
+#include "view/teams/teams.h"
 
 void registerPages(Navigator& navigator) {
     navigator.registerPage(PageKind::Index, [] { return new Index; });
@@ -18,6 +21,9 @@ void registerPages(Navigator& navigator) {
     navigator.registerPage(PageKind::Programs, [] { return new Programs; });
     navigator.registerPage(PageKind::Students, [] { return new Students; });
     navigator.registerPage(PageKind::Settings, [] { return new Settings; });
+    navigator.registerPage(PageKind::Teams, [] { return new Teams; });
+    navigator.registerPage(PageKind::Results, [] { return new Results; });
+    navigator.registerPage(PageKind::Champions, [] { return new Champions; });
 }
 
 MyApp::MyApp(QWidget* parent) : QWidget(parent) {

@@ -128,9 +128,9 @@ TEST(ResultEntryEndToEnd, AResultRecordedThroughTheDialogIsOnTheServerAndInTheBo
     ASSERT_EQ(rank->currentText(), "2");
     ASSERT_TRUE(waitUntil([&] { return dialog->connected(); }, 10000));
     QTest::keyClick(rank, Qt::Key_Return);
-    auto* confirmation = dialog->findChild<QLabel*>("addResultConfirmation");
+    auto* confirmation = dialog->findChild<QWidget*>("addResultConfirmation");
     ASSERT_TRUE(waitUntil([&] { return confirmation->isVisible(); }, 30000));
-    EXPECT_EQ(confirmation->text().toStdString(), "Updated Result of " + studentName);
+    EXPECT_EQ(confirmation->accessibleName().toStdString(), "Updated Result of " + studentName);
 
     // fest-server holds the result.
     const auto served = serverRecords(baseUrl + "participation/get.php", "id");

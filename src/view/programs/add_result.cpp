@@ -1,6 +1,7 @@
 #include "view/programs/add_result.h"
 
 #include <QComboBox>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -31,28 +32,6 @@ const QString kBusyLabel = QStringLiteral("Updating Result...");
 const QString kOfflineText = QStringLiteral("It seems you dont have a stable internet connection.");
 const QString kConfirmPrefix = QStringLiteral("Updated Result of ");
 
-// A rounded chip of white text (and an optional icon) on `color`. The chip's accessible name is
-// its text, so a screen reader reading the alert reads the text.
-QLabel* chip(const QString& textShown, const QColor& color, const QString& icon = {}) {
-    auto* box = new QLabel;
-    box->setTextFormat(Qt::PlainText);
-    box->setText(textShown);
-    box->setAccessibleName(textShown);
-    box->setWordWrap(true);
-    box->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; border-radius: 16px; "
-                                      "padding: 6px 14px 6px %2px; }")
-                           .arg(color.name())
-                           .arg(icon.isEmpty() ? 14 : 42));
-    if (!icon.isEmpty()) {
-        auto* mark = new QLabel(box);
-        mark->setPixmap(iconPixmap(icon, Qt::white, 20));
-        mark->move(14, 6);
-        mark->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    box->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    return box;
-}
-
 QComboBox* dropDown(const auto& table, const QString& name) {
     auto* box = new QComboBox;
     for (const TableEntry& e : table)
@@ -80,10 +59,43 @@ Value withField(const Value& map, const char* field, const QString& text) {
 
 }  // namespace
 
+// A rounded chip of white text (after an optional icon) on `color`. Its accessible name is its
+// text, so a screen reader reading the alert reads the text.
+class ResultChip : public QFrame {
+public:
+    ResultChip(const QColor& color, const QString& icon = {}) : label_(new QLabel) {
+        setAttribute(Qt::WA_StyledBackground);
+        setProperty("chip", true);
+        setStyleSheet(QStringLiteral("*[chip=\"true\"] { background: %1; border-radius: 16px; } "
+                                     "QLabel { color: white; background: transparent; }")
+                          .arg(color.name()));
+        setFixedHeight(32);
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(icon.isEmpty() ? 14 : 10, 0, 14, 0);
+        row->setSpacing(8);
+        if (!icon.isEmpty()) {
+            auto* mark = new QLabel;
+            mark->setPixmap(iconPixmap(icon, Qt::white, 20));
+            row->addWidget(mark);
+        }
+        label_->setTextFormat(Qt::PlainText);
+        row->addWidget(label_);
+    }
+    void setText(const QString& shown) {
+        label_->setText(shown);
+        setAccessibleName(shown);
+    }
+    QString text() const { return label_->text(); }
+
+private:
+    QLabel* label_;
+};
+
 AddResult::AddResult(const ProgramObj& program, QWidget* parent)
     : QWidget(parent),
       program_(program),
-      offline_(chip(kOfflineText, theme::failure, QStringLiteral("wifi_off"))),
+      offline_(new ResultChip(theme::failure, QStringLiteral("wifi_off"))),
       participant_(nullptr),
       gradeBox_(dropDown(grades, QStringLiteral("Grade"))),
       rankBox_(dropDown(ranks, QStringLiteral("Rank"))),
@@ -91,7 +103,7 @@ AddResult::AddResult(const ProgramObj& program, QWidget* parent)
       rankField_(inputDeco(QStringLiteral("Rank"), rankBox_)),
       button_(new FxButtonLarge([this] { press(); }, kAddLabel)),
       spinner_(new SpinningLines(theme::accent)),
-      confirmation_(chip(QString(), theme::accent)),
+      confirmation_(new ResultChip(theme::accent)),
       offlineProbe_(new QTimer(this)) {
     setObjectName(QStringLiteral("addResult"));
     setAccessibleName(QStringLiteral("ADD RESULT"));
@@ -105,6 +117,7 @@ AddResult::AddResult(const ProgramObj& program, QWidget* parent)
         text(QStringLiteral("For security reasons, you need internet connection to add results."),
              {.color = theme::failure, .italic = true, .size = {}});
     note->setWordWrap(true);
+    offline_->setText(kOfflineText);
     offline_->setObjectName(QStringLiteral("addResultOffline"));
 
     auto* participantLabel = text(QStringLiteral("Participant"), {.size = {}, .weight = 600});
@@ -161,8 +174,17 @@ AddResult::AddResult(const ProgramObj& program, QWidget* parent)
     layout->addWidget(br(20));
     layout->addWidget(button_, 0, Qt::AlignHCenter);
     layout->addWidget(br(10));
-    layout->addWidget(spinner_, 0, Qt::AlignHCenter);
-    layout->addWidget(confirmation_, 0, Qt::AlignHCenter);
+    // The busy indicator and the confirmation take turns in a slot of their own, so the dialog
+    // keeps its height while they come and go.
+    auto* slot = new QWidget;
+    slot->setFixedHeight(40);
+    auto* slotRow = new QHBoxLayout(slot);
+    slotRow->setContentsMargins(0, 0, 0, 0);
+    slotRow->addStretch();
+    slotRow->addWidget(spinner_);
+    slotRow->addWidget(confirmation_);
+    slotRow->addStretch();
+    layout->addWidget(slot);
 
     setFocusProxy(participant_);
     draw();
@@ -189,7 +211,6 @@ void AddResult::draw() {
     const bool announceConfirm =
         confirmed_ && (confirmation_->isHidden() || confirmation_->text() != confirmText);
     confirmation_->setText(confirmText);
-    confirmation_->setAccessibleName(confirmText);
     confirmation_->setVisible(confirmed_);
     if (announceConfirm) announce(confirmation_, confirmText);
 

@@ -23,6 +23,7 @@
 #include "components/common/view_item.h"
 #include "models/box_watch.h"
 #include "models/db.h"
+#include "models/skipped_records.h"
 #include "view/programs/single_view.h"
 
 namespace {
@@ -39,24 +40,66 @@ bool isSynced(const ProgramObj& p) { return p.resultDeclared == QLatin1String("1
 
 // ---- ProgramListModel ----
 
-void ProgramListModel::setPrograms(std::vector<ProgramObj> programs) {
+namespace {
+
+// The program fields as ProgramObj checks them: the "id" a text, every other field a text, null
+// or missing. Only the fields a row shows are converted.
+constexpr const char* kProgramFields[] = {
+    "name",           "section",         "addedOn", "type",  "isCompleted",
+    "resultDeclared", "resultAnnounced", "rules",   "topics"};
+
+QString textOr(const boxstore::Value* v, const QString& fallback = {}) {
+    return v && v->isText() ? toQString(v->asText()) : fallback;
+}
+
+}  // namespace
+
+void ProgramListModel::load(const boxstore::Box& box) {
     beginResetModel();
-    full_ = std::move(programs);
+    full_.clear();
     lowerNames_.clear();
-    lowerNames_.reserve(full_.size());
-    for (const ProgramObj& p : full_) lowerNames_.push_back(p.name.toLower());
+    full_.reserve(box.count());
+    box.forEach([this, &box](const boxstore::Key& key, const boxstore::Value& record) {
+        const boxstore::Value* id = record.isMap() ? record.find("id") : nullptr;
+        bool readable = id && id->isText();
+        for (const char* field : kProgramFields) {
+            if (!readable) break;
+            const boxstore::Value* v = record.find(field);
+            readable = !v || v->isNull() || v->isText();
+        }
+        if (!readable) {
+            noteSkippedRecord(box.name(), key);
+            return;
+        }
+        full_.push_back({record, toQString(id->asText()), textOr(record.find("name")),
+                         textOr(record.find("section")),
+                         textOr(record.find("resultDeclared")) == QLatin1String("1")});
+    });
     rows_.resize(full_.size());
     for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i] = static_cast<int>(i);
     endResetModel();
 }
 
 void ProgramListModel::filter(const QString& search) {
+    if (lowerNames_.size() != full_.size()) {
+        lowerNames_.clear();
+        lowerNames_.reserve(full_.size());
+        for (const Row& r : full_) lowerNames_.push_back(r.name.toLower());
+    }
     const QString needle = search.toLower();
     beginResetModel();
     rows_.clear();
     for (std::size_t i = 0; i < full_.size(); ++i)
         if (lowerNames_[i].contains(needle)) rows_.push_back(static_cast<int>(i));
     endResetModel();
+}
+
+std::optional<ProgramObj> ProgramListModel::program(int row) const {
+    try {
+        return ProgramObj(full_[rows_[row]].record);
+    } catch (const RecordError&) {
+        return std::nullopt;  // left out by load() already
+    }
 }
 
 int ProgramListModel::rowOf(const QString& id) const {
@@ -71,19 +114,19 @@ int ProgramListModel::rowCount(const QModelIndex& parent) const {
 
 QVariant ProgramListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const ProgramObj& p = program(index.row());
+    const Row& p = full_[rows_[index.row()]];
     switch (role) {
         case Qt::DisplayRole:
             return p.name;
         case SectionRole:
             return p.section.toUpper();
         case SyncedRole:
-            return isSynced(p);
+            return p.synced;
         case IdRole:
             return p.id;
         case Qt::AccessibleTextRole:
             return QStringLiteral("%1, %2, %3")
-                .arg(p.name, p.section.toUpper(), isSynced(p) ? kSynced : kNotSynced);
+                .arg(p.name, p.section.toUpper(), p.synced ? kSynced : kNotSynced);
         case Qt::AccessibleDescriptionRole:
             return QStringLiteral("Enter opens the program; Space switches its result sync");
         default:
@@ -217,10 +260,12 @@ Programs::Programs(QWidget* parent)
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->installEventFilter(this);
-    connect(delegate, &ProgramRowDelegate::syncPressed, this,
-            [this](const QModelIndex& index) { toggleSync(model_->program(index.row())); });
-    connect(delegate, &ProgramRowDelegate::rowPressed, this,
-            [this](const QModelIndex& index) { openProgram(model_->program(index.row())); });
+    connect(delegate, &ProgramRowDelegate::syncPressed, this, [this](const QModelIndex& index) {
+        if (auto p = model_->program(index.row())) toggleSync(*p);
+    });
+    connect(delegate, &ProgramRowDelegate::rowPressed, this, [this](const QModelIndex& index) {
+        if (auto p = model_->program(index.row())) openProgram(*p);
+    });
 
     auto* empty = new QWidget;
     empty->setObjectName(QStringLiteral("programsEmpty"));
@@ -264,11 +309,11 @@ Programs::Programs(QWidget* parent)
 
 void Programs::reload() {
     const QModelIndex current = list_->currentIndex();
-    const QString currentId = current.isValid() ? model_->program(current.row()).id : QString();
+    const QString currentId =
+        current.isValid() ? current.data(ProgramListModel::IdRole).toString() : QString();
     const int scroll = list_->verticalScrollBar() ? list_->verticalScrollBar()->value() : 0;
 
-    model_->setPrograms(DB::program ? readRecords<ProgramObj>(*DB::program)
-                                    : std::vector<ProgramObj>{});
+    if (DB::program) model_->load(*DB::program);
     area_->setCurrentIndex(model_->fullCount() > 0 ? 0 : 1);
 
     if (!currentId.isEmpty()) {
@@ -305,10 +350,10 @@ bool Programs::eventFilter(QObject* watched, QEvent* event) {
         switch (key->key()) {
             case Qt::Key_Return:
             case Qt::Key_Enter:
-                openProgram(model_->program(current.row()));
+                if (auto p = model_->program(current.row())) openProgram(*p);
                 return true;
             case Qt::Key_Space:
-                toggleSync(model_->program(current.row()));
+                if (auto p = model_->program(current.row())) toggleSync(*p);
                 return true;
             default:
                 break;

@@ -191,7 +191,7 @@ TEST_F(AddResultTest, StoredEntriesCarryGradeRankAndNameThenTheFormResetsAndConf
         EXPECT_TRUE(dialog->findChild<SpinningLines*>("addResultBusy")->isVisible());
         EXPECT_EQ(dialog->findChild<SpinningLines*>("addResultBusy")->color(), theme::accent);
 
-        auto* confirmation = dialog->findChild<QLabel*>("addResultConfirmation");
+        auto* confirmation = dialog->findChild<QWidget*>("addResultConfirmation");
         ASSERT_TRUE(waitUntil([&] { return confirmation->isVisible(); }));
         const auto sent = requestsTo(kUpdate);
         ASSERT_FALSE(sent.empty());
@@ -208,8 +208,8 @@ TEST_F(AddResultTest, StoredEntriesCarryGradeRankAndNameThenTheFormResetsAndConf
         EXPECT_EQ(rank_->currentIndex(), -1);
         EXPECT_EQ(field_->shownText(), "Select Participant");
         EXPECT_FALSE(dialog->chosen());
-        EXPECT_EQ(confirmation->text(), QStringLiteral("Updated Result of ") + c.name);
-        EXPECT_FALSE(alertsSaying(confirmation->text()).empty());
+        EXPECT_EQ(confirmation->accessibleName(), QStringLiteral("Updated Result of ") + c.name);
+        EXPECT_FALSE(alertsSaying(confirmation->accessibleName()).empty());
         ASSERT_TRUE(waitUntil([&] { return !confirmation->isVisible(); }, 6000));
     }
     // The reset needs new choices: a press now only shows the two messages.
@@ -265,16 +265,16 @@ TEST_F(AddResultTest, RefusedEntryKeepsTheChoicesAndStoresNothing) {
     EXPECT_EQ(rank_->currentText(), "1");
     EXPECT_EQ(field(DB::programList, "P1", "grade"), "nograde");
     EXPECT_EQ(field(DB::programList, "P1", "name"), "");
-    EXPECT_FALSE(dialog->findChild<QLabel*>("addResultConfirmation")->isVisible());
+    EXPECT_FALSE(dialog->findChild<QWidget*>("addResultConfirmation")->isVisible());
 }
 
 TEST_F(AddResultTest, OfflineChipDisablesTheButtonAndLeavesWhenTheNetworkReturns) {
     online = false;
     AddResult* dialog = openDialog();
-    auto* chip = dialog->findChild<QLabel*>("addResultOffline");
+    auto* chip = dialog->findChild<QWidget*>("addResultOffline");
     ASSERT_TRUE(waitUntil([&] { return chip->isVisible(); }));
-    EXPECT_EQ(chip->text(), "It seems you dont have a stable internet connection.");
-    EXPECT_FALSE(alertsSaying(chip->text()).empty());
+    EXPECT_EQ(chip->accessibleName(), "It seems you dont have a stable internet connection.");
+    EXPECT_FALSE(alertsSaying(chip->accessibleName()).empty());
 
     pick("anjali");
     choose(grade_, Qt::Key_Home);

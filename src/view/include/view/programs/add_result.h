@@ -24,10 +24,10 @@
 #include "models/records.h"
 
 class DialogOverlay;
+class ResultChip;
 class FxButtonLarge;
 class OutlinedField;
 class QComboBox;
-class QLabel;
 class QTimer;
 class SearchSelectFormField;
 class SpinningLines;
@@ -73,7 +73,7 @@ private:
     bool confirmed_ = false;
     bool connected_ = true;
 
-    QLabel* offline_;
+    ResultChip* offline_;
     SearchSelectFormField* participant_;
     QComboBox* gradeBox_;
     QComboBox* rankBox_;
@@ -81,7 +81,7 @@ private:
     OutlinedField* rankField_;
     FxButtonLarge* button_;
     SpinningLines* spinner_;
-    QLabel* confirmation_;
+    ResultChip* confirmation_;
     QTimer* offlineProbe_;
 };
 

@@ -13,6 +13,7 @@
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 #include "models/records.h"
@@ -30,13 +31,15 @@ public:
 
     using QAbstractListModel::QAbstractListModel;
 
-    // Replaces the full list and shows all of it.
-    void setPrograms(std::vector<ProgramObj> programs);
+    // Reads every program of `box` as the full list and shows all of it. A record that does not
+    // read as a program (see ProgramObj) is left out and noted once.
+    void load(const boxstore::Box& box);
     // Shows the programs whose name, in lower case, holds `search` in lower case, in full-list
     // order; an empty text shows all of them.
     void filter(const QString& search);
 
-    const ProgramObj& program(int row) const { return full_[rows_[row]]; }
+    // The program of a displayed row, read from its record (nothing if it cannot be read).
+    std::optional<ProgramObj> program(int row) const;
     int fullCount() const { return static_cast<int>(full_.size()); }
     // The displayed row of the program `id`, or -1.
     int rowOf(const QString& id) const;
@@ -45,8 +48,17 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    std::vector<ProgramObj> full_;
-    std::vector<QString> lowerNames_;
+    // What a row shows, taken from the record once per redraw; the whole program is read from
+    // the record only when a row is used.
+    struct Row {
+        boxstore::Value record;
+        QString id;
+        QString name;
+        QString section;
+        bool synced = false;
+    };
+    std::vector<Row> full_;
+    std::vector<QString> lowerNames_;  // made on the first search after a redraw
     std::vector<int> rows_;
 };
 

@@ -1,0 +1,340 @@
+// The results screen through its widgets: rows and participants, the announce control with the
+// server up and down, a failed write, the search, the empty box and "Print Result".
+
+#include "view/results/results.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolTip>
+
+#include "components/common/controls.h"
+#include "components/common/print_preview.h"
+#include "components/common/theme.h"
+#include "models/db.h"
+#include "screen_fixture.h"
+#include "view/my_app.h"
+
+namespace {
+
+class ResultsTest : public ScreenTest {
+protected:
+    void SetUp() override {
+        ScreenTest::SetUp();
+        // P1 declared, P2 announced, P3 only unranked, P4 neither; P9 has no program record.
+        program("P1", "Poster art", "senior", "1", "0");
+        program("P2", "Essay", "junior", "0", "1");
+        program("P3", "Quiz", "minor", "0", "0");
+        program("P4", "Debate", "premier", "0", "0");
+        student("S1", "Anu");
+        student("S2", "Bala");
+        student("S3", "Chitra");
+        entry("a1", "P1", "S1", "3");
+        entry("a2", "P1", "S2", "10");
+        entry("a3", "P1", "S3", "1");
+        entry("a4", "P1", "S9", "2");
+        entry("b1", "P2", "S1", "1");
+        entry("c1", "P3", "S2", "0");
+        entry("d1", "P4", "S3", "1");
+        entry("z1", "P9", "S1", "1");
+    }
+
+    static void program(const char* id, const char* name, const char* section, const char* declared,
+                        const char* announced) {
+        put(*DB::program, id,
+            {{"id", id},
+             {"name", name},
+             {"section", section},
+             {"type", "s"},
+             {"resultDeclared", declared},
+             {"resultAnnounced", announced}});
+    }
+    static void student(const char* id, const char* name) {
+        put(*DB::students, id, {{"id", id}, {"name", name}, {"team", "C1"}, {"morvaneId", "M"}});
+    }
+    static void entry(const char* id, const char* programId, const char* studentId,
+                      const char* rank) {
+        put(*DB::programList, id,
+            {{"id", id},
+             {"programid", programId},
+             {"studentid", studentId},
+             {"campusId", "C1"},
+             {"rank", rank},
+             {"grade", "a"}});
+    }
+    static QString storedFlag(const char* id) {
+        return QString::fromStdString(DB::program->get(id)->find("resultAnnounced")->asText());
+    }
+
+    static QStringList shownIds(const Results* page) {
+        QStringList out;
+        const ResultsModel* model = page->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            out << model->index(row, 0).data(ResultsModel::ProgramIdRole).toString();
+        return out;
+    }
+    static QRect rowRect(Results* page, const QString& id) {
+        const QModelIndex index = page->model()->index(page->model()->rowOf(id), 0);
+        page->list()->scrollTo(index);
+        return page->list()->visualRect(index);
+    }
+    static void clickAnnounce(Results* page, const QString& id) {
+        QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {},
+                          ResultsDelegate::announceRect(rowRect(page, id)).center());
+    }
+    static void clickRow(Results* page, const QString& id) {
+        const QRect r = rowRect(page, id);
+        QTest::mouseClick(page->list()->viewport(), Qt::LeftButton, {},
+                          QPoint(r.left() + r.width() / 3, r.center().y()));
+    }
+    static QString toolTipOfAnnounce(Results* page, const QString& id) {
+        const QPoint at = ResultsDelegate::announceRect(rowRect(page, id)).center();
+        QWidget* viewport = page->list()->viewport();
+        QHelpEvent help(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &help);
+        const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString();
+        QToolTip::hideText();
+        return tip;
+    }
+    // True when some pixel of the announce control is painted close to `colour`.
+    static bool announcePainted(Results* page, const QString& id, const QColor& colour) {
+        const QImage image = page->list()
+                                 ->viewport()
+                                 ->grab(ResultsDelegate::announceRect(rowRect(page, id)))
+                                 .toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - colour.red()) < 12 &&
+                    std::abs(c.green() - colour.green()) < 12 &&
+                    std::abs(c.blue() - colour.blue()) < 12)
+                    return true;
+            }
+        return false;
+    }
+    // Children of an expanded program row: rank and name of each participant line.
+    static QStringList participantLines(Results* page, const QString& id) {
+        const ResultsModel* model = page->model();
+        const QModelIndex parent = model->index(model->rowOf(id), 0);
+        QStringList out;
+        for (int row = 1; row < model->rowCount(parent); ++row) {
+            const QModelIndex child = model->index(row, 0, parent);
+            out << child.data(ResultsModel::RankRole).toString() + " " +
+                       child.data(Qt::DisplayRole).toString();
+        }
+        return out;
+    }
+};
+
+TEST_F(ResultsTest, ListsRankedProgramsAnnouncedFirstWithParticipantsInRankOrder) {
+    auto* page = show(new Results);
+    // P1, P2, P4 and the program-less P9; not P3, whose only participation has no rank.
+    EXPECT_EQ(page->findChild<QLabel*>("totalEntered")->text(), "Total Entered: 4");
+    EXPECT_EQ(shownIds(page), QStringList({"P2", "P1", "P4"}));
+
+    clickRow(page, "P1");
+    ASSERT_TRUE(page->list()->isExpanded(page->model()->index(1, 0)));
+    const QModelIndex p1 = page->model()->index(1, 0);
+    EXPECT_EQ(page->model()->index(0, 0, p1).data().toString(), "Print Result");
+    EXPECT_EQ(participantLines(page, "P1"),
+              QStringList({"1 Chitra", "2 Unknown", "3 Anu", "10 Bala"}));
+    clickRow(page, "P1");
+    EXPECT_FALSE(page->list()->isExpanded(p1));
+
+    // The entered programs are those of the screen's creation: a program ranked later gets a
+    // row at the next drawing, without the check mark, and the total stays.
+    entry("c2", "P3", "S3", "1");
+    put(*DB::program, "P3", {{"id", "P3"}, {"name", "Quiz"}, {"section", "minor"}, {"type", "s"}});
+    settle();
+    EXPECT_EQ(shownIds(page), QStringList({"P2", "P1", "P3", "P4"}));
+    const ResultsModel* model = page->model();
+    EXPECT_FALSE(model->index(model->rowOf("P3"), 0).data(ResultsModel::EnteredRole).toBool());
+    EXPECT_TRUE(model->index(model->rowOf("P4"), 0).data(ResultsModel::EnteredRole).toBool());
+    EXPECT_EQ(page->findChild<QLabel*>("totalEntered")->text(), "Total Entered: 4");
+}
+
+// The announce control with the fest server up (true) and down (false): the local flag, the
+// icon, the tooltip and the order follow every press at once, with no message either way.
+class AnnounceTest : public ResultsTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(AnnounceTest, AnnounceAndWithdrawFlipTheStoredFlagAndReorderAtOnce) {
+    const bool serverUp = GetParam();
+    if (!serverUp) takeServerDown();
+    auto* page = show(new Results);
+    clickRow(page, "P1");
+    EXPECT_EQ(toolTipOfAnnounce(page, "P1"), "Not Announced");
+    EXPECT_TRUE(announcePainted(page, "P1", theme::failure));
+
+    clickAnnounce(page, "P1");
+    EXPECT_EQ(storedFlag("P1"), "1");  // before any reply and before the redraw
+    EXPECT_EQ(QString::fromStdString(DB::program->get("P1")->find("name")->asText()), "Poster art");
+    settle();
+    // Both announced now: the declared P1 comes first; its row stays open.
+    EXPECT_EQ(shownIds(page), QStringList({"P1", "P2", "P4"}));
+    EXPECT_TRUE(page->list()->isExpanded(page->model()->index(0, 0)));
+    EXPECT_EQ(page->model()->index(0, 0).data(ResultsModel::AnnounceIconRole).toString(),
+              "volume_up");
+    EXPECT_EQ(toolTipOfAnnounce(page, "P1"), "Announced");
+    EXPECT_TRUE(announcePainted(page, "P1", theme::confirmed));
+    EXPECT_FALSE(announcePainted(page, "P1", theme::failure));
+
+    // Withdrawn from the keyboard: Space on the program row.
+    page->list()->setFocus();
+    page->list()->setCurrentIndex(page->model()->index(0, 0));
+    QTest::keyClick(page->list(), Qt::Key_Space);
+    EXPECT_EQ(storedFlag("P1"), "0");
+    settle();
+    EXPECT_EQ(shownIds(page), QStringList({"P2", "P1", "P4"}));
+    EXPECT_EQ(page->model()->index(1, 0).data(ResultsModel::AnnounceIconRole).toString(),
+              "volume_off");
+    EXPECT_EQ(toolTipOfAnnounce(page, "P1"), "Not Announced");
+    EXPECT_TRUE(announcePainted(page, "P1", theme::failure));
+
+    if (serverUp) {
+        ASSERT_TRUE(waitFor([&] { return server.requests().size() == 2; }));
+        for (std::size_t i = 0; i < 2; ++i) {
+            const ReceivedRequest& request = server.requests()[i];
+            EXPECT_EQ(request.method, "POST");
+            EXPECT_EQ(request.target, "/programs/syncAnnounced.php");
+            EXPECT_EQ(request.body,
+                      "api=" + kTestApiKey.toUtf8() + "&id=P1&sync=" + (i == 0 ? "1" : "0"));
+        }
+    }
+    EXPECT_TRUE(bars.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(ServerUpAndDown, AnnounceTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("ServerUp")
+                                               : std::string("ServerDown");
+                         });
+
+// Limits the size of files this process writes, so that the next append to a box fails.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+private:
+    rlimit saved_{};
+};
+
+TEST_F(ResultsTest, AnnouncementThatCannotBeStoredShowsARedBarAndSendsNothing) {
+    auto* page = show(new Results);
+    {
+        FileSizeLimit limit(DB::program->fileSize());
+        clickAnnounce(page, "P1");
+    }
+    EXPECT_EQ(storedFlag("P1"), "0");
+    ASSERT_EQ(bars.size(), 1u);
+    EXPECT_TRUE(bars[0].text.startsWith("Could not save the announcement of Poster art: "))
+        << bars[0].text.toStdString();
+    EXPECT_EQ(bars[0].color, theme::failure);
+    settle();
+    EXPECT_EQ(shownIds(page), QStringList({"P2", "P1", "P4"}));
+    QTest::qWait(100);
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(ResultsTest, SearchMatchesProgramNamesOnlyInAnyCase) {
+    auto* page = show(new Results);
+    auto* search = page->findChild<QLineEdit*>("resultsSearch");
+    ASSERT_TRUE(search);
+    EXPECT_EQ(search->placeholderText(), "Search Teams");
+    const struct {
+        const char* typed;
+        QStringList shown;
+    } cases[] = {
+        {"ART", {"P1"}},  // Poster art
+        {"e", {"P2", "P1", "P4"}},
+        {"senior", {}},  // sections are not searched
+        {"Anu", {}},     // nor participants
+        {"", {"P2", "P1", "P4"}},
+    };
+    for (const auto& c : cases) {
+        search->clear();
+        QTest::keyClicks(search, c.typed);
+        EXPECT_EQ(shownIds(page), c.shown) << c.typed;
+    }
+    // A redraw caused by the box keeps the search applied.
+    QTest::keyClicks(search, "art");
+    clickAnnounce(page, "P1");
+    settle();
+    EXPECT_EQ(shownIds(page), QStringList({"P1"}));
+}
+
+TEST_F(ResultsTest, EmptyProgramBoxOffersTheDownloadAndShowsTheListOnceFilled) {
+    DB::program->clear();
+    server.setAnswer([](const ReceivedRequest&, int) {
+        return CraftedReply{httpResponse(
+            200, "application/json",
+            R"({"statusMsg":"AVAILABLE","data":[{"id":"P4","name":"Debate","section":"premier",)"
+            R"("type":"s","resultDeclared":"0","resultAnnounced":"0"}]})")};
+    });
+    auto* page = show(new Results);
+    auto* stack = page->findChild<QStackedWidget*>();
+    ASSERT_EQ(stack->currentWidget()->objectName(), "resultsEmpty");
+    EXPECT_EQ(stack->currentWidget()->findChild<QLabel*>("emptyMessage")->text(),
+              "No Programs Found");
+    auto* fetch = stack->currentWidget()->findChild<FxButtonLarge*>("emptyAction");
+    EXPECT_EQ(fetch->text(), "Fetch Programs");
+    QTest::mouseClick(fetch, Qt::LeftButton);
+    ASSERT_EQ(bars.size(), 1u);
+    EXPECT_EQ(bars[0].text, "Fetching Programs...");
+    EXPECT_EQ(bars[0].color, theme::progress);
+    ASSERT_TRUE(waitFor([&] { return stack->currentWidget() == page->list(); }));
+    EXPECT_EQ(server.requests()[0].target,
+              "/oldApi/api/getProgramData.php?api=" + kTestApiKey.toUtf8());
+    EXPECT_EQ(shownIds(page), QStringList({"P4"}));
+}
+
+TEST_F(ResultsTest, PrintResultOpensTheResultDocumentOfItsProgram) {
+    auto* page = show(new Results);
+    QWidget* viewport = page->list()->viewport();
+    clickRow(page, "P1");
+    const QModelIndex printRow =
+        page->model()->index(0, 0, page->model()->index(page->model()->rowOf("P1"), 0));
+    const QRect row = page->list()->visualRect(printRow);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(row.right() - 20, row.center().y()));
+    EXPECT_TRUE(nav->openDialogs().isEmpty());  // beside the button
+
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, ResultsDelegate::printButtonRect(row).center());
+    auto* preview = topDialog<PrintPreview>();
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->kind(), "result");
+    EXPECT_EQ(std::get<QString>(preview->subject()), "P1");
+    nav->openDialogs().last()->dismiss();
+    settle();
+
+    // From the keyboard: Enter on the "Print Result" line of another program.
+    clickRow(page, "P2");
+    page->list()->setFocus();
+    page->list()->setCurrentIndex(
+        page->model()->index(0, 0, page->model()->index(page->model()->rowOf("P2"), 0)));
+    QTest::keyClick(page->list(), Qt::Key_Return);
+    preview = topDialog<PrintPreview>();
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(std::get<QString>(preview->subject()), "P2");
+}
+
+TEST_F(ResultsTest, MenuEntriesOpenTheThreeScreens) {
+    registerPages(*nav);
+    for (const char* key : {"results", "teams", "champions"}) {
+        ASSERT_TRUE(nav->openMenuKey(key)) << key;
+        EXPECT_EQ(nav->currentPage()->objectName(), key);
+    }
+}
+
+}  // namespace
