@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <iterator>
 #include <map>
 #include <random>
@@ -19,6 +20,7 @@ using boxstore::BoxEvent;
 using boxstore::Key;
 using boxstore::Store;
 using boxstore::Value;
+using boxtest::kSep;
 using boxtest::TempDir;
 
 namespace {
@@ -36,14 +38,44 @@ std::vector<std::string> textKeys(const Box& box) {
 
 TEST(BoxBasics, OpenCreatesEmptyDataAndLockFiles) {
     TempDir dir;
-    Store store(dir.path() + "/nested/store/");
+    const std::string nested = dir.file("nested") + kSep + "store";
+    Store store(nested + kSep);
     Box& box = store.open("programBox");
     EXPECT_EQ(box.name(), "programbox");
     EXPECT_EQ(box.count(), 0u);
-    EXPECT_EQ(boxtest::fileSize(dir.path() + "/nested/store/programbox.cella"), 0u);
-    EXPECT_EQ(boxtest::fileSize(dir.path() + "/nested/store/programbox.lock"), 0u);
-    EXPECT_EQ(store.dataFilePath("programBox"), dir.path() + "/nested/store/programbox.cella");
+    EXPECT_EQ(boxtest::fileSize(nested + kSep + "programbox.cella"), 0u);
+    EXPECT_EQ(boxtest::fileSize(nested + kSep + "programbox.lock"), 0u);
+    EXPECT_EQ(store.dataFilePath("programBox"), nested + kSep + "programbox.cella");
     EXPECT_EQ(&store.open("PROGRAMBOX"), &box);
+}
+
+// A store directory whose name is not ASCII ("Zelvari fest" and a Malayalam word, then "été"),
+// created with its parent: every file operation of the store takes the name as it is, also where
+// the platform's narrow file names could not hold it.
+TEST(BoxBasics, StoreDirectoryWithANonAsciiName) {
+    TempDir dir;
+    const std::string name = "Zelvari fest \xE0\xB4\xAB\xE0\xB4\xB2\xE0\xB4\x82";
+    const std::string storeDir = dir.file(name) + kSep + "\xC3\xA9t\xC3\xA9";
+    const std::string lock = storeDir + kSep + "programbox.lock";
+    {
+        Store store(storeDir);
+        Box& box = store.open("programBox");
+        box.put("1", Value("one"));
+        box.put("1", Value("uno"));
+        box.compact();  // a new file renamed over the old one
+        EXPECT_EQ(boxtest::readFile(store.dataFilePath("programBox")),
+                  boxtest::frame(boxtest::textKey("1"), boxtest::textValue("uno")));
+        EXPECT_TRUE(boxtest::exists(lock));
+        box.close();
+        EXPECT_FALSE(boxtest::exists(lock));
+    }
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(boxtest::fsPath(dir.path()))) {
+        names.push_back(boxtest::utf8(e.path().filename()));
+    }
+    EXPECT_EQ(names, std::vector<std::string>{name});
+    Store store(storeDir);
+    EXPECT_EQ(store.open("programBox").get("1")->asText(), "uno");
 }
 
 TEST(BoxBasics, PutGetReplaceRemoveAndReopen) {

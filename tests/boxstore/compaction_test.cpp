@@ -2,10 +2,9 @@
 // deferred clear that replaces the whole file at the next write.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -188,23 +187,16 @@ TEST(Compaction, InterruptedCompactionIsResolvedAtOpen) {
     }
 }
 
-// Runs `body` in a child process that ends without closing anything, as a crash would.
-void inCrashingChild(const std::function<void()>& body) {
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        try {
-            body();
-        } catch (...) {
-            ::_exit(3);
-        }
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+// Clears "programBox" in the directory args[0] with a deferred clear, then ends without writing
+// or closing anything, as a crash would.
+int clearThenCrash(const std::vector<std::string>& args) {
+    Store store(args.at(0));
+    Box& box = store.open("programBox");
+    box.clearDeferred();
+    if (box.count() != 0 || box.get("1")) return 4;
+    std::_Exit(0);
 }
+const boxtest::HelperRegistration clearJob("clear-then-crash", clearThenCrash);
 
 TEST(DeferredClear, CrashBeforeTheRefillKeepsTheOldContent) {
     TempDir dir;
@@ -213,12 +205,8 @@ TEST(DeferredClear, CrashBeforeTheRefillKeepsTheOldContent) {
         store.open("programBox").putAll({{"1", Value("one")}, {"2", Value("two")}});
     }
     const ByteVec oldFile = boxtest::readFile(dir.file("programbox.cella"));
-    inCrashingChild([&] {
-        Store store(dir.path());
-        Box& box = store.open("programBox");
-        box.clearDeferred();
-        if (box.count() != 0 || box.get("1")) ::_exit(4);
-    });
+    boxtest::Helper crashing("clear-then-crash", {dir.path()});
+    ASSERT_EQ(crashing.wait(), 0);
     EXPECT_EQ(boxtest::readFile(dir.file("programbox.cella")), oldFile);
     Store store(dir.path());
     EXPECT_EQ(contents(store.open("programBox")),
@@ -261,6 +249,55 @@ TEST(DeferredClear, RefillReplacesTheWholeFileInOneStep) {
     EXPECT_EQ(
         contents(again.open("programBox")),
         (std::map<std::string, std::string>{{"2", "two again"}, {"3", "three"}, {"4", "four"}}));
+}
+
+// Another program reading the data file (zelvari-box dump, a backup) has it open while a refill
+// or a compaction replaces the file by rename. POSIX replaces the name and leaves the reader the
+// file it opened. Windows refuses to rename over an open file unless the rename has POSIX
+// semantics (Wine refuses too): the write then fails, and the box keeps its old content and its
+// old file until the reader is gone.
+TEST(DeferredClear, ReplacementMeetsAReaderOfTheDataFile) {
+    TempDir dir;
+    Store store(dir.path());
+    Box& box = store.open("programBox");
+    box.putAll({{"1", Value("one")}, {"2", Value("two")}});
+    const std::string path = store.dataFilePath("programBox");
+    const ByteVec oldFile = boxtest::readFile(path);
+    {
+        boxtest::OpenFile reader(path);
+        box.clearDeferred();
+        bool replaced = true;
+        try {
+            box.putAll({{"3", Value("three")}});
+        } catch (const BoxError&) {
+            replaced = false;
+        }
+#ifndef _WIN32
+        ASSERT_TRUE(replaced);
+#endif
+        if (replaced) {
+            EXPECT_EQ(boxtest::readFile(path), textFrame("3", "three"));
+            EXPECT_EQ(reader.readAll(), oldFile) << "the reader keeps the file it opened";
+        } else {
+            EXPECT_EQ(contents(box),
+                      (std::map<std::string, std::string>{{"1", "one"}, {"2", "two"}}));
+            EXPECT_EQ(boxtest::readFile(path), oldFile);
+            box.put("2", Value("dos"));  // appended to the old file
+            EXPECT_THROW(box.compact(), BoxError);
+            EXPECT_EQ(boxtest::readFile(path), boxtest::concat({oldFile, textFrame("2", "dos")}));
+            EXPECT_EQ(contents(box),
+                      (std::map<std::string, std::string>{{"1", "one"}, {"2", "dos"}}));
+            EXPECT_FALSE(boxtest::exists(dir.file("programbox.cellac")));
+        }
+    }
+    // The reader is gone: the next refill replaces the file.
+    box.clearDeferred();
+    box.putAll({{"4", Value("four")}});
+    EXPECT_EQ(boxtest::readFile(path), textFrame("4", "four"));
+    box.close();
+    Store again(dir.path());
+    EXPECT_EQ(contents(again.open("programBox")),
+              (std::map<std::string, std::string>{{"4", "four"}}));
 }
 
 TEST(DeferredClear, OtherWritesCommitTheClearToo) {

@@ -166,6 +166,8 @@ TEST(EntryBatch, RefusesUnwritableKeysWhenAdded) {
     EXPECT_THROW(box.putAll(std::move(late)), BoxError);
 }
 
+#ifndef _WIN32
+// The file size limit that makes writes fail part-way exists on POSIX only.
 TEST(EntryBatch, AFailedWriteIsUndoneLikePutAll) {
     TempDir dir;
     const int status = boxtest::exitStatusInChild([&](int& failures) {
@@ -228,5 +230,7 @@ TEST(EntryBatch, AFailedWriteIsUndoneLikePutAll) {
     Store store(dir.path());
     EXPECT_EQ(store.open("b").keys(), std::vector<Key>{"n"});
 }
+
+#endif
 
 }  // namespace

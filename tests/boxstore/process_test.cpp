@@ -2,11 +2,9 @@
 // system refuses, and processes killed in the middle of their writes.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <thread>
@@ -23,60 +21,26 @@ using boxstore::Key;
 using boxstore::Store;
 using boxstore::Value;
 using boxtest::ByteVec;
+using boxtest::Helper;
 using boxtest::TempDir;
 
 namespace {
 
-struct Pipe {
-    int fds[2] = {-1, -1};
-    Pipe() {
-        if (::pipe(fds) != 0) throw std::runtime_error("pipe");
-    }
-    ~Pipe() {
-        closeRead();
-        closeWrite();
-    }
-    void closeRead() {
-        if (fds[0] >= 0) ::close(fds[0]);
-        fds[0] = -1;
-    }
-    void closeWrite() {
-        if (fds[1] >= 0) ::close(fds[1]);
-        fds[1] = -1;
-    }
-    void signal() {
-        const char c = 1;
-        if (::write(fds[1], &c, 1) != 1) ::_exit(9);
-    }
-    bool wait() {
-        char c;
-        return ::read(fds[0], &c, 1) == 1;
-    }
-};
-
-int waitExit(pid_t pid) {
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+// Opens "programBox" in the directory args[0], writes to it, and keeps it until released; then
+// ends without closing it, as the application does.
+int holdBox(const std::vector<std::string>& args) {
+    Store store(args.at(0));
+    store.open("programBox").put("held", Value("1"));
+    boxtest::helperReady();
+    boxtest::helperAwaitRelease();
+    std::_Exit(0);
 }
+const boxtest::HelperRegistration holdJob("hold-box", holdBox);
 
 TEST(Lock, ABoxOpenInAnotherProcessCannotBeOpened) {
     TempDir dir;
-    Pipe ready, release;
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ready.closeRead();
-        release.closeWrite();
-        Store store(dir.path());
-        store.open("programBox").put("held", Value("1"));
-        ready.signal();
-        release.wait();  // until the parent closes its end
-        ::_exit(0);
-    }
-    ready.closeWrite();
-    release.closeRead();
-    ASSERT_TRUE(ready.wait());
+    Helper holder("hold-box", {dir.path()});
+    ASSERT_TRUE(holder.ready());
     {
         Store store(dir.path());
         try {
@@ -87,9 +51,11 @@ TEST(Lock, ABoxOpenInAnotherProcessCannotBeOpened) {
         }
         EXPECT_NO_THROW(store.open("studentsBox")) << "other boxes are not affected";
     }
-    release.closeWrite();
-    ASSERT_EQ(waitExit(pid), 0);
+    holder.release();
+    ASSERT_EQ(holder.wait(), 0);
 
+    // The holder ended without closing: its lock file is left, and taken over.
+    EXPECT_TRUE(boxtest::exists(dir.file("programbox.lock")));
     Store store(dir.path());
     Box& box = store.open("programBox");
     EXPECT_EQ(box.get("held")->asText(), "1");
@@ -98,6 +64,8 @@ TEST(Lock, ABoxOpenInAnotherProcessCannotBeOpened) {
     EXPECT_TRUE(boxtest::exists(dir.file("programbox.cella")));
 }
 
+#ifndef _WIN32
+// The file size limit that makes writes fail part-way exists on POSIX only.
 TEST(FailedWrite, LeavesFileAndMemoryAsTheyWere) {
     TempDir dir;
     const int status = boxtest::exitStatusInChild([&](int& failures) {
@@ -175,6 +143,8 @@ TEST(FailedWrite, LeavesFileAndMemoryAsTheyWere) {
     EXPECT_EQ(box.get("a")->asText(), "small");
 }
 
+#endif
+
 // The writer's sequence of operations: puts over 97 keys, every fifth operation a removal.
 // Values grow and shrink so that frames differ in size; replacements make it compact often.
 void applyOp(Box& box, std::int64_t i) {
@@ -195,6 +165,16 @@ void simulateOp(std::map<std::string, std::int64_t>& state, std::int64_t i) {
     }
 }
 
+// Opens "crash" in the directory args[0] and applies the writer's operations from number args[1]
+// on until it is killed.
+int writeUntilKilled(const std::vector<std::string>& args) {
+    Store store(args.at(0));
+    Box& box = store.open("crash");
+    boxtest::helperReady();
+    for (std::int64_t i = std::stoll(args.at(1));; ++i) applyOp(box, i);
+}
+const boxtest::HelperRegistration writeJob("write-until-killed", writeUntilKilled);
+
 TEST(Crash, KilledWriterLeavesAPrefixOfItsWrites) {
     TempDir dir;
     std::mt19937 rng(20240611);
@@ -202,25 +182,11 @@ TEST(Crash, KilledWriterLeavesAPrefixOfItsWrites) {
     std::int64_t done = 0;
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        Pipe ready;
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            ready.closeRead();
-            try {
-                Store store(dir.path());
-                Box& box = store.open("crash");
-                ready.signal();
-                for (std::int64_t i = done;; ++i) applyOp(box, i);
-            } catch (...) {
-                ::_exit(3);
-            }
-        }
-        ready.closeWrite();
-        ASSERT_TRUE(ready.wait()) << "the writer could not open the box";
+        Helper writer("write-until-killed", {dir.path(), std::to_string(done)});
+        ASSERT_TRUE(writer.ready()) << "the writer could not open the box";
         std::this_thread::sleep_for(std::chrono::microseconds(rng() % 15000));
-        ::kill(pid, SIGKILL);
-        ASSERT_EQ(waitExit(pid), 128 + SIGKILL) << "the writer stopped by itself";
+        writer.kill();
+        ASSERT_EQ(writer.wait(), Helper::kKilled) << "the writer stopped by itself";
 
         std::map<std::string, std::int64_t> found;
         {

@@ -1,10 +1,9 @@
 // The zelvari-box tool against data files built byte by byte in the test.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "boxstore/store.h"
 #include "test_support.h"
@@ -15,14 +14,10 @@ using boxtest::TempDir;
 
 namespace {
 
-std::string quote(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+using boxtest::quoteArg;
 
 RunResult tool(const std::string& args) {
-    return boxtest::run(quote(ZELVARI_BOX_TOOL) + " " + args);
+    return boxtest::run(quoteArg(boxtest::besideTests(ZELVARI_BOX_TOOL)) + " " + args);
 }
 
 ByteVec f64(double d) {
@@ -89,7 +84,7 @@ TEST(Tool, DumpPrintsLiveEntriesInKeyOrderWithoutTouchingFiles) {
     TempDir dir;
     const ByteVec file = sampleFile();
     boxtest::writeFile(dir.file("programbox.cella"), file);
-    const RunResult r = tool("dump " + quote(dir.path()) + " programBox");
+    const RunResult r = tool("dump " + quoteArg(dir.path()) + " programBox");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, kSampleDump);
     EXPECT_EQ(boxtest::readFile(dir.file("programbox.cella")), file);
@@ -102,7 +97,7 @@ TEST(Tool, DumpOfADamagedFileShowsWhatAnOpenKeeps) {
     ByteVec file = boxtest::concat({first, textFrame("b", boxtest::textValue("2"))});
     file.pop_back();
     boxtest::writeFile(dir.file("b.cella"), file);
-    const RunResult r = tool("dump " + quote(dir.path()) + " b");
+    const RunResult r = tool("dump " + quoteArg(dir.path()) + " b");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "{\"key\":\"a\",\"value\":\"1\"}\n");
     EXPECT_NE(r.err.find("offset " + std::to_string(first.size())), std::string::npos) << r.err;
@@ -143,7 +138,7 @@ TEST(Tool, CheckReportsIntactDamagedAndUnreadableFiles) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         boxtest::writeFile(dir.file("b.cella"), c.file);
-        const RunResult r = tool("check " + quote(dir.path()) + " b");
+        const RunResult r = tool("check " + quoteArg(dir.path()) + " b");
         EXPECT_EQ(r.status, c.status) << r.out << r.err;
         for (const auto& line : c.lines) {
             EXPECT_NE(r.out.find(line + "\n"), std::string::npos) << line << " in\n" << r.out;
@@ -151,28 +146,33 @@ TEST(Tool, CheckReportsIntactDamagedAndUnreadableFiles) {
         EXPECT_EQ(boxtest::readFile(dir.file("b.cella")), c.file);
     }
     TempDir empty;
-    EXPECT_EQ(tool("check " + quote(empty.path()) + " missing").status, 2);
-    EXPECT_EQ(tool("check " + quote(empty.path() + "/nowhere") + " b").status, 2);
+    EXPECT_EQ(tool("check " + quoteArg(empty.path()) + " missing").status, 2);
+    EXPECT_EQ(tool("check " + quoteArg(empty.file("nowhere")) + " b").status, 2);
 }
 
 TEST(Tool, PutDeleteAndCompactWriteFramesThroughANormalOpen) {
-    TempDir dir;
-    const std::string d = quote(dir.path());
-    const std::string path = dir.file("b.cella");
-    ASSERT_EQ(tool("put " + d + " b a '\"0\"'").status, 0);
+    TempDir tmp;
+    // A store directory whose name is not ASCII ("Zelvari fest" and a Malayalam word): the tool
+    // takes it from its command line unchanged.
+    const std::string storeDir = tmp.file("Zelvari fest \xE0\xB4\xAB\xE0\xB4\xB2\xE0\xB4\x82");
+    std::filesystem::create_directory(boxtest::fsPath(storeDir));
+    const std::string d = quoteArg(storeDir);
+    const std::string path = storeDir + boxtest::kSep + "b.cella";
+    ASSERT_EQ(tool("put " + d + " b a " + quoteArg("\"0\"")).status, 0);
     const ByteVec put = boxtest::hex("11 00 00 00 01 01 61 04 01 00 00 00 30 5B 31 DD 10");
     EXPECT_EQ(boxtest::readFile(path), put);
-    EXPECT_FALSE(boxtest::exists(dir.file("b.lock"))) << "the tool closes the box";
+    EXPECT_FALSE(boxtest::exists(storeDir + boxtest::kSep + "b.lock")) << "the tool closes the box";
 
     ASSERT_EQ(tool("delete " + d + " b a").status, 0);
     EXPECT_EQ(boxtest::readFile(path),
               boxtest::concat({put, boxtest::hex("0B 00 00 00 01 01 61 3C 81 07 BD")}));
 
     // Whole numbers become integers (tag 1), others doubles (tag 2); objects keep member order.
-    ASSERT_EQ(tool("put " + d +
-                   " b 5 '{\"n\": 2, \"x\": 2.0, \"e\": 1e2, \"l\": [true, null]}' --int-key")
-                  .status,
-              0);
+    ASSERT_EQ(
+        tool("put " + d + " b 5 " +
+             quoteArg("{\"n\": 2, \"x\": 2.0, \"e\": 1e2, \"l\": [true, null]}") + " --int-key")
+            .status,
+        0);
     const ByteVec want = boxtest::frame(boxtest::intKey(5),
                                         boxtest::concat({boxtest::hex("0B 04 00 00 00"),
                                                          boxtest::textValue("n"),
@@ -206,7 +206,7 @@ TEST(Tool, PutDeleteAndCompactWriteFramesThroughANormalOpen) {
 
 TEST(Tool, RefusesBadInputAndLockedBoxes) {
     TempDir dir;
-    const std::string d = quote(dir.path());
+    const std::string d = quoteArg(dir.path());
     ASSERT_EQ(tool("put " + d + " b a 1").status, 0);
     const ByteVec before = boxtest::readFile(dir.file("b.cella"));
     struct Case {
@@ -216,8 +216,8 @@ TEST(Tool, RefusesBadInputAndLockedBoxes) {
         const char* message;
     };
     const std::vector<Case> cases = {
-        {"malformed JSON", "put " + d + " b a '{\"x\":'", 1, "malformed JSON"},
-        {"missing directory", "put " + quote(dir.path() + "/none") + " b a 1", 1,
+        {"malformed JSON", "put " + d + " b a " + quoteArg("{\"x\":"), 1, "malformed JSON"},
+        {"missing directory", "put " + quoteArg(dir.file("none")) + " b a 1", 1,
          "no such directory"},
         {"negative int key", "delete " + d + " b -1 --int-key", 1, "0 to 4294967295"},
         {"int key too large", "put " + d + " b 4294967296 1 --int-key", 1, "0 to 4294967295"},
@@ -232,37 +232,18 @@ TEST(Tool, RefusesBadInputAndLockedBoxes) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
     EXPECT_EQ(boxtest::readFile(dir.file("b.cella")), before);
-    EXPECT_FALSE(boxtest::exists(dir.path() + "/none"));
+    EXPECT_FALSE(boxtest::exists(dir.file("none")));
 
-    // A box held open by a running application.
-    int ready[2], release[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(release), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::close(ready[0]);
-        ::close(release[1]);
+    {
+        // A box held open by a running application: this test process.
         boxstore::Store store(dir.path());
         store.open("b");
-        char c = 1;
-        if (::write(ready[1], &c, 1) != 1) ::_exit(2);
-        if (::read(release[0], &c, 1) < 0) ::_exit(2);
-        ::_exit(0);
+        const RunResult locked = tool("put " + d + " b a 2");
+        EXPECT_EQ(locked.status, 1);
+        EXPECT_NE(locked.err.find("another process"), std::string::npos) << locked.err;
+        EXPECT_EQ(tool("dump " + d + " b").out, "{\"key\":\"a\",\"value\":1}\n")
+            << "reading needs no lock";
     }
-    ::close(ready[1]);
-    ::close(release[0]);
-    char c;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    const RunResult locked = tool("put " + d + " b a 2");
-    EXPECT_EQ(locked.status, 1);
-    EXPECT_NE(locked.err.find("another process"), std::string::npos) << locked.err;
-    EXPECT_EQ(tool("dump " + d + " b").out, "{\"key\":\"a\",\"value\":1}\n")
-        << "reading needs no lock";
-    ::close(release[1]);
-    ::close(ready[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
     EXPECT_EQ(boxtest::readFile(dir.file("b.cella")), before);
 
     const RunResult help = tool("--help");

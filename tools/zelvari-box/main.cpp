@@ -17,6 +17,15 @@
 #include "boxstore/store.h"
 #include "json_values.h"
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+//
+#include <shellapi.h>
+#endif
+
 namespace {
 
 using boxstore::BoxError;
@@ -75,7 +84,30 @@ Exit status:
 
 bool isDirectory(const std::string& path) {
     std::error_code ec;
-    return std::filesystem::is_directory(std::filesystem::path(path), ec);
+    return std::filesystem::is_directory(
+        std::filesystem::path(std::u8string(path.begin(), path.end())), ec);
+}
+
+// The command line in UTF-8, the encoding the store takes paths in. On Windows argv holds it in
+// the system's code page, which cannot hold every folder name, so it is taken from the wide one.
+std::vector<std::string> arguments(int argc, char** argv) {
+#ifdef _WIN32
+    (void)argc;
+    (void)argv;
+    int n = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &n);
+    std::vector<std::string> out;
+    for (int i = 0; wide && i < n; ++i) {
+        const int len = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string a(static_cast<std::size_t>(len > 0 ? len - 1 : 0), '\0');
+        if (len > 1) WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, a.data(), len, nullptr, nullptr);
+        out.push_back(std::move(a));
+    }
+    if (wide) LocalFree(wide);
+    return out;
+#else
+    return std::vector<std::string>(argv, argv + argc);
+#endif
 }
 
 int usage(const std::string& problem) {
@@ -219,8 +251,9 @@ int writeCommand(const std::string& command, const Args& args) {
 
 int main(int argc, char** argv) {
     Args args;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
+    const std::vector<std::string> argList = arguments(argc, argv);
+    for (std::size_t i = 1; i < argList.size(); ++i) {
+        const std::string& a = argList[i];
         if (a == "--int-key") {
             args.intKey = true;
         } else if (a == "--help" || a == "-h" || a == "help") {
