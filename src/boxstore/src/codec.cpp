@@ -406,6 +406,64 @@ Value decodeValue(const std::uint8_t* p, std::size_t n) {
     return readValue(r, 0);
 }
 
+bool readTextFields(const std::uint8_t* p, std::size_t n, std::span<const std::string_view> names,
+                    std::span<TextField> out) {
+    for (TextField& f : out) f = TextField{};
+    Reader r{p, n};
+    if (r.u8() != static_cast<std::uint8_t>(Kind::Map)) return false;
+    const std::uint32_t count = r.count(2);
+    std::size_t unanswered = names.size();
+    for (std::uint32_t i = 0; i < count && unanswered != 0; ++i) {
+        // The entry's key: only a text can name a field (Value::find looks at text keys only).
+        std::size_t match = names.size();
+        std::string_view key;
+        r.need(1);
+        if (r.p[r.pos] == static_cast<std::uint8_t>(Kind::Text)) {
+            ++r.pos;
+            const std::uint32_t len = r.count(1);
+            key = std::string_view(reinterpret_cast<const char*>(r.p + r.pos), len);
+            r.pos += len;
+            for (std::size_t j = 0; j < names.size(); ++j) {
+                if (out[j].state == TextField::State::Missing && names[j] == key) {
+                    match = j;
+                    break;
+                }
+            }
+        } else {
+            skipValue(r, 1);
+        }
+        if (match == names.size()) {
+            if (!skipIfText(r)) skipValue(r, 1);
+            continue;
+        }
+        // The first entry under this name: its value answers the name.
+        TextField field;
+        r.need(1);
+        const std::uint8_t tag = r.p[r.pos];
+        if (tag == static_cast<std::uint8_t>(Kind::Text)) {
+            ++r.pos;
+            const std::uint32_t len = r.count(1);
+            field.state = TextField::State::Text;
+            field.text = std::string_view(reinterpret_cast<const char*>(r.p + r.pos), len);
+            r.pos += len;
+        } else if (tag == static_cast<std::uint8_t>(Kind::Null)) {
+            ++r.pos;
+            field.state = TextField::State::Null;
+        } else {
+            field.state = TextField::State::Other;
+            skipValue(r, 1);
+        }
+        // The same name may be asked for more than once.
+        for (std::size_t j = match; j < names.size(); ++j) {
+            if (out[j].state == TextField::State::Missing && names[j] == key) {
+                out[j] = field;
+                --unanswered;
+            }
+        }
+    }
+    return true;
+}
+
 RawKey readKey(const std::uint8_t* p, std::size_t n, std::size_t* used) {
     if (n < 1) throw BoxError(kNotEnoughBytes);
     const std::uint8_t type = p[0];

@@ -18,10 +18,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "boxstore/key.h"
+#include "boxstore/text_fields.h"
 #include "boxstore/value.h"
 #include "bytes.h"
 #include "crc32.h"
@@ -54,6 +56,13 @@ std::size_t validateValue(const std::uint8_t* p, std::size_t n);
 
 // Builds the value from bytes that validateValue accepted (or that appendFrame wrote).
 Value decodeValue(const std::uint8_t* p, std::size_t n);
+
+// Reads the fields under `names` of the value in the n bytes at p, which validateValue accepted,
+// into `out` (one per name): what Value::find of the decoded value gives for each name. Returns
+// false, with every field Missing, when the value is not a map. Stops walking the map once every
+// name is answered. Throws BoxError like decodeValue when the bytes cannot be read.
+bool readTextFields(const std::uint8_t* p, std::size_t n, std::span<const std::string_view> names,
+                    std::span<TextField> out);
 
 // Reads a key at p (key type byte first) within n bytes; advances *used. Throws BoxError for an
 // unknown key type, malformed UTF-8 or a key that runs past n.
