@@ -107,6 +107,34 @@ TEST_F(Scoring, EachParticipationCountsWhereItsProgramAllows) {
     }
 }
 
+// A rank or grade that is missing or null forms no point key; an empty text does.
+TEST_F(Scoring, OnlyTextRanksAndGradesFormAPointKey) {
+    points({{"-aplus-ind", "4"}, {"1--ind", "30"}});
+    program("p1", "junior", "s", "1");
+    const auto put = [&](const char* key, boxstore::Value rank, boxstore::Value grade) {
+        participations.put(key, record({{"programid", "p1"},
+                                        {"studentid", "s1"},
+                                        {"campusId", "C1"},
+                                        {"rank", rank},
+                                        {"grade", grade}}));
+    };
+    put("e1", "", "aplus");  // 4
+    put("e2", nullptr, "aplus");
+    put("e3", "1", "");  // 30
+    put("e4", "1", nullptr);
+    participations.put("e5",
+                       record({{"programid", "p1"}, {"studentid", "s1"}, {"campusId", "C1"}}));
+
+    const Standings standings =
+        computeStandings(teams, participations, programs, table(), QStringLiteral("all"));
+    ASSERT_EQ(standings.size(), 1u);
+    EXPECT_EQ(standings[0].points, (Totals{0, 0, 0, 34, 0, 34}));
+    const auto rows =
+        championRows(participations, programs, students, table(), QStringLiteral("junior"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].point, 34);
+}
+
 TEST_F(Scoring, MissingProgramsAndUnknownTeamsCountNowhere) {
     team("C2", "Green");
     program("p1", "junior", "s", "1");
