@@ -70,6 +70,10 @@ std::vector<std::pair<std::string, Value>> records() {
              {"rank", "ok"}}));
     // Empty maps, the empty name, names that share a start, and texts that are not ASCII.
     add(map({}));
+    // "rink" and "rook" share the length and the first and last bytes of "rank".
+    add(map({{"rook", "same shape"}, {"rink", "asked"}, {"rank", "1"}}));
+    // Names longer than 16 bytes, and one that differs from such a name past its 16th byte.
+    add(map({{"a-name-longer-than-siXteen", "near"}, {"a-name-longer-than-sixteen", "long"}}));
     add(map({{"", "empty name"},
              {"ran", "prefix"},
              {"rankx", "longer"},
@@ -85,15 +89,14 @@ std::vector<std::pair<std::string, Value>> records() {
     return out;
 }
 
-const std::vector<std::string_view> kNames = {"rank",
-                                              "grade",
-                                              "rank",
-                                              "",
-                                              "12",
-                                              "gr\xC3\xA4"
-                                              "de",
-                                              "ran",
-                                              "absent"};
+// Asked for twice, empty, non-ASCII, a prefix of another, sharing a shape with another, absent,
+// long.
+const std::string_view kUmlautName =
+    "gr\xC3\xA4"
+    "de";
+const std::vector<std::string_view> kNames = {
+    "rank",      "grade", "rank", "",       "12",
+    kUmlautName, "ran",   "rink", "absent", "a-name-longer-than-sixteen"};
 
 // The answer of the decoded value for one name.
 TextField expected(const Value& value, std::string_view name) {
