@@ -157,6 +157,37 @@ TEST_F(Scoring, MissingProgramsAndUnknownTeamsCountNowhere) {
     EXPECT_EQ(rows[1].id, "s2");
 }
 
+// A program record that does not convert counts as a missing program, and is noted once.
+TEST_F(Scoring, ProgramsThatDoNotConvertCountNowhere) {
+    using boxstore::Value;
+    const auto announced = [](const char* id, std::pair<const char*, Value> extra) {
+        return record(
+            {{"id", id}, {"section", "junior"}, {"type", "s"}, {"resultAnnounced", "1"}, extra});
+    };
+    programs.put("ok", announced("ok", {"rules", nullptr}));
+    programs.put("bad-rules", announced("bad-rules", {"rules", Value::integer(1)}));
+    programs.put("bad-id",
+                 record({{"id", Value::integer(2)}, {"section", "junior"}, {"type", "s"}}));
+    programs.put("bad-map", Value("not a record"));
+    for (const char* id : {"ok", "bad-rules", "bad-id", "bad-map"})
+        entry(std::string("e-") + id, id, "s1", "C1", "1", "aplus");
+
+    testing::internal::CaptureStdout();
+    const Standings standings =
+        computeStandings(teams, participations, programs, table(), QStringLiteral("all"));
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(standings.size(), 1u);
+    EXPECT_EQ(standings[0].points, (Totals{0, 0, 0, 5, 0, 5}));
+    EXPECT_EQ(out,
+              "Skipped unreadable record in programBox under key \"bad-id\"\n"
+              "Skipped unreadable record in programBox under key \"bad-map\"\n"
+              "Skipped unreadable record in programBox under key \"bad-rules\"\n");
+    const auto rows =
+        championRows(participations, programs, students, table(), QStringLiteral("junior"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].point, 5);
+}
+
 TEST_F(Scoring, StandingsOrderedByTheSelectedColumnWithTiesInBoxOrder) {
     // Box order of the teams: C1, C2, C3, C4. Junior: C2 55, C3 40; total: C3 is ahead.
     team("C2", "Green");
