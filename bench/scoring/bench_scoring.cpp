@@ -4,6 +4,8 @@
 // download leaves them, with all 56 point keys configured.
 //
 //   floor                one pass over the participation box that decodes every record
+//   bare floor           one pass over the participation box's entries through the in-place read
+//                        the computations use (forEachTextFields of their five fields)
 //   standings            point table read + computeStandings, for one filter and for all six
 //   team view            point table read + teamViewSums of one team
 //   champions            point table read + championRows of one section
@@ -16,9 +18,9 @@
 //
 // Before timing, the SQLite answers are compared with the computations' for every filter and
 // section; the run stops when they disagree. Then, because these machines are shared and their
-// load swings, each computation is also timed in pairs with the floor (thread CPU time, floor and
-// computation back to back, 15 rounds) and the median time and median ratio are printed; the
-// Google Benchmark runs follow.
+// load swings, each computation is also timed in pairs with the floors (thread CPU time, the two
+// floors and the computation back to back, 15 rounds) and the median times and median ratios are
+// printed; the Google Benchmark runs follow.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -32,6 +34,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "boxstore/store.h"
@@ -325,7 +328,18 @@ void floorPass(const Fest& f) {
     benchmark::DoNotOptimize(maps);
 }
 
-// Median thread CPU time of the floor and of each computation, and of their ratio, timed in pairs.
+void bareFloorPass(const Fest& f) {
+    static constexpr std::string_view kNames[] = {"programid", "studentid", "campusId", "rank",
+                                                  "grade"};
+    std::size_t texts = 0;
+    f.participations->forEachTextFields(kNames, [&](const Key&, const boxstore::TextFields& r) {
+        texts += r[3].state == boxstore::TextField::State::Text;
+    });
+    benchmark::DoNotOptimize(texts);
+}
+
+// Median thread CPU time of the floors and of each computation, and of the computation's ratio to
+// each floor, timed together.
 void pairedWithFloor(const Fest& f) {
     const std::pair<const char*, std::function<void()>> work[] = {
         {"standings, one section (junior)",
@@ -365,21 +379,29 @@ void pairedWithFloor(const Fest& f) {
         {"SQLite champions (junior)", [&] { benchmark::DoNotOptimize(f.sqlChampions("junior")); }},
     };
     constexpr int kRounds = 15;
-    std::printf("paired with the floor, thread CPU time, median of %d rounds:\n", kRounds);
+    std::printf(
+        "paired with the floors, thread CPU time, median of %d rounds\n"
+        "(decode: every record decoded; bare: one pass through the in-place read):\n",
+        kRounds);
     for (const auto& [name, run] : work) {
-        std::vector<double> floors, times, ratios;
+        std::vector<double> floors, bares, times, ratios, bareRatios;
         for (int i = 0; i < kRounds; ++i) {
             const double t0 = threadCpuMs();
             floorPass(f);
             const double t1 = threadCpuMs();
-            run();
+            bareFloorPass(f);
             const double t2 = threadCpuMs();
+            run();
+            const double t3 = threadCpuMs();
             floors.push_back(t1 - t0);
-            times.push_back(t2 - t1);
-            ratios.push_back((t2 - t1) / (t1 - t0));
+            bares.push_back(t2 - t1);
+            times.push_back(t3 - t2);
+            ratios.push_back((t3 - t2) / (t1 - t0));
+            bareRatios.push_back((t3 - t2) / (t2 - t1));
         }
-        std::printf("  %-34s %7.1f ms  floor %6.1f ms  ratio %.2f\n", name, median(times),
-                    median(floors), median(ratios));
+        std::printf("  %-34s %7.1f ms  decode %5.1f ms (x%.2f)  bare %5.1f ms (x%.2f)\n", name,
+                    median(times), median(floors), median(ratios), median(bares),
+                    median(bareRatios));
     }
     std::fflush(stdout);
 }
@@ -387,6 +409,11 @@ void pairedWithFloor(const Fest& f) {
 void BM_Floor_DecodeParticipations(benchmark::State& state) {
     const Fest& f = sampleFest();
     for (auto _ : state) floorPass(f);
+}
+
+void BM_Floor_BarePass(benchmark::State& state) {
+    const Fest& f = sampleFest();
+    for (auto _ : state) bareFloorPass(f);
 }
 
 void BM_Standings(benchmark::State& state) {
@@ -455,6 +482,7 @@ void BM_Sqlite_Champions(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Floor_DecodeParticipations)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Floor_BarePass)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Standings)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Standings_AllSixFilters)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TeamView)->Unit(benchmark::kMillisecond);

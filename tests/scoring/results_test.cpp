@@ -79,11 +79,18 @@ TEST_F(Results, RecordsThatDoNotConvertAreSkippedAndNoted) {
     participations.put("e2", boxstore::Value("not a record"));
     participations.put("e3", record({{"programid", boxstore::Value::integer(7)}, {"rank", "1"}}));
     participations.put("e4", record({{"programid", "p4"}, {"rank", "1"}, {"grade", nullptr}}));
+    // Unranked records are left out before anything else is read from them.
+    participations.put("e5", record({{"programid", boxstore::Value::integer(5)}, {"rank", "0"}}));
+    // A repeated field counts by its first entry, as the record classes read it.
+    participations.put(
+        "e6",
+        record({{"programid", "p6"}, {"programid", boxstore::Value::integer(6)}, {"rank", "1"}}));
 
     testing::internal::CaptureStdout();
     const QSet<QString> entered = enteredPrograms(participations);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(entered, (QSet<QString>{QStringLiteral("p1"), QStringLiteral("p4")}));
+    EXPECT_EQ(entered,
+              (QSet<QString>{QStringLiteral("p1"), QStringLiteral("p4"), QStringLiteral("p6")}));
     EXPECT_EQ(out,
               "Skipped unreadable record in programListBox under key \"e2\"\n"
               "Skipped unreadable record in programListBox under key \"e3\"\n");

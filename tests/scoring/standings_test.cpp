@@ -107,6 +107,34 @@ TEST_F(Scoring, EachParticipationCountsWhereItsProgramAllows) {
     }
 }
 
+// A rank or grade that is missing or null forms no point key; an empty text does.
+TEST_F(Scoring, OnlyTextRanksAndGradesFormAPointKey) {
+    points({{"-aplus-ind", "4"}, {"1--ind", "30"}});
+    program("p1", "junior", "s", "1");
+    const auto put = [&](const char* key, boxstore::Value rank, boxstore::Value grade) {
+        participations.put(key, record({{"programid", "p1"},
+                                        {"studentid", "s1"},
+                                        {"campusId", "C1"},
+                                        {"rank", rank},
+                                        {"grade", grade}}));
+    };
+    put("e1", "", "aplus");  // 4
+    put("e2", nullptr, "aplus");
+    put("e3", "1", "");  // 30
+    put("e4", "1", nullptr);
+    participations.put("e5",
+                       record({{"programid", "p1"}, {"studentid", "s1"}, {"campusId", "C1"}}));
+
+    const Standings standings =
+        computeStandings(teams, participations, programs, table(), QStringLiteral("all"));
+    ASSERT_EQ(standings.size(), 1u);
+    EXPECT_EQ(standings[0].points, (Totals{0, 0, 0, 34, 0, 34}));
+    const auto rows =
+        championRows(participations, programs, students, table(), QStringLiteral("junior"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].point, 34);
+}
+
 TEST_F(Scoring, MissingProgramsAndUnknownTeamsCountNowhere) {
     team("C2", "Green");
     program("p1", "junior", "s", "1");
@@ -127,6 +155,37 @@ TEST_F(Scoring, MissingProgramsAndUnknownTeamsCountNowhere) {
     ASSERT_EQ(rows.size(), 2u);  // s9 and s2, not s1
     EXPECT_EQ(rows[0].id, "s9");
     EXPECT_EQ(rows[1].id, "s2");
+}
+
+// A program record that does not convert counts as a missing program, and is noted once.
+TEST_F(Scoring, ProgramsThatDoNotConvertCountNowhere) {
+    using boxstore::Value;
+    const auto announced = [](const char* id, std::pair<const char*, Value> extra) {
+        return record(
+            {{"id", id}, {"section", "junior"}, {"type", "s"}, {"resultAnnounced", "1"}, extra});
+    };
+    programs.put("ok", announced("ok", {"rules", nullptr}));
+    programs.put("bad-rules", announced("bad-rules", {"rules", Value::integer(1)}));
+    programs.put("bad-id",
+                 record({{"id", Value::integer(2)}, {"section", "junior"}, {"type", "s"}}));
+    programs.put("bad-map", Value("not a record"));
+    for (const char* id : {"ok", "bad-rules", "bad-id", "bad-map"})
+        entry(std::string("e-") + id, id, "s1", "C1", "1", "aplus");
+
+    testing::internal::CaptureStdout();
+    const Standings standings =
+        computeStandings(teams, participations, programs, table(), QStringLiteral("all"));
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(standings.size(), 1u);
+    EXPECT_EQ(standings[0].points, (Totals{0, 0, 0, 5, 0, 5}));
+    EXPECT_EQ(out,
+              "Skipped unreadable record in programBox under key \"bad-id\"\n"
+              "Skipped unreadable record in programBox under key \"bad-map\"\n"
+              "Skipped unreadable record in programBox under key \"bad-rules\"\n");
+    const auto rows =
+        championRows(participations, programs, students, table(), QStringLiteral("junior"));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].point, 5);
 }
 
 TEST_F(Scoring, StandingsOrderedByTheSelectedColumnWithTiesInBoxOrder) {

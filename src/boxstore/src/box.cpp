@@ -247,6 +247,19 @@ void Box::forEach(const std::function<void(const Key&, const Value&)>& visit) co
     d_->index.forEach([&](const Key& k, const Entry& e) { visit(k, d_->valueOf(k, e)); });
 }
 
+void Box::forEachTextFields(std::span<const std::string_view> names,
+                            const std::function<void(const Key&, const TextFields&)>& visit) const {
+    const detail::FieldNames prepared(names);
+    std::vector<TextField> fields(names.size());
+    const std::uint8_t* image = d_->image.data();
+    d_->index.forEach([&](const Key& k, const Entry& e) {
+        const std::size_t start = 4 + detail::encodedKeySize(k);
+        const bool isMap = detail::readTextFields(image + e.offset + start, e.length - start - 4,
+                                                  prepared, fields);
+        visit(k, TextFields{isMap, fields});
+    });
+}
+
 void Box::put(const Key& key, Value value) {
     const Impl::Item item{&key, &value};
     d_->write(std::span<const Impl::Item>(&item, 1));

@@ -1,6 +1,7 @@
 #include "codec.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -404,6 +405,107 @@ std::size_t validateValue(const std::uint8_t* p, std::size_t n) {
 Value decodeValue(const std::uint8_t* p, std::size_t n) {
     Reader r{p, n};
     return readValue(r, 0);
+}
+
+FieldNames::FieldNames(std::span<const std::string_view> names)
+    : names_(names), words_(names.size()) {
+    for (std::size_t& head : heads_) head = kNone;
+    // Each chain keeps the order of the names, so that a name asked for twice is found twice.
+    for (std::size_t j = names.size(); j-- > 0;) {
+        Name& w = words_[j];
+        std::uint8_t bytes[kWordBytes] = {};
+        std::uint8_t mask[kWordBytes] = {};
+        const std::size_t n = names[j].size() < kWordBytes ? names[j].size() : kWordBytes;
+        std::memcpy(bytes, names[j].data(), n);
+        std::memset(mask, 0xFF, n);
+        std::memcpy(w.word, bytes, kWordBytes);
+        std::memcpy(w.mask, mask, kWordBytes);
+        std::size_t& head = heads_[slot(names[j])];
+        w.next = head;
+        head = j;
+    }
+}
+
+bool FieldNames::is(std::size_t j, std::string_view key, std::size_t readable) const {
+    const std::string_view name = names_[j];
+    if (name.size() != key.size()) return false;
+    if (key.size() <= kWordBytes && readable >= kWordBytes) {
+        const Name& w = words_[j];
+        std::uint64_t k[2];
+        std::memcpy(k, key.data(), kWordBytes);
+        return ((k[0] & w.mask[0]) == w.word[0]) & ((k[1] & w.mask[1]) == w.word[1]);
+    }
+    return std::memcmp(name.data(), key.data(), key.size()) == 0;
+}
+
+bool readTextFields(const std::uint8_t* p, std::size_t n, const FieldNames& names,
+                    std::span<TextField> out) {
+    for (TextField& f : out) f = TextField{};
+    // The position is kept in a local, not in a Reader: the walk is a chain of dependent reads,
+    // and a position that lives in memory adds a store and a load to each link. A Reader is made
+    // only to skip a value that is not a text, which the records of the system do not hold.
+    if (n < 1) throw BoxError(kNotEnoughBytes);
+    if (p[0] != static_cast<std::uint8_t>(Kind::Map)) return false;
+    if (n < 5) throw BoxError(kNotEnoughBytes);
+    const std::uint32_t count = readU32(p + 1);
+    if ((n - 5) / 2 < count) throw BoxError(kNotEnoughBytes);  // an entry takes 2 bytes at least
+    std::size_t pos = 5;
+    const auto skipOther = [&] {
+        Reader r{p, n, pos};
+        skipValue(r, 1);
+        pos = r.pos;
+    };
+    // Reads the text (tag 4) at pos into `text`; false, with pos unchanged, for any other tag.
+    const auto takeText = [&](std::string_view& text) {
+        if (n - pos < 1) throw BoxError(kNotEnoughBytes);
+        if (p[pos] != static_cast<std::uint8_t>(Kind::Text)) return false;
+        if (n - pos < 5) throw BoxError(kNotEnoughBytes);
+        const std::uint32_t len = readU32(p + pos + 1);
+        if (len > n - pos - 5) throw BoxError(kNotEnoughBytes);
+        text = std::string_view(reinterpret_cast<const char*>(p + pos + 5), len);
+        pos += 5 + std::size_t{len};
+        return true;
+    };
+
+    std::size_t unanswered = names.size();
+    for (std::uint32_t i = 0; i < count && unanswered != 0; ++i) {
+        // The entry's key: only a text can name a field (Value::find looks at text keys only).
+        std::size_t match = FieldNames::kNone;
+        std::string_view key;
+        if (takeText(key)) {
+            const std::size_t readable =
+                n - static_cast<std::size_t>(reinterpret_cast<const std::uint8_t*>(key.data()) - p);
+            for (std::size_t j = names.first(key); j != FieldNames::kNone; j = names.next(j)) {
+                if (out[j].state == TextField::State::Missing && names.is(j, key, readable)) {
+                    match = j;
+                    break;
+                }
+            }
+        } else {
+            skipOther();
+        }
+        TextField field;
+        if (takeText(field.text)) {
+            field.state = TextField::State::Text;
+        } else if (p[pos] == static_cast<std::uint8_t>(Kind::Null)) {
+            ++pos;
+            field.state = TextField::State::Null;
+        } else {
+            skipOther();
+            field.state = TextField::State::Other;
+        }
+        if (match == FieldNames::kNone) continue;
+        // The first entry under this name answers it, for every time the name is asked for.
+        out[match] = field;
+        --unanswered;
+        for (std::size_t j = names.next(match); j != FieldNames::kNone; j = names.next(j)) {
+            if (out[j].state == TextField::State::Missing && names.names()[j] == key) {
+                out[j] = field;
+                --unanswered;
+            }
+        }
+    }
+    return true;
 }
 
 RawKey readKey(const std::uint8_t* p, std::size_t n, std::size_t* used) {

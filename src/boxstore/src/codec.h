@@ -18,10 +18,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "boxstore/key.h"
+#include "boxstore/text_fields.h"
 #include "boxstore/value.h"
 #include "bytes.h"
 #include "crc32.h"
@@ -54,6 +57,49 @@ std::size_t validateValue(const std::uint8_t* p, std::size_t n);
 
 // Builds the value from bytes that validateValue accepted (or that appendFrame wrote).
 Value decodeValue(const std::uint8_t* p, std::size_t n);
+
+// The field names of one pass, prepared for finding a map key among them at once: each name is
+// filed under a small hash of its length and its first and last bytes, and a key is compared
+// with the names under its own hash only, a short name as two 8-byte words.
+class FieldNames {
+public:
+    explicit FieldNames(std::span<const std::string_view> names);
+
+    std::span<const std::string_view> names() const { return names_; }
+    std::size_t size() const { return names_.size(); }
+    // Names equal to `key` are found by following first(key), then next(j), until kNone.
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t first(std::string_view key) const { return heads_[slot(key)]; }
+    std::size_t next(std::size_t j) const { return words_[j].next; }
+    // Whether name j is `key`. `readable` bytes from the key's start may be read (the key's own
+    // and whatever follows it in the same buffer).
+    bool is(std::size_t j, std::string_view key, std::size_t readable) const;
+
+private:
+    static constexpr std::size_t kSlots = 64;
+    static constexpr std::size_t kWordBytes = 16;  // names up to this long compare as words
+    static std::size_t slot(std::string_view text) {
+        if (text.empty()) return 0;
+        const auto first = static_cast<unsigned char>(text.front());
+        const auto last = static_cast<unsigned char>(text.back());
+        return (text.size() * 7 + first * 3 + last) % kSlots;
+    }
+    struct Name {
+        std::uint64_t word[2];  // the name's bytes, zero-padded to 16
+        std::uint64_t mask[2];  // 0xFF over the name's bytes, 0 past them
+        std::size_t next;       // the next name under the same hash, or kNone
+    };
+    std::span<const std::string_view> names_;
+    std::size_t heads_[kSlots];
+    std::vector<Name> words_;
+};
+
+// Reads the fields of `names` of the value in the n bytes at p, which validateValue accepted,
+// into `out` (one per name): what Value::find of the decoded value gives for each name. Returns
+// false, with every field Missing, when the value is not a map. Stops walking the map once every
+// name is answered. Throws BoxError like decodeValue when the bytes cannot be read.
+bool readTextFields(const std::uint8_t* p, std::size_t n, const FieldNames& names,
+                    std::span<TextField> out);
 
 // Reads a key at p (key type byte first) within n bytes; advances *used. Throws BoxError for an
 // unknown key type, malformed UTF-8 or a key that runs past n.

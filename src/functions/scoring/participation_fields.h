@@ -1,82 +1,76 @@
 #pragma once
-// Reading participation records ("programListBox") in the computations' hot loops: fields are
-// looked at in the decoded map as UTF-8 texts, without building Qt texts per record.
+// Reading participation records ("programListBox") in the computations' hot loops: the five fields
+// are read in place from the box's bytes as UTF-8 texts, without building a value or a Qt text
+// per record.
 //
 // A participation converts like the model classes' records: it must be a map; each of the fields
-// read here takes the empty text when it is missing or null and must be a text otherwise. A
-// record that does not convert is skipped by the computations and noted once
-// (noteSkippedRecord). A missing "rank" reads as the empty text, which is not "0": such a
-// participation counts as ranked, as the results screen's "Total Entered" counts it.
+// read here takes the empty text when it is missing or null and must be a text otherwise (a name
+// the map repeats counts once, by its first entry, as the records read it). A record that does
+// not convert is skipped by the computations and noted once (noteSkippedRecord). A missing "rank"
+// reads as the empty text, which is not "0": such a participation counts as ranked, as the
+// results screen's "Total Entered" counts it.
 
 #include <boxstore/box.h>
-#include <boxstore/value.h>
 
 #include <QString>
-#include <string>
+#include <array>
+#include <optional>
 #include <string_view>
 
+#include "functions/scoring/points.h"
 #include "models/skipped_records.h"
 
 namespace scoring_detail {
 
 struct ParticipationFields {
+    // Each the empty text when the record has no such field or holds null there.
     std::string_view programid;
     std::string_view studentid;
     std::string_view campusId;
     std::string_view rank;
     std::string_view grade;
+    // Whether "rank" and "grade" are texts: a point key is formed only from texts.
+    bool rankIsText = false;
+    bool gradeIsText = false;
+
+    // The points this participation earns for `consumer` in a program of `programType`.
+    std::int64_t points(const PointTable& table, PointConsumer consumer,
+                        const QString& programType) const {
+        return participationPoints(table, consumer, rankIsText ? std::optional(rank) : std::nullopt,
+                                   gradeIsText ? std::optional(grade) : std::nullopt, programType);
+    }
 };
 
-// True when the record is a map whose "rank" is the text "0" ("No Rank"): such a participation
-// is left out before anything else is read from it.
-inline bool isUnranked(const boxstore::Value& record) {
-    if (!record.isMap()) return false;
-    const boxstore::Value* rank = record.find("rank");
-    return rank && rank->isText() && rank->asText() == "0";
-}
+// The fields read, in the order of ParticipationFields.
+inline constexpr std::array<std::string_view, 5> kParticipationFieldNames = {
+    "programid", "studentid", "campusId", "rank", "grade"};
 
-// Reads the five fields in one walk over the map; false when the record does not convert.
-// The views point into `record`, which must outlive them.
-inline bool readFields(const boxstore::Value& record, ParticipationFields& out) {
-    if (!record.isMap()) return false;
-    out = {};
-    for (const auto& [name, value] : record.asMap()) {
-        if (!name.isText()) continue;
-        const std::string& key = name.asText();
-        std::string_view* field = nullptr;
-        if (key == "programid") {
-            field = &out.programid;
-        } else if (key == "studentid") {
-            field = &out.studentid;
-        } else if (key == "campusId") {
-            field = &out.campusId;
-        } else if (key == "rank") {
-            field = &out.rank;
-        } else if (key == "grade") {
-            field = &out.grade;
-        } else {
-            continue;
-        }
-        if (value.isNull()) continue;
-        if (!value.isText()) return false;
-        *field = value.asText();
-    }
-    return true;
-}
-
-// The ranked participations of a box, in box order: `visit(key, record, fields)` for each record
-// that is not unranked and converts; the others that do not convert are noted and skipped.
+// The ranked participations of a box, in box order: `visit(key, fields)` for each record that is
+// not unranked (its "rank" is the text "0", "No Rank") and converts; the others that do not
+// convert are noted and skipped. An unranked record is left out before anything else is looked
+// at, so it is never noted.
 template <class Visit>
 void forEachRanked(const boxstore::Box& participations, Visit&& visit) {
-    participations.forEach([&](const boxstore::Key& key, const boxstore::Value& record) {
-        if (isUnranked(record)) return;
-        ParticipationFields fields;
-        if (!readFields(record, fields)) {
-            noteSkippedRecord(participations.name(), key);
-            return;
-        }
-        visit(key, record, fields);
-    });
+    using State = boxstore::TextField::State;
+    participations.forEachTextFields(
+        kParticipationFieldNames, [&](const boxstore::Key& key, const boxstore::TextFields& read) {
+            if (read.isMap && read[3].state == State::Text && read[3].text == "0") return;
+            bool converts = read.isMap;
+            for (const boxstore::TextField& field : read.fields)
+                converts = converts && field.state != State::Other;
+            if (!converts) {
+                noteSkippedRecord(participations.name(), key);
+                return;
+            }
+            const ParticipationFields fields{read[0].text,
+                                             read[1].text,
+                                             read[2].text,
+                                             read[3].text,
+                                             read[4].text,
+                                             read[3].state == State::Text,
+                                             read[4].state == State::Text};
+            visit(key, fields);
+        });
 }
 
 inline QString toQString(std::string_view utf8) {

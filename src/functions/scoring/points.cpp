@@ -119,11 +119,20 @@ bool isRanked(const boxstore::Value& participation) {
 
 std::int64_t participationPoints(const PointTable& table, PointConsumer consumer,
                                  const boxstore::Value& participation, const QString& programType) {
-    if (!isRanked(participation)) return 0;
-    const auto group = groupColumnFor(consumer, programType);
-    if (!group) return 0;
     const std::string* rank = textField(participation, "rank");
     const std::string* grade = textField(participation, "grade");
+    return participationPoints(
+        table, consumer, rank ? std::optional<std::string_view>(*rank) : std::nullopt,
+        grade ? std::optional<std::string_view>(*grade) : std::nullopt, programType);
+}
+
+std::int64_t participationPoints(const PointTable& table, PointConsumer consumer,
+                                 std::optional<std::string_view> rank,
+                                 std::optional<std::string_view> grade,
+                                 const QString& programType) {
+    if (rank == "0") return 0;  // not ranked
+    const auto group = groupColumnFor(consumer, programType);
+    if (!group) return 0;
     if (!rank || !grade) return 0;
     std::string key;
     key.reserve(rank->size() + grade->size() + 5);

@@ -1,7 +1,7 @@
 #include "program_index.h"
 
 #include "functions/scoring/standings.h"
-#include "models/records.h"
+#include "participation_fields.h"
 
 namespace scoring_detail {
 
@@ -11,25 +11,44 @@ std::int8_t sectionSlot(std::string_view section) {
     return section == "zz" ? kSectionZz : kSectionOther;
 }
 
+namespace {
+
+// The fields a program record converts by (ProgramObj): "id" must be a text, every other one a
+// text or null when present. Only the first three are kept.
+constexpr std::string_view kProgramFields[] = {
+    "section", "type",        "resultAnnounced", "id",    "name",
+    "addedOn", "isCompleted", "resultDeclared",  "rules", "topics",
+};
+constexpr std::size_t kIdField = 3;
+
+}  // namespace
+
 TextMap<ProgramInfo> indexPrograms(const boxstore::Box& programs) {
+    using State = boxstore::TextField::State;
     TextMap<ProgramInfo> index;
     index.reserve(programs.count());
-    programs.forEach([&](const boxstore::Key& key, const boxstore::Value& record) {
-        // A participation names its program by a text; integer keys are never named.
-        if (key.isInt()) return;
-        try {
-            const ProgramObj program(record);
-            ProgramInfo info;
-            info.section = program.section.toStdString();
-            info.slot = sectionSlot(info.section);
-            info.announced = program.resultAnnounced == QLatin1String("1");
-            info.individual = program.type == QLatin1String("s");
-            info.type = program.type;
-            index.insert_or_assign(key.asText(), std::move(info));
-        } catch (const RecordError&) {
-            noteSkippedRecord(programs.name(), key);
-        }
-    });
+    // Read in place, as the participations are: decoding each program into a ProgramObj cost
+    // more than the rest of a computation.
+    programs.forEachTextFields(kProgramFields,
+                               [&](const boxstore::Key& key, const boxstore::TextFields& f) {
+                                   // A participation names its program by a text; integer keys are
+                                   // never named.
+                                   if (key.isInt()) return;
+                                   bool converts = f.isMap && f[kIdField].state == State::Text;
+                                   for (const boxstore::TextField& field : f.fields)
+                                       converts = converts && field.state != State::Other;
+                                   if (!converts) {
+                                       noteSkippedRecord(programs.name(), key);
+                                       return;
+                                   }
+                                   ProgramInfo info;
+                                   info.section = std::string(f[0].text);
+                                   info.slot = sectionSlot(info.section);
+                                   info.announced = f[2].state == State::Text && f[2].text == "1";
+                                   info.individual = f[1].text == "s";
+                                   info.type = toQString(f[1].text);
+                                   index.insert_or_assign(key.asText(), std::move(info));
+                               });
     return index;
 }
 

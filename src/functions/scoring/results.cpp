@@ -44,10 +44,9 @@ QString keyText(const boxstore::Key& key) {
 
 QSet<QString> enteredPrograms(const boxstore::Box& participations) {
     QSet<QString> entered;
-    forEachRanked(participations,
-                  [&](const boxstore::Key&, const boxstore::Value&, const ParticipationFields& f) {
-                      entered.insert(scoring_detail::toQString(f.programid));
-                  });
+    forEachRanked(participations, [&](const boxstore::Key&, const ParticipationFields& f) {
+        entered.insert(scoring_detail::toQString(f.programid));
+    });
     return entered;
 }
 
@@ -63,8 +62,7 @@ std::vector<ProgramObj> orderResults(std::vector<ProgramObj> programs) {
 
 RankedByProgram rankedByProgram(const boxstore::Box& participations) {
     RankedByProgram byProgram;
-    forEachRanked(participations, [&](const boxstore::Key& key, const boxstore::Value&,
-                                      const ParticipationFields& f) {
+    forEachRanked(participations, [&](const boxstore::Key& key, const ParticipationFields& f) {
         byProgram[scoring_detail::toQString(f.programid)].push_back(
             RankedEntry{keyText(key), scoring_detail::toQString(f.studentid),
                         scoring_detail::toQString(f.rank), scoring_detail::toQString(f.grade)});

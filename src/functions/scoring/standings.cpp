@@ -48,12 +48,10 @@ Standings computeStandings(const boxstore::Box& teams, const boxstore::Box& part
     // Totals per campusId met in the participations; teams take theirs afterwards, so the pass
     // over the participations does not depend on the team records.
     TextMap<Totals> byCampus;
-    forEachRanked(participations, [&](const boxstore::Key&, const boxstore::Value& record,
-                                      const ParticipationFields& f) {
+    forEachRanked(participations, [&](const boxstore::Key&, const ParticipationFields& f) {
         const ProgramInfo* program = announcedProgram(programIndex, f.programid);
         if (!program || program->slot == scoring_detail::kSectionZz) return;
-        const std::int64_t earned =
-            participationPoints(points, PointConsumer::Standings, record, program->type);
+        const std::int64_t earned = f.points(points, PointConsumer::Standings, program->type);
         auto it = byCampus.find(f.campusId);
         if (it == byCampus.end()) it = byCampus.emplace(std::string(f.campusId), Totals{}).first;
         Totals& totals = it->second;
@@ -85,15 +83,13 @@ TeamSums teamViewSums(const QString& campusId, const boxstore::Box& participatio
     const TextMap<ProgramInfo> programIndex = indexPrograms(programs);
     const std::string team = campusId.toStdString();
     TeamSums sums;
-    forEachRanked(participations, [&](const boxstore::Key&, const boxstore::Value& record,
-                                      const ParticipationFields& f) {
+    forEachRanked(participations, [&](const boxstore::Key&, const ParticipationFields& f) {
         if (f.campusId != team) return;
         const ProgramInfo* program = announcedProgram(programIndex, f.programid);
         // Only the five sections have a tile; "zz" and any other section add nothing here.
         if (!program || program->slot < 0 || program->slot >= 5) return;
         auto& sum = sums.sections[static_cast<std::size_t>(program->slot)];
-        sum = addPoints(
-            sum, participationPoints(points, PointConsumer::Standings, record, program->type));
+        sum = addPoints(sum, f.points(points, PointConsumer::Standings, program->type));
     });
     for (std::int64_t s : sums.sections) sums.total = addPoints(sums.total, s);
     return sums;
@@ -110,15 +106,13 @@ std::vector<ChampionRow> championRows(const boxstore::Box& participations,
     // Students in the order they are first met, with their points so far.
     std::vector<std::pair<std::string, std::int64_t>> met;
     TextMap<std::size_t> position;
-    forEachRanked(participations, [&](const boxstore::Key&, const boxstore::Value& record,
-                                      const ParticipationFields& f) {
+    forEachRanked(participations, [&](const boxstore::Key&, const ParticipationFields& f) {
         const auto it = programIndex.find(f.programid);
         if (it == programIndex.end()) return;
         const ProgramInfo& program = it->second;
         // Individual programs of the section only, announced or not.
         if (!program.individual || program.section != wanted) return;
-        const std::int64_t earned =
-            participationPoints(points, PointConsumer::Champions, record, program.type);
+        const std::int64_t earned = f.points(points, PointConsumer::Champions, program.type);
         auto [at, fresh] = position.try_emplace(std::string(f.studentid), met.size());
         if (fresh) {
             met.emplace_back(std::string(f.studentid), earned);

@@ -31,6 +31,7 @@
 
 #include "boxstore/entry_batch.h"
 #include "boxstore/key.h"
+#include "boxstore/text_fields.h"
 #include "boxstore/value.h"
 
 namespace boxstore {
@@ -59,6 +60,16 @@ public:
     std::vector<Value> values() const;  // key order
     // Visits every entry in key order without copying the whole box.
     void forEach(const std::function<void(const Key&, const Value&)>& visit) const;
+    // Visits every entry in key order, as forEach, with only the named fields of its value, read
+    // straight from the box's bytes without building a Value: each field answers as Value::find
+    // on the decoded value would (repeated names in a map: the first one counts; entries under
+    // keys that are not texts never match; nested maps are not searched). A value that is not a
+    // map is visited with isMap false. The texts point into the box's own bytes and are valid
+    // only during that call of `visit`, which must not change the box. Every value in a box was
+    // checked when it was read from the file or written, so like forEach this read does not fail
+    // on a value's bytes (one that could not be read would throw BoxError, as get does).
+    void forEachTextFields(std::span<const std::string_view> names,
+                           const std::function<void(const Key&, const TextFields&)>& visit) const;
 
     // Puts apply in memory, notify, then append one buffer holding one frame per entry.
     // Keys the file format cannot hold (texts over 255 UTF-8 bytes or not valid UTF-8) are

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 // The label of a grade's stored value: "aplus" -> "A+", ... "nograde" -> "No Grade". Any other
@@ -80,3 +81,8 @@ bool isRanked(const boxstore::Value& participation);
 // "rank" and "grade" texts. A rank or grade that is not a text forms no key and scores 0.
 std::int64_t participationPoints(const PointTable& table, PointConsumer consumer,
                                  const boxstore::Value& participation, const QString& programType);
+// The same from a participation's "rank" and "grade" already read: each the text, or nothing when
+// the field is missing, null or not a text.
+std::int64_t participationPoints(const PointTable& table, PointConsumer consumer,
+                                 std::optional<std::string_view> rank,
+                                 std::optional<std::string_view> grade, const QString& programType);
