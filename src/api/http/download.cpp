@@ -17,6 +17,7 @@
 #include "functions/settings.h"
 #include "http/client.h"
 #include "http/json_values.h"
+#include "http/refilled.h"
 #include "http/report.h"
 #include "http/text_decoding.h"
 
@@ -82,6 +83,7 @@ void refill(const Endpoint& endpoint, Box* box, EntryBatch records) {
         if (generations()[box] != generation || *slot != box) return;  // a newer refill won
         try {
             box->putAll(std::move(all));
+            noteRefilled(slot);
         } catch (const std::exception&) {
             // The download has completed already; a refill that cannot be written leaves the
             // box as the store left it and is not reported to the user.
