@@ -105,10 +105,11 @@ RawSettings builtInSettings() {
 }
 
 QString overlaySettingsFile(const QString& path, RawSettings& settings) {
+    const QString shownPath = QDir::toNativeSeparators(path);  // as the user's platform writes it
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return QStringLiteral("Cannot read the settings file %1: %2.")
-            .arg(path, file.errorString());
+            .arg(shownPath, file.errorString());
     const QString text = QString::fromUtf8(file.readAll());
     QString group;
     int lineNumber = 0;
@@ -126,7 +127,7 @@ QString overlaySettingsFile(const QString& path, RawSettings& settings) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq <= 0)
             return QStringLiteral("Settings file %1, line %2: not a setting (expected key=value).")
-                .arg(path)
+                .arg(shownPath)
                 .arg(lineNumber);
         if (group != QLatin1String("server")) continue;
         const QString key = line.left(eq).trimmed().toLower();
@@ -138,7 +139,7 @@ QString overlaySettingsFile(const QString& path, RawSettings& settings) {
         if (key == QLatin1String("base_url")) target = &settings.baseUrl;
         if (key == QLatin1String("api_key")) target = &settings.apiKey;
         if (key == QLatin1String("probe_url")) target = &settings.probeUrl;
-        if (target) *target = SettingValue{value, path};
+        if (target) *target = SettingValue{value, shownPath};
     }
     return {};
 }

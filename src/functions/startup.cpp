@@ -33,15 +33,18 @@ StartupResult openFestStore(const QString& storeDir) {
     const QFileInfo dirInfo(storeDir);
     if (dirInfo.exists() && !dirInfo.isDir()) {
         out.error = QStringLiteral("The store directory %1 cannot be used: it is not a directory.")
-                        .arg(storeDir);
+                        .arg(QDir::toNativeSeparators(storeDir));
         return out;
     }
     if (!QDir().mkpath(storeDir)) {
-        out.error = QStringLiteral("The store directory %1 cannot be created.").arg(storeDir);
+        out.error = QStringLiteral("The store directory %1 cannot be created.")
+                        .arg(QDir::toNativeSeparators(storeDir));
         return out;
     }
 
-    auto store = std::make_unique<boxstore::Store>(QDir(storeDir).absolutePath().toStdString());
+    // In the platform's own form, so that the file names in the store's error texts are too.
+    auto store = std::make_unique<boxstore::Store>(
+        QDir::toNativeSeparators(QDir(storeDir).absolutePath()).toStdString());
     boxstore::Box** handles[] = {nullptr,     &DB::program,   &DB::students, &DB::programList,
                                  &DB::campus, &DB::rankPoint, &DB::outbox};
     static_assert(std::size(handles) == std::size(kBoxNames));

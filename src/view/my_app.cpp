@@ -1,6 +1,7 @@
 #include "view/my_app.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QScreen>
 
 #include "components/common/navigation.h"
@@ -18,6 +19,8 @@ void registerPages(Navigator& navigator) {
 }
 
 MyApp::MyApp(QWidget* parent) : QWidget(parent) {
+    QLocale::setDefault(
+        QLocale(QLocale::English, QLocale::UnitedStates));  // the only one supported
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) theme::apply(*app);
     setObjectName(QStringLiteral("myApp"));
     setWindowTitle(QStringLiteral("Zelvari Software"));

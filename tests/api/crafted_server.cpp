@@ -70,10 +70,10 @@ void CraftedServer::onReadable(QTcpSocket* socket) {
         answer_ ? answer_(request, index) : CraftedReply{httpResponse(404, "text/plain", "")};
     if (reply.hold) return;
     QPointer<QTcpSocket> guard(socket);
-    QTimer::singleShot(reply.delayMs, this, [guard, raw = reply.raw] {
+    QTimer::singleShot(reply.delayMs, this, [guard, raw = reply.raw, keepOpen = reply.keepOpen] {
         if (!guard) return;
         guard->write(raw);
-        guard->disconnectFromHost();
+        if (!keepOpen) guard->disconnectFromHost();
     });
 }
 

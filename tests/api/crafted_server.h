@@ -25,9 +25,10 @@ struct ReceivedRequest {
 };
 
 struct CraftedReply {
-    QByteArray raw;     // the whole response, written as it is
-    int delayMs = 0;    // wait before answering
-    bool hold = false;  // never answer; keep the connection open
+    QByteArray raw;         // the whole response, written as it is
+    int delayMs = 0;        // wait before answering
+    bool hold = false;      // never answer; keep the connection open
+    bool keepOpen = false;  // write `raw`, then keep the connection open
 };
 
 // A complete response with Content-Length and "Connection: close". An empty contentType leaves

@@ -4,8 +4,10 @@
 #include <boxstore/box.h>
 #include <boxstore/value.h>
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QTest>
+#include <limits>
 #include <optional>
 
 #include "api/api.h"
@@ -22,6 +24,7 @@ struct Download {
     const char* name;
     void (*run)(std::function<void()>);
     boxstore::Box** box;
+    const char* boxName;
     QByteArray path;
     bool sendsKey;
     QByteArray statusMember;
@@ -31,14 +34,14 @@ struct Download {
 
 const std::vector<Download>& downloads() {
     static const std::vector<Download> all = {
-        {"getPrograms", getPrograms, &DB::program, "oldApi/api/getProgramData.php", true,
-         "statusMsg", "AVAILABLE", "id"},
-        {"getStudents", getStudents, &DB::students, "oldApi/api/getStudentsData.php", true,
-         "statusMsg", "AVAILABLE", "id"},
-        {"getCampuses", getCampuses, &DB::campus, "oldApi/api/getCampusData.php", true, "statusMsg",
-         "AVAILABLE", "campusId"},
-        {"getParticipation", getParticipation, &DB::programList, "participation/get.php", false,
-         "status", "available", "id"},
+        {"getPrograms", getPrograms, &DB::program, "programBox", "oldApi/api/getProgramData.php",
+         true, "statusMsg", "AVAILABLE", "id"},
+        {"getStudents", getStudents, &DB::students, "studentsBox", "oldApi/api/getStudentsData.php",
+         true, "statusMsg", "AVAILABLE", "id"},
+        {"getCampuses", getCampuses, &DB::campus, "campusBox", "oldApi/api/getCampusData.php", true,
+         "statusMsg", "AVAILABLE", "campusId"},
+        {"getParticipation", getParticipation, &DB::programList, "programListBox",
+         "participation/get.php", false, "status", "available", "id"},
     };
     return all;
 }
@@ -114,6 +117,15 @@ TEST_F(DownloadTest, FailuresAreReportedAndLeaveTheBoxAlone) {
          },
          {},
          "Request failed with: broken at TARGET."},
+        {"redirect to a page that would pass",
+         [](const Download& d, const ReceivedRequest& r) {
+             if (r.target.startsWith("/moved")) return jsonReply(okBody(d, R"([{"id":"new"}])"));
+             return CraftedReply{
+                 "HTTP/1.1 302 Found\r\nLocation: /moved\r\nContent-Length: 5"
+                 "\r\nConnection: close\r\n\r\nMoved"};
+         },
+         {},
+         "Request failed with: Moved."},
         {"HTML instead of JSON",
          [](const Download&, const ReceivedRequest&) {
              return CraftedReply{httpResponse(200, "text/html", "<html>maintenance</html>")};
@@ -172,6 +184,7 @@ TEST_F(DownloadTest, FailuresAreReportedAndLeaveTheBoxAlone) {
             settings.baseUrl = c.refused ? refusing : server.url();
             setAppSettings(settings);
             QByteArray target;
+            const std::size_t requestsBefore = server.requests().size();
             server.setAnswer([&](const ReceivedRequest& r, int) {
                 target = r.target;
                 if (c.timesOut) return CraftedReply{{}, 0, true};
@@ -208,6 +221,9 @@ TEST_F(DownloadTest, FailuresAreReportedAndLeaveTheBoxAlone) {
             EXPECT_FALSE(printed.contains(kApiKey, Qt::CaseInsensitive));
             EXPECT_FALSE(shown[0].text.contains(kApiKey, Qt::CaseInsensitive));
             EXPECT_EQ(keysOf(box), QStringList{QStringLiteral("old")});
+            if (!c.refused) {
+                EXPECT_EQ(server.requests().size(), requestsBefore + 1) << "only the URL asked";
+            }
         }
     }
 }
@@ -248,8 +264,10 @@ TEST_F(DownloadTest, RecordsAreStoredAsReceivedUnderTheirKey) {
     const QByteArray longestKey(255, 'y');
     const QByteArray data =
         R"([{"id":"2","name":"Song","count":3,"ratio":1.5,"whole":2.0,"big":18446744073709551615,)"
+        R"("largest":9223372036854775807,"over":9223372036854775808,"under":-9223372036854775809,)"
         R"("tags":["a",1,[]],"meta":{"z":1,"a":null},"ok":true},)"
         R"({"name":"no id"},{"id":null},{"id":1.5},{"id":true},{"id":["1"]},"a string",)"
+        R"({"id":18446744073709551615},)"
         R"({"id":")" +
         longKey + R"("},{"id":")" + longestKey +
         R"("},)"
@@ -271,7 +289,11 @@ TEST_F(DownloadTest, RecordsAreStoredAsReceivedUnderTheirKey) {
         {text("count"), Value::integer(3)},
         {text("ratio"), Value::real(1.5)},
         {text("whole"), Value::real(2.0)},
-        {text("big"), Value::bigInt("18446744073709551615")},
+        // Integers beyond 64 bits are kept as floating-point numbers (the nearest double).
+        {text("big"), Value::real(18446744073709551615.0)},
+        {text("largest"), Value::integer(std::numeric_limits<std::int64_t>::max())},
+        {text("over"), Value::real(9223372036854775808.0)},
+        {text("under"), Value::real(-9223372036854775809.0)},
         {text("tags"), Value::list({text("a"), Value::integer(1), Value::list({})})},
         {text("meta"), Value::map({{text("z"), Value::integer(1)}, {text("a"), Value()}})},
         {text("ok"), Value::boolean(true)},
@@ -444,6 +466,77 @@ TEST_F(DownloadTest, BodiesAreDecodedByTheCharsetTheyName) {
             EXPECT_EQ(QString::fromStdString(DB::programList->get("1")->find("n")->asText()),
                       c.expected);
         }
+    }
+}
+
+// The refill cannot be written (here no new file can be made where the store writes it, as when a
+// full disk or another program refuses it): the box goes back to the records its file still
+// holds, and the user hears that the download could not be stored.
+TEST_F(DownloadTest, ARefillThatCannotBeWrittenKeepsTheOldRecordsAndSaysSo) {
+    for (const char* name : {"getPrograms", "getParticipation"}) {
+        SCOPED_TRACE(name);
+        const Download& d = download(name);
+        boxstore::Box& box = **d.box;
+        box.clear();
+        putOld(box, d.keyMember);
+        server.setAnswer([&d](const ReceivedRequest&, int) {
+            return jsonReply(okBody(d, R"([{"id":"n1","campusId":"n1"}])"));
+        });
+        const QString blocker = dir.filePath(QString::fromStdString(box.name()) + ".cellac");
+        ASSERT_TRUE(QDir().mkdir(blocker));
+        shown.clear();
+        StdoutCapture out;
+        runDownload(d.run);
+        waitPastRefill();
+        const QString printed = out.text();
+        ASSERT_TRUE(QDir().rmdir(blocker));
+
+        const QString boxName = QString::fromLatin1(d.boxName);
+        EXPECT_EQ(keysOf(box), QStringList{QStringLiteral("old")});
+        const QRegularExpression line(QStringLiteral("^Get Shop Data Error: (The download could "
+                                                     "not be stored in %1: .*cellac.*)\\.\\n$")
+                                          .arg(boxName));
+        const auto match = line.match(printed);
+        ASSERT_TRUE(match.hasMatch()) << printed.toStdString();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, match.captured(1));
+        EXPECT_EQ(shown[0].color, QColor(0xC6, 0x28, 0x28));
+
+        // Later writes go on from the old records, and a restart finds them.
+        box.put("after", Value::map({{text("id"), text("after")}}));
+        reopenStore();
+        EXPECT_EQ(keysOf(**d.box), (QStringList{"after", "old"}));
+    }
+}
+
+// A body over 64 MB, announced by its Content-Length or only counted as it arrives, ends the
+// transfer and is a failed download like any other; the box keeps its records.
+TEST_F(DownloadTest, ABodyOver64MBIsAFailedDownload) {
+    const QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n";
+    const qsizetype over = (qsizetype{64} << 20) + 1;
+    const std::vector<std::pair<const char*, CraftedReply>> cases = {
+        // The body never comes: the announcement alone ends the transfer.
+        {"announced",
+         {head + "Content-Length: " + QByteArray::number(over) + "\r\n\r\n{\"statusMsg\":", 0,
+          false, true}},
+        {"counted", {head + "Connection: close\r\n\r\n" + QByteArray(over, ' ')}},
+    };
+    const Download& d = download("getPrograms");
+    for (const auto& [what, reply] : cases) {
+        SCOPED_TRACE(what);
+        server.setAnswer([&reply](const ReceivedRequest&, int) { return reply; });
+        putOld(*DB::program, "id");
+        shown.clear();
+        StdoutCapture out;
+        runDownload(d.run);
+        const QString error = QStringLiteral("The answer is larger than 64 MB (") +
+                              server.url().toString() + QString::fromLatin1(d.path) +
+                              QLatin1Char(')');
+        EXPECT_EQ(out.text(),
+                  QStringLiteral("Get Shop Data Error: ") + error + QStringLiteral(".\n"));
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, QStringLiteral("Please check your connection. ") + error);
+        EXPECT_EQ(keysOf(*DB::program), QStringList{QStringLiteral("old")});
     }
 }
 

@@ -181,6 +181,11 @@ TEST_F(UploadTest, ConnectivityProbeIsTrueOnlyForStatus200) {
         {"200 without a body", {httpResponse(200, "", "")}, true},
         {"503", {httpResponse(503, "text/plain", "busy")}, false},
         {"404", {httpResponse(404, "text/plain", "")}, false},
+        // A captive portal: redirected to a page that answers 200.
+        {"redirect",
+         {"HTTP/1.1 302 Found\r\nLocation: /login\r\nContent-Length: 0\r\nConnection: "
+          "close\r\n\r\n"},
+         false},
         {"no answer", {{}, 0, true}, false},
         {"connection refused", {}, false, true},
     };
@@ -192,7 +197,10 @@ TEST_F(UploadTest, ConnectivityProbeIsTrueOnlyForStatus200) {
         settings.probeUrl = (c.refused ? refusing : server.url()).resolved(QUrl("probe"));
         setAppSettings(settings);
         const std::size_t before = server.requests().size();
-        server.setAnswer([&](const ReceivedRequest&, int) { return c.reply; });
+        server.setAnswer([&](const ReceivedRequest& r, int) {
+            if (r.target == "/probe") return c.reply;
+            return CraftedReply{httpResponse(200, "text/html", "<html>login</html>")};
+        });
         shown.clear();
         StdoutCapture out;
         EXPECT_EQ(runAndAnswer([](auto done) { isConnected(done); }), c.expected);

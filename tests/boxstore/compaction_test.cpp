@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -137,6 +138,26 @@ TEST(Compaction, ShortenedDataFileFailsWithUnexpectedEof) {
     EXPECT_FALSE(boxtest::exists(dir.file("eof.cellac")));
 }
 
+// A compaction that runs by itself after a put and fails leaves the put done and says why on one
+// line; it is not tried again before another 61 frames have died.
+TEST(Compaction, AFailedAutomaticCompactionLeavesThePutAndPrintsOneLine) {
+    TempDir dir;
+    Store store(dir.path());
+    Box& box = store.open("auto");
+    box.put("a", Value("0"));
+    std::filesystem::create_directory(dir.file("auto.cellac"));  // no compaction file can be made
+    for (int i = 1; i < 61; ++i) box.put("a", Value(std::to_string(i)));
+    testing::internal::CaptureStdout();
+    box.put("a", Value("61"));
+    box.put("a", Value("62"));
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(box.get("a")->asText(), "62");
+    EXPECT_EQ(box.deletedCount(), 62u);
+    EXPECT_TRUE(out.starts_with("Could not compact box auto: Cannot ")) << out;
+    EXPECT_EQ(out.find("compact", 11), std::string::npos) << "one line, one prefix: " << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
+}
+
 TEST(Compaction, InterruptedCompactionIsResolvedAtOpen) {
     const ByteVec oldFile = boxtest::concat({textFrame("a", "old"), textFrame("a", "older")});
     const ByteVec compacted = textFrame("a", "compacted");
@@ -262,6 +283,57 @@ TEST(DeferredClear, OtherWritesCommitTheClearToo) {
         box.clearDeferred();
         c.write(box);
         EXPECT_EQ(boxtest::fileSize(dir.file("b.cella")), 0u);
+    }
+}
+
+// The write that is to replace the file after a deferred clear cannot create the new file (a
+// directory stands in its way, as a file another program holds would on Windows): the write
+// fails, the data file keeps the old content, and the box takes the clear back, so that memory
+// and file agree again and later writes append to the old content.
+TEST(DeferredClear, AFailedReplacementTakesTheClearBack) {
+    using Events = std::vector<std::pair<std::string, bool>>;
+    struct Case {
+        const char* name;
+        std::function<void(Box&)> write;
+        Events ownEvents;  // the failed write's own put and undo
+    };
+    const std::vector<Case> cases = {
+        {"put", [](Box& b) { b.put("new", Value("n")); }, {{"new", false}, {"new", true}}},
+        {"putAll of an old key",
+         [](Box& b) {
+             b.putAll({{"2", Value("z")}});
+         },
+         {{"2", false}, {"2", true}}},
+        {"remove", [](Box& b) { b.remove("absent"); }, {}},
+        {"compact", [](Box& b) { b.compact(); }, {}},
+        {"empty putAll", [](Box& b) { b.putAll({}); }, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        Store store(dir.path());
+        Box& box = store.open("b");
+        box.putAll({{"1", Value("one")}, {"2", Value("two")}});
+        const ByteVec oldFile = boxtest::readFile(dir.file("b.cella"));
+        Events events;
+        box.listen([&](std::span<const BoxEvent> es) {
+            for (const auto& e : es) events.emplace_back(e.key.asText(), e.deleted);
+        });
+        box.clearDeferred();
+        std::filesystem::create_directory(dir.file("b.cellac"));
+
+        EXPECT_THROW(c.write(box), BoxError);
+        EXPECT_EQ(contents(box), (std::map<std::string, std::string>{{"1", "one"}, {"2", "two"}}));
+        EXPECT_EQ(boxtest::readFile(dir.file("b.cella")), oldFile);
+        Events expected{{"1", true}, {"2", true}};
+        expected.insert(expected.end(), c.ownEvents.begin(), c.ownEvents.end());
+        expected.insert(expected.end(), {{"1", false}, {"2", false}});
+        EXPECT_EQ(events, expected);
+
+        std::filesystem::remove(dir.file("b.cellac"));
+        box.put("3", Value("three"));  // appended behind the old content: no clear is pending
+        EXPECT_EQ(boxtest::readFile(dir.file("b.cella")),
+                  boxtest::concat({oldFile, textFrame("3", "three")}));
     }
 }
 

@@ -202,17 +202,24 @@ TEST(EntryBatch, AFailedWriteIsUndoneLikePutAll) {
             Events{
                 {"c", false}, {"a", false}, {"c", false}, {"c", true}, {"a", false}, {"c", true}}));
 
-        // After a deferred clear: the replacement file cannot be written; the old one stays.
+        // After a deferred clear: the replacement file cannot be written; the old one stays,
+        // and the box holds its entries again.
         box.clearDeferred();
         events.clear();
         CHILD_CHECK(boxtest::limitFileSize(10));
         CHILD_CHECK(refused({{"x", big}, {"a", Value("new")}}));
-        CHILD_CHECK(box.count() == 0u);
+        CHILD_CHECK(box.get("a") == Value("small"));
+        CHILD_CHECK(box.get("z") == Value("zed"));
+        CHILD_CHECK(box.count() == 2u);
         CHILD_CHECK(boxtest::readFile(path) == before);
         CHILD_CHECK(!boxtest::exists(store.directory() + "/b.cellac"));
-        CHILD_CHECK((events == Events{{"x", false}, {"a", false}, {"x", true}, {"a", true}}));
+        CHILD_CHECK((
+            events ==
+            Events{
+                {"x", false}, {"a", false}, {"x", true}, {"a", true}, {"a", false}, {"z", false}}));
 
         CHILD_CHECK(boxtest::limitFileSize(boxtest::kNoFileSizeLimit));
+        box.clearDeferred();
         box.putAll(batchOf({{"n", Value("new")}}));  // the refill, at last
         CHILD_CHECK(boxtest::readFile(path) ==
                     boxtest::frame(boxtest::textKey("n"), boxtest::textValue("new")));

@@ -146,7 +146,8 @@ TEST(FailedWrite, LeavesFileAndMemoryAsTheyWere) {
                     before.size() +
                         boxtest::frame(boxtest::textKey("d"), boxtest::textValue("after")).size());
 
-        // A refill after a deferred clear that cannot be written keeps the old file whole.
+        // A refill after a deferred clear that cannot be written keeps the old file whole, and
+        // the box takes the clear back: it holds what its file holds again.
         const ByteVec full = boxtest::readFile(path);
         box.clearDeferred();
         CHILD_CHECK(boxtest::limitFileSize(10));
@@ -157,17 +158,20 @@ TEST(FailedWrite, LeavesFileAndMemoryAsTheyWere) {
             threw = true;
         }
         CHILD_CHECK(threw);
-        CHILD_CHECK(box.count() == 0u);
+        CHILD_CHECK((box.keys() == std::vector<Key>{"a", "d"}));
+        CHILD_CHECK(box.get("d") == Value("after"));
         CHILD_CHECK(boxtest::readFile(path) == full);
         CHILD_CHECK(!boxtest::exists(store.directory() + "/b.cellac"));
         CHILD_CHECK(boxtest::limitFileSize(boxtest::kNoFileSizeLimit));
-        box.putAll({{"a", Value("small")}, {"d", Value("after")}});  // the refill, at last
-        CHILD_CHECK(boxtest::readFile(path) == full);
+        box.put("e", Value("next"));  // appended: no clear is pending any more
+        CHILD_CHECK(boxtest::readFile(path) ==
+                    boxtest::concat(
+                        {full, boxtest::frame(boxtest::textKey("e"), boxtest::textValue("next"))}));
     });
     ASSERT_EQ(status, 0);
     Store store(dir.path());
     Box& box = store.open("b");
-    EXPECT_EQ(box.keys(), (std::vector<Key>{"a", "d"}));
+    EXPECT_EQ(box.keys(), (std::vector<Key>{"a", "d", "e"}));
     EXPECT_EQ(box.get("a")->asText(), "small");
 }
 

@@ -3,6 +3,7 @@
 
 #include "components/common/print_preview.h"
 
+#include <boxstore/store.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QToolButton>
 
 #include "components/common/navigation.h"
+#include "models/db.h"
 
 namespace {
 
@@ -212,6 +214,89 @@ TEST_F(Preview, ShareSavesTheDocumentOfTheCurrentFormatUnderTheNameChosen) {
     EXPECT_NEAR(calls.back().width, 612, 1e-9);
     EXPECT_NEAR(calls.back().height, 792, 1e-9);
     EXPECT_EQ(saved.readAll(), lastPdf);
+}
+
+// The dialogs over the real builders, reading a small fest from boxes in a temporary directory.
+class Documents : public Preview {
+protected:
+    QTemporaryDir dir;
+    boxstore::Store store{dir.filePath("store").toStdString()};
+
+    static boxstore::Value record(
+        std::initializer_list<std::pair<const char*, const char*>> fields) {
+        boxstore::Value::Map map;
+        for (const auto& [k, v] : fields) map.emplace_back(boxstore::Value(k), boxstore::Value(v));
+        return boxstore::Value::map(std::move(map));
+    }
+    void SetUp() override {
+        Preview::SetUp();
+        DB::program = &store.open("programBox");
+        DB::students = &store.open("studentsBox");
+        DB::programList = &store.open("programListBox");
+        DB::campus = &store.open("campusBox");
+        DB::rankPoint = &store.open("rankPointBox");
+        DB::program->put("7", record({{"id", "7"},
+                                      {"name", "Folk Dance"},
+                                      {"section", "senior"},
+                                      {"type", "s"},
+                                      {"resultAnnounced", "1"}}));
+        DB::students->put("21", record({{"id", "21"},
+                                        {"name", "Anu Joseph"},
+                                        {"team", "t1"},
+                                        {"morvaneId", "M-21"},
+                                        {"section", "senior"}}));
+        DB::programList->put("5", record({{"id", "5"},
+                                          {"programid", "7"},
+                                          {"studentid", "21"},
+                                          {"rank", "1"},
+                                          {"grade", "aplus"}}));
+        DB::campus->put("t1", record({{"id", "1"}, {"campusId", "t1"}, {"name", "Team One"}}));
+    }
+    void TearDown() override {
+        DB::program = DB::students = DB::programList = DB::campus = DB::rankPoint = nullptr;
+    }
+    ProgramObj program(const char* id) const {
+        return ProgramObj(record({{"id", id}, {"name", "Folk Dance"}, {"section", "senior"}}));
+    }
+};
+
+TEST_F(Documents, EachKindOpensItsOwnDocumentInADialog) {
+    struct Case {
+        const char* what;
+        std::function<DialogOverlay*()> open;
+        QString message;  // empty: the pages show
+    };
+    const std::vector<Case> cases{
+        {"result of a program", [] { return showPrintPreview("result", QString("7")); }, ""},
+        {"result of a missing program", [] { return showPrintPreview("result", QString("99")); },
+         "Program 99 is not in the program box"},
+        // The participant list lists the participations of the program given, in the box or not.
+        {"participants", [this] { return showPrintPreview("participant", program("99")); }, ""},
+        {"any other kind", [this] { return showPrintPreview("names", program("7")); }, ""},
+        {"participants by a missing id",
+         [] { return showPrintPreview("participant", QString("99")); },
+         "Program 99 is not in the program box"},
+        {"team points",
+         [] {
+             auto standings = std::make_shared<const Standings>(
+                 computeStandings(*DB::campus, *DB::programList, *DB::program,
+                                  PointTable::read(*DB::rankPoint), "all"));
+             return showTeamsPrintPreview("all", standings);
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        DialogOverlay* dialog = c.open();
+        ASSERT_TRUE(dialog) << c.what;
+        QApplication::processEvents();
+        auto* preview = qobject_cast<DocumentPreview*>(dialog->content());
+        ASSERT_TRUE(preview) << c.what;
+        EXPECT_EQ(preview->message(), c.message) << c.what;
+        EXPECT_EQ(preview->pageCount(), c.message.isEmpty() ? 1 : 0) << c.what;
+        dialog->dismiss();
+        QApplication::processEvents();
+    }
+    EXPECT_TRUE(bars.empty());
 }
 
 }  // namespace

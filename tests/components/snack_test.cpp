@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QDeadlineTimer>
 #include <QTest>
 
@@ -80,6 +81,26 @@ TEST_F(Snacks, MessagesFromBelowTheWidgetsBecomeBars) {
     ASSERT_TRUE(number);
     EXPECT_EQ(number->message(), "42");
     EXPECT_EQ(nav->snacks().waiting(), 1);
+}
+
+// Assistive technology reads each bar as an alert carrying its text, shown while its turn lasts.
+// (The Alert event sent as a bar appears reaches only an active accessibility bridge, which the
+// offscreen platform does not have, so it cannot be watched here.)
+TEST_F(Snacks, EachBarIsAnAlertNamedByItsText) {
+    QPointer<SnackBar> first = snack("Fetching Programs...");
+    QPointer<SnackBar> second = snack("Failed to get program data", QColor(0xC6, 0x28, 0x28));
+    ASSERT_TRUE(first && second);
+    const std::vector<std::pair<SnackBar*, QString>> bars = {
+        {first, "Fetching Programs..."}, {second, "Failed to get program data"}};
+    for (const auto& [bar, text] : bars) {
+        QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(bar);
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->role(), QAccessible::AlertMessage);
+        EXPECT_EQ(alert->text(QAccessible::Name), text);
+    }
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(first)->state().invisible);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(second)->state().invisible)
+        << "waits for its turn";
 }
 
 TEST(SnackWithoutWindow, ShowsNothing) {

@@ -7,92 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QProcess>
-#include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTemporaryDir>
-#include <functional>
-#include <map>
-#include <nlohmann/json.hpp>
-#include <string>
+#include <algorithm>
+
+#include "e2e_support.h"
 
 namespace {
-
-using Json = nlohmann::ordered_json;
-
-bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
-
-// A random key for this run only; handed to the server and the settings file, never printed.
-QString freshKey() {
-    QString key;
-    for (int i = 0; i < 4; ++i) {
-        key += QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16,
-                                        QLatin1Char('0'));
-    }
-    return key;
-}
-
-class Processes {
-public:
-    ~Processes() {
-        for (QProcess* p : {&app, &server}) {
-            if (p->state() != QProcess::NotRunning) {
-                p->kill();
-                p->waitForFinished(5000);
-            }
-        }
-    }
-    QProcess server;
-    QProcess app;
-};
-
-// The records of one endpoint as the server sends them, by their key member; a later record
-// with the same key replaces an earlier one, as in the box.
-std::map<std::string, Json> serverRecords(const QString& url, const char* keyMember) {
-    QNetworkAccessManager nam;
-    QNetworkReply* reply = nam.get(QNetworkRequest(QUrl(url)));
-    waitFor([reply] { return reply->isFinished(); }, 30000);
-    const QByteArray body = reply->readAll();
-    delete reply;
-    std::map<std::string, Json> out;
-    const Json json = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
-    if (!json.is_object() || !json.contains("data")) return out;
-    for (const Json& item : json["data"]) out[item.at(keyMember).get<std::string>()] = item;
-    return out;
-}
-
-struct Dump {
-    std::vector<std::string> keys;  // in the order the box lists them
-    std::map<std::string, Json> records;
-};
-
-Dump dumpBox(const QString& dataDir, const char* box) {
-    QProcess tool;
-    tool.start(QStringLiteral(ZELVARI_BOX_TOOL), {QStringLiteral("dump"), dataDir, box});
-    Dump out;
-    if (!tool.waitForFinished(30000) || tool.exitCode() != 0) return out;
-    for (const QByteArray& line : tool.readAllStandardOutput().split('\n')) {
-        if (line.trimmed().isEmpty()) continue;
-        const Json entry = Json::parse(line.constData(), line.constData() + line.size());
-        const std::string key = entry.at("key").get<std::string>();
-        out.keys.push_back(key);
-        out.records[key] = entry.at("value");
-    }
-    return out;
-}
 
 TEST(DownloadEndToEnd, TheBoxesHoldTheServersRecordsAfterStartUp) {
     QTemporaryDir tmp;
@@ -100,51 +20,21 @@ TEST(DownloadEndToEnd, TheBoxesHoldTheServersRecordsAfterStartUp) {
     const QString key = freshKey();
     Processes processes;
 
-    QProcess& server = processes.server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(QStringLiteral(ZELVARI_FEST_SERVER),
-                 {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--state"),
-                  tmp.filePath(QStringLiteral("state.json")), QStringLiteral("--api-key"), key,
-                  QStringLiteral("--sample"), QStringLiteral("small")});
-    QString baseUrl;
-    ASSERT_TRUE(waitFor(
-        [&] {
-            while (server.canReadLine()) {
-                static const QRegularExpression re(QStringLiteral("^listening on (http://\\S+/)$"));
-                const auto m = re.match(QString::fromUtf8(server.readLine()).trimmed());
-                if (m.hasMatch()) baseUrl = m.captured(1);
-            }
-            return !baseUrl.isEmpty() || server.state() == QProcess::NotRunning;
-        },
-        60000));
+    const QString baseUrl =
+        startFestServer(processes.server, tmp.path(), key, QStringLiteral("small"));
     ASSERT_FALSE(baseUrl.isEmpty());
-
-    const QString settingsPath = tmp.filePath(QStringLiteral("zelvari.ini"));
-    {
-        QFile settings(settingsPath);
-        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-        settings.write(QStringLiteral("[server]\nbase_url=%1\napi_key=%2\nprobe_url=%1probe\n")
-                           .arg(baseUrl, key)
-                           .toUtf8());
-    }
+    const QString settingsPath = writeSettings(tmp.path(), baseUrl, key);
+    ASSERT_FALSE(settingsPath.isEmpty());
     const QString dataDir = tmp.filePath(QStringLiteral("data"));
 
     struct BoxCase {
         const char* box;
-        QString url;
-        const char* keyMember;
         std::map<std::string, Json> expected;
     };
-    const QString withKey = QStringLiteral("?api=") + key;
-    std::vector<BoxCase> boxes = {
-        {"programBox", baseUrl + "oldApi/api/getProgramData.php" + withKey, "id", {}},
-        {"studentsBox", baseUrl + "oldApi/api/getStudentsData.php" + withKey, "id", {}},
-        {"campusBox", baseUrl + "oldApi/api/getCampusData.php" + withKey, "campusId", {}},
-        {"programListBox", baseUrl + "participation/get.php", "id", {}},
-    };
-    for (BoxCase& b : boxes) {
-        b.expected = serverRecords(b.url, b.keyMember);
-        ASSERT_FALSE(b.expected.empty()) << b.box;
+    std::vector<BoxCase> boxes;
+    for (const Endpoint& e : downloadEndpoints(key)) {
+        boxes.push_back({e.box, serverRecords(baseUrl + e.path, e.keyMember)});
+        ASSERT_FALSE(boxes.back().expected.empty()) << e.box;
     }
 
     QProcess& app = processes.app;

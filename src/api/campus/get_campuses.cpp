@@ -11,6 +11,7 @@ void getCampuses(std::function<void()> done) {
                                          "AVAILABLE",
                                          "campusId",
                                          &DB::campus,
+                                         "campusBox",
                                          500};
     http::download(endpoint, std::move(done));
 }

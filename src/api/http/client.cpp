@@ -18,7 +18,9 @@ namespace {
 
 constexpr int kApiTimeoutMs = 60'000;
 constexpr int kProbeTimeoutMs = 10'000;
-constexpr qlonglong kMaxReserve = qlonglong{256} << 20;
+// The largest reply body taken: far above the 11 MB of 100,000 participations, and a bound on
+// what a server (or anything posing as one) can make the application hold.
+constexpr qint64 kMaxBody = qint64{64} << 20;
 
 int apiTimeoutOverride = 0;
 int probeTimeoutOverride = 0;
@@ -47,10 +49,6 @@ QString describeError(QNetworkReply::NetworkError code) {
         case QNetworkReply::NetworkSessionFailedError:
         case QNetworkReply::BackgroundRequestNotAllowedError:
             return QStringLiteral("The network is not available");
-        case QNetworkReply::TooManyRedirectsError:
-            return QStringLiteral("Too many redirects");
-        case QNetworkReply::InsecureRedirectError:
-            return QStringLiteral("Redirected to an insecure address");
         case QNetworkReply::ProxyConnectionRefusedError:
         case QNetworkReply::ProxyConnectionClosedError:
         case QNetworkReply::ProxyNotFoundError:
@@ -67,15 +65,48 @@ QString describeError(QNetworkReply::NetworkError code) {
     }
 }
 
+// One reply being received: its body so far, and whether it was given up for its size.
+struct Transfer {
+    QByteArray body;
+    bool tooLarge = false;
+};
+
+// Gives the reply up when its announced or received length passes kMaxBody.
+bool withinLimit(QNetworkReply& reply, Transfer& t, qint64 more) {
+    if (t.tooLarge) return false;
+    if (t.body.size() + more <= kMaxBody) return true;
+    t.tooLarge = true;
+    t.body = QByteArray();
+    reply.abort();  // emits finished at once
+    return false;
+}
+
 // Moves what the reply has received to the end of the body, straight from the reply's buffer
 // into the body's own bytes: no temporary copy of each piece.
-void appendAvailable(QNetworkReply& reply, QByteArray& body) {
+void appendAvailable(QNetworkReply& reply, Transfer& t) {
     const qint64 available = reply.bytesAvailable();
-    if (available <= 0) return;
+    if (available <= 0 || !withinLimit(reply, t, available)) return;
+    QByteArray& body = t.body;
     const qsizetype old = body.size();
     body.resize(old + static_cast<qsizetype>(available));
     const qint64 got = reply.read(body.data() + old, available);
     body.resize(old + static_cast<qsizetype>(std::max<qint64>(got, 0)));
+}
+
+// Collects the body as it arrives, so that the whole of it is held once, not twice; an announced
+// length sizes the buffer once, and one beyond the limit ends the transfer before the body comes.
+void collectBody(QNetworkReply* reply, const std::shared_ptr<Transfer>& transfer) {
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, transfer] {
+        bool ok = false;
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+        if (!ok || length <= 0 || !transfer->body.isEmpty()) return;
+        if (withinLimit(*reply, *transfer, length)) {
+            transfer->body.reserve(static_cast<qsizetype>(length));
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, transfer] {
+        if (reply->isOpen()) appendAvailable(*reply, *transfer);
+    });
 }
 
 void send(QNetworkRequest request, const QByteArray* postBody, Purpose purpose,
@@ -84,6 +115,10 @@ void send(QNetworkRequest request, const QByteArray* postBody, Purpose purpose,
                             ? (probeTimeoutOverride > 0 ? probeTimeoutOverride : kProbeTimeoutMs)
                             : (apiTimeoutOverride > 0 ? apiTimeoutOverride : kApiTimeoutMs);
     request.setTransferTimeout(timeout);
+    // The answer counts only from the URL asked: a 3xx is an answer like any other non-200
+    // status, so that a captive portal's login page cannot pass for the server or the probe.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
 #if QT_CONFIG(ssl)
     QSslConfiguration tls = request.sslConfiguration();
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
@@ -92,29 +127,31 @@ void send(QNetworkRequest request, const QByteArray* postBody, Purpose purpose,
     const QUrl url = request.url();
     QNetworkReply* reply = postBody ? manager().post(request, *postBody) : manager().get(request);
 
-    // The body is collected as it arrives, so the whole of it is held once, not twice.
-    auto body = std::make_shared<QByteArray>();
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, body] {
-        if (body->isEmpty()) {
-            bool ok = false;
-            const qlonglong length =
-                reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
-            // Announced lengths are trusted only up to a sane size; beyond it the buffer grows.
-            if (ok && length > 0) {
-                body->reserve(static_cast<qsizetype>(std::min(length, kMaxReserve)));
-            }
-        }
-        if (reply->isOpen()) appendAvailable(*reply, *body);
-    });
+    auto transfer = std::make_shared<Transfer>();
+    if (purpose == Purpose::Probe) {
+        // Only the status counts: the body, whatever its size, is dropped as it arrives.
+        QObject::connect(reply, &QNetworkReply::readyRead, reply,
+                         [reply] { reply->skip(reply->bytesAvailable()); });
+    } else {
+        collectBody(reply, transfer);
+    }
     QObject::connect(
-        reply, &QNetworkReply::finished, reply, [reply, body, url, handler = std::move(handler)] {
+        reply, &QNetworkReply::finished, reply,
+        [reply, transfer, url, handler = std::move(handler)] {
             reply->deleteLater();
-            if (reply->isOpen()) appendAvailable(*reply, *body);
+            if (reply->isOpen()) appendAvailable(*reply, *transfer);
             Reply r;
+            if (transfer->tooLarge) {
+                // No answer that could be used: reported like a transfer that failed.
+                r.error = QStringLiteral("The answer is larger than %1 MB (").arg(kMaxBody >> 20) +
+                          shownUrl(url) + QLatin1Char(')');
+                if (handler) handler(std::move(r));
+                return;
+            }
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
             r.status = status.isValid() ? status.toInt() : 0;
             r.contentType = reply->rawHeader("Content-Type");
-            r.body = std::move(*body);
+            r.body = std::move(transfer->body);
             if (reply->error() != QNetworkReply::NoError && (r.status == 0 || r.status == 200)) {
                 r.error = describeError(reply->error()) + QStringLiteral(" (") + shownUrl(url) +
                           QLatin1Char(')');
@@ -126,16 +163,11 @@ void send(QNetworkRequest request, const QByteArray* postBody, Purpose purpose,
 }  // namespace
 
 void get(const QUrl& url, Purpose purpose, ReplyHandler handler) {
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    send(request, nullptr, purpose, std::move(handler));
+    send(QNetworkRequest(url), nullptr, purpose, std::move(handler));
 }
 
 void postForm(const QUrl& url, const QByteArray& formBody, ReplyHandler handler) {
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
     request.setRawHeader("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
     send(request, &formBody, Purpose::Api, std::move(handler));
 }

@@ -30,12 +30,16 @@ enum class Purpose {
 // with it.
 using ReplyHandler = std::function<void(Reply)>;
 
-// GET url. Redirects to a place at least as safe (https stays https) are followed.
+// Both requests take their answer from the URL asked only: redirects are not followed, a 3xx is
+// an answer like any other non-200 status. A body larger than 64 MB (announced or received) ends
+// the transfer; the reply then carries no status and the error "The answer is larger than 64 MB"
+// with the URL.
+
+// GET url.
 void get(const QUrl& url, Purpose purpose, ReplyHandler handler);
 
 // POST of an application/x-www-form-urlencoded body; the only header we set is
-// "Content-Type: application/x-www-form-urlencoded; charset=utf-8". Redirects are not followed:
-// a 3xx is an answer like any other non-200 status.
+// "Content-Type: application/x-www-form-urlencoded; charset=utf-8".
 void postForm(const QUrl& url, const QByteArray& formBody, ReplyHandler handler);
 
 // The URL as error texts show it: scheme, host, port and path; no user info, query or fragment.

@@ -43,8 +43,8 @@ std::unordered_map<const Box*, std::uint64_t>& generations() {
 // The key a record is stored under: its key member as a text. A text is taken as it is; a JSON
 // integer (some servers send ids as numbers) is taken as its decimal text, so that 7 and "7" name
 // the same record and text lookups such as a participation's "programid" find it. Anything else
-// (no key member, null, a fraction, a boolean, an array, an object), and a text longer than the
-// box file allows, gives no key: the record is not stored.
+// (no key member, null, a number with a fraction or beyond 64-bit integers, a boolean, an array,
+// an object), and a text longer than the box file allows, gives no key: the record is not stored.
 std::optional<Key> recordKey(const Value& item, const char* member) {
     if (!item.isMap()) return std::nullopt;
     const Value* v = item.find(member);
@@ -52,7 +52,6 @@ std::optional<Key> recordKey(const Value& item, const char* member) {
     std::string text;
     switch (v->kind()) {
         case Kind::Text:
-        case Kind::BigInt:
             text = v->asText();
             break;
         case Kind::Int:
@@ -76,17 +75,27 @@ void reportError(const QString& text) {
     showFailure(QStringLiteral("Please check your connection. ") + text);
 }
 
+// The download has completed already when its refill is written; a refill that cannot be
+// written (the box has gone back to what its file holds) still tells the user.
+void reportNotStored(const char* boxName, const std::exception& e) {
+    QString reason = QString::fromUtf8(e.what());
+    if (reason.endsWith(QLatin1Char('.'))) reason.chop(1);  // the line ends with its own full stop
+    const QString text = QStringLiteral("The download could not be stored in ") +
+                         QLatin1String(boxName) + QStringLiteral(": ") + reason;
+    printLine(QStringLiteral("Get Shop Data Error: ") + text + QLatin1Char('.'));
+    showFailure(text);
+}
+
 void refill(const Endpoint& endpoint, Box* box, EntryBatch records) {
     const std::uint64_t generation = ++generations()[box];
     box->clearDeferred();
-    auto putAll = [slot = endpoint.box, box, generation](EntryBatch& all) {
+    auto putAll = [slot = endpoint.box, name = endpoint.boxName, box, generation](EntryBatch& all) {
         if (generations()[box] != generation || *slot != box) return;  // a newer refill won
         try {
             box->putAll(std::move(all));
             noteRefilled(slot);
-        } catch (const std::exception&) {
-            // The download has completed already; a refill that cannot be written leaves the
-            // box as the store left it and is not reported to the user.
+        } catch (const std::exception& e) {
+            reportNotStored(name, e);
         }
     };
     if (endpoint.refillDelayMs <= 0) {

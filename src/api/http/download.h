@@ -11,6 +11,9 @@
 //   keeps the old records. After the wait, one Box::putAll() of the batch puts every record and
 //   replaces the file in one step, so a process that dies in between reopens with the old
 //   records.
+// - A refill whose write fails (a full disk, a file another program holds) leaves the box with
+//   the records its file still holds (the store takes the clear back) and is reported: one line
+//   on standard output and a red message bar saying that the download could not be stored.
 // - Each refill of a box takes a new generation number; a refill whose number is no longer the
 //   box's latest when its wait ends does nothing. Overlapping downloads of one box therefore
 //   leave exactly the records of the reply that arrived last.
@@ -29,6 +32,7 @@ struct Endpoint {
     const char* statusValue;   // the exact success word
     const char* keyMember;     // member whose value keys each record
     boxstore::Box** box;       // the DB handle of the box to refill
+    const char* boxName;       // the box's name as the application spells it ("programBox")
     int refillDelayMs;         // wait between the clear and the puts; 0 puts at once
 };
 

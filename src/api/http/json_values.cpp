@@ -39,7 +39,8 @@ public:
         if (v <= static_cast<json::number_unsigned_t>(std::numeric_limits<std::int64_t>::max())) {
             return add(Value::integer(static_cast<std::int64_t>(v)));
         }
-        return add(Value::bigInt(std::to_string(v)));
+        // Beyond 64-bit integers: a floating-point number, nearest to the integer written.
+        return add(Value::real(static_cast<double>(v)));
     }
     bool number_float(json::number_float_t v, const json::string_t&) { return add(Value::real(v)); }
     bool string(json::string_t& v) { return add(Value::text(std::move(v))); }

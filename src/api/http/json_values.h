@@ -4,9 +4,9 @@
 //
 // Objects become Value::map with their members in the server's order (a repeated member name
 // keeps its first position and the later value), arrays become Value::list, strings
-// Value::text, integers Value::integer (an unsigned integer above 2^63 - 1 becomes
-// Value::bigInt), numbers written with a fraction or exponent Value::real, true/false
-// Value::boolean, null the null value.
+// Value::text, integers Value::integer, numbers written with a fraction or exponent and integers
+// beyond 64 bits (below -2^63 or above 2^63 - 1) Value::real, true/false Value::boolean, null the
+// null value.
 
 #include <boxstore/value.h>
 

@@ -8,7 +8,8 @@
 // button and the periodic refresh never start one while another runs.
 void getParticipation(std::function<void()> done) {
     static const http::Endpoint endpoint{
-        "participation/get.php", false, "status", "available", "id", &DB::programList, 0};
+        "participation/get.php", false, "status", "available", "id", &DB::programList,
+        "programListBox",        0};
     DownloadStatus::instance().noteParticipationStarted();
     http::download(endpoint, [done = std::move(done)] {
         DownloadStatus::instance().noteParticipationFinished();

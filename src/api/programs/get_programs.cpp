@@ -3,7 +3,13 @@
 #include "models/db.h"
 
 void getPrograms(std::function<void()> done) {
-    static const http::Endpoint endpoint{
-        "oldApi/api/getProgramData.php", true, "statusMsg", "AVAILABLE", "id", &DB::program, 500};
+    static const http::Endpoint endpoint{"oldApi/api/getProgramData.php",
+                                         true,
+                                         "statusMsg",
+                                         "AVAILABLE",
+                                         "id",
+                                         &DB::program,
+                                         "programBox",
+                                         500};
     http::download(endpoint, std::move(done));
 }

@@ -3,7 +3,13 @@
 #include "models/db.h"
 
 void getStudents(std::function<void()> done) {
-    static const http::Endpoint endpoint{
-        "oldApi/api/getStudentsData.php", true, "statusMsg", "AVAILABLE", "id", &DB::students, 500};
+    static const http::Endpoint endpoint{"oldApi/api/getStudentsData.php",
+                                         true,
+                                         "statusMsg",
+                                         "AVAILABLE",
+                                         "id",
+                                         &DB::students,
+                                         "studentsBox",
+                                         500};
     http::download(endpoint, std::move(done));
 }

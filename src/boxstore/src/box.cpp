@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "box_impl.h"
 #include "boxstore/error.h"
@@ -26,6 +28,8 @@ private:
 
 constexpr std::uint64_t kCompactMinDeleted = 60;
 constexpr double kCompactRatio = 0.15;
+// The start of the error text of a compaction that cannot copy the live frames.
+constexpr std::string_view kCompactFailure = "Could not compact box: ";
 
 }  // namespace
 
@@ -53,13 +57,44 @@ std::exception_ptr Box::Impl::notify(const std::vector<BoxEvent>& events) {
     return first;
 }
 
-void Box::Impl::ensureWritable() const {
+void Box::Impl::ensureWritable() {
     if (!isOpen) throw BoxError("Box " + name + " is closed.");
     if (busy) {
         throw BoxError("Box " + name + " cannot be changed from within one of its listeners.");
     }
-    if (!data.isOpen()) {
-        throw BoxError("Box " + name + " lost its data file after replacing it; reopen the store.");
+    // The data file could not be opened again after it was replaced: try once more, and let the
+    // reason reach the caller when it still cannot be.
+    if (!data.isOpen()) data = detail::File::open(dataPath, detail::File::Mode::ReadWrite);
+}
+
+void Box::Impl::takeBackClear(std::vector<BoxEvent>& events) {
+    try {
+        if (!data.isOpen()) data = detail::File::open(dataPath, detail::File::Mode::ReadWrite);
+        readDataFile();
+    } catch (const std::exception&) {
+        // Unreadable now: the box stays empty and the clear pending, so that memory and the
+        // file-to-be still agree; the next write replaces the file as before.
+        index.clear();
+        image.release();
+        deleted = 0;
+        replacePending = true;
+        return;
+    }
+    if (!listeners.empty()) {
+        index.forEach([&](const Key& k, const Entry&) { events.push_back(BoxEvent{k, false}); });
+    }
+}
+
+void Box::Impl::compactOrTakeBackClear() {
+    const bool replacing = replacePending;
+    try {
+        compactNow();
+    } catch (...) {
+        if (!replacing) throw;
+        std::vector<BoxEvent> events;
+        takeBackClear(events);
+        notify(events);  // the write's error is what the caller must see
+        throw;
     }
 }
 
@@ -84,7 +119,8 @@ void Box::Impl::replaceFileWith(const detail::Bytes& bytes) {
     }
     // The new file is in place: from here on nothing may fail the caller's operation, whose
     // change is already on disk. A failed directory flush only weakens durability; a data file
-    // that cannot be reopened is reported by the next write.
+    // that cannot be opened again now is opened by the next write, which fails if it still
+    // cannot be.
     try {
         detail::syncDirectory(dir);
     } catch (...) {
@@ -112,7 +148,7 @@ void Box::Impl::compactNow() {
         const std::uint64_t onDisk = data.size();
         for (const Entry* e : frames) {
             if (e->offset + e->length > onDisk) {
-                throw BoxError("Could not compact box: Unexpected EOF.");
+                throw BoxError(std::string(kCompactFailure) + "Unexpected EOF.");
             }
         }
     }
@@ -143,7 +179,9 @@ void Box::Impl::maybeCompact() {
     } catch (const std::exception& e) {
         // The write that triggered this has succeeded; the dead frames stay until the next try.
         autoCompactBlockedUntil = deleted + kCompactMinDeleted + 1;
-        std::printf("Could not compact box %s: %s\n", name.c_str(), e.what());
+        std::string reason = e.what();
+        if (reason.starts_with(kCompactFailure)) reason.erase(0, kCompactFailure.size());
+        std::printf("Could not compact box %s: %s\n", name.c_str(), reason.c_str());
         std::fflush(stdout);
     }
 }
@@ -282,7 +320,7 @@ void Box::clearDeferred() {
 void Box::compact() {
     d_->ensureWritable();
     BusyGuard busy(d_->busy);
-    d_->compactNow();
+    d_->compactOrTakeBackClear();
 }
 
 void Box::close() {
@@ -361,7 +399,7 @@ void Box::Impl::commit(std::size_t base, std::size_t count) {
         // Nothing to put. A deferred clear still counts this as the write that commits it.
         if (replacePending) {
             BusyGuard guard(busy);
-            compactNow();
+            compactOrTakeBackClear();
         }
         return;
     }
@@ -437,6 +475,9 @@ void Box::Impl::commit(std::size_t base, std::size_t count) {
             }
             image.truncate(base);
             deleted = oldDeleted;
+            // The whole new file could not be written: the clear before it is taken back too,
+            // from the data file, which still holds the content from before the clear.
+            if (replacePending) takeBackClear(back);
             if (tell) {
                 busy = false;
                 notify(back);  // the write's error is what the caller must see

@@ -67,6 +67,9 @@ struct Box::Impl {
 
     // Opens the files, replays the data file and builds the index (Store::open).
     void openFiles();
+    // Reads the open data file into the image and builds the index and the dead-frame count
+    // from it; a damaged tail is cut off with the line "Recovering corrupted box.".
+    void readDataFile();
     // Releases files and memory; deletes the lock file. Never throws.
     void release();
 
@@ -74,7 +77,17 @@ struct Box::Impl {
     // Calls every listener; returns the first exception a listener threw.
     std::exception_ptr notify(const std::vector<BoxEvent>& events);
 
-    void ensureWritable() const;
+    // Refuses writes to a closed box and from listeners; opens the data file again when a
+    // replacement left it closed.
+    void ensureWritable();
+    // After the write that was to replace the file following clearDeferred() has failed: the
+    // box reads its data file again, which still holds the content from before the clear, and
+    // `events` gets one put event per entry that came back. When the file cannot be read, the
+    // box stays empty with the clear still pending.
+    void takeBackClear(std::vector<BoxEvent>& events);
+    // compactNow(); when it fails while it was to write a pending clearDeferred(), the clear is
+    // taken back (listeners told) before the error is rethrown.
+    void compactOrTakeBackClear();
     // Writes `bytes` as the whole new data file through the compaction file: flushed, renamed
     // over the data file, directory flushed, data file reopened.
     void replaceFileWith(const detail::Bytes& bytes);

@@ -1,7 +1,6 @@
 #include "boxstore/store.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "box_impl.h"
 #include "boxstore/error.h"
@@ -37,6 +36,38 @@ void note(const char* line) {
 }
 
 }  // namespace
+
+void Box::Impl::readDataFile() {
+    // Read in pieces and decode each piece right after reading it, while it is still in the
+    // processor's cache, rather than reading the whole file and then going over it.
+    constexpr std::size_t kPiece = std::size_t{1} << 18;
+    const auto size = static_cast<std::size_t>(data.size());
+    index.clear();
+    image.resizeUninitialised(size);
+    detail::FrameScanner scanner(image.data(), size);
+    std::size_t have = 0;
+    while (have < size && !scanner.stopped()) {
+        const std::size_t step = size - have < kPiece ? size - have : kPiece;
+        data.readAt(have, image.data() + have, step);
+        have += step;
+        scanner.scan(have);
+    }
+    detail::Replay replay = scanner.finish(have);
+    if (replay.damageAt) {
+        note("Recovering corrupted box.");
+        data.truncate(*replay.damageAt);
+        image.truncate(static_cast<std::size_t>(*replay.damageAt));
+    }
+    diskSize = image.size();
+
+    for (const detail::FrameRef& f : replay.live) {
+        index.append(detail::KeyIndex::Item{f.prefix, f.head, Entry{f.offset, f.length},
+                                            f.textLength, f.isInt});
+    }
+    deleted = replay.deleted;
+    autoCompactBlockedUntil = 0;
+    replacePending = false;
+}
 
 void Box::Impl::openFiles() {
     detail::createDirectories(dir);
@@ -75,37 +106,7 @@ void Box::Impl::openFiles() {
             detail::syncDirectory(dir);
         }
         data = detail::File::open(dataPath, detail::File::Mode::ReadWrite);
-
-        // Read in pieces and decode each piece right after reading it, while it is still in
-        // the processor's cache, rather than reading the whole file and then going over it.
-        const auto size = static_cast<std::size_t>(data.size());
-        image.resizeUninitialised(size);
-        detail::FrameScanner scanner(image.data(), size);
-        static const std::size_t kPiece =
-            getenv("BOX_PIECE") ? strtoull(getenv("BOX_PIECE"), 0, 10) : (std::size_t{1} << 18);
-        std::size_t have = 0;
-        while (have < size && !scanner.stopped()) {
-            const std::size_t step = size - have < kPiece ? size - have : kPiece;
-            data.readAt(have, image.data() + have, step);
-            have += step;
-            scanner.scan(have);
-        }
-        detail::Replay replay = scanner.finish(have);
-        if (replay.damageAt) {
-            note("Recovering corrupted box.");
-            data.truncate(*replay.damageAt);
-            image.truncate(static_cast<std::size_t>(*replay.damageAt));
-        }
-        diskSize = image.size();
-
-        index.clear();
-        for (const detail::FrameRef& f : replay.live) {
-            index.append(detail::KeyIndex::Item{f.prefix, f.head, Entry{f.offset, f.length},
-                                                f.textLength, f.isInt});
-        }
-        deleted = replay.deleted;
-        autoCompactBlockedUntil = 0;
-        replacePending = false;
+        readDataFile();
         isOpen = true;
     } catch (...) {
         release();

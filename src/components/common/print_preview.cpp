@@ -22,8 +22,10 @@
 #include <array>
 
 #include "components/common/icons.h"
+#include "components/common/navigation.h"
 #include "components/common/snack.h"
 #include "components/common/theme.h"
+#include "models/db.h"
 
 namespace {
 
@@ -34,18 +36,10 @@ const QString kUnableToDisplay = QStringLiteral("Unable to display the document"
 // The page formats offered, in the selector's order.
 struct FormatChoice {
     const char* name;
-    PageFormat format;
+    PageFormat (*format)();
 };
-const std::array<FormatChoice, 2> kFormats{{
-    {"A4",
-     {595.275590551181, 841.8897637795275, 56.69291338582677, 56.69291338582677, 56.69291338582677,
-      56.69291338582677}},
-    {"Letter", {612.0, 792.0, 72.0, 72.0, 72.0, 72.0}},
-}};
-
-PageFormat turned(const PageFormat& f) {
-    return {f.height, f.width, f.marginLeft, f.marginRight, f.marginBottom, f.marginTop};
-}
+constexpr std::array<FormatChoice, 2> kFormats{
+    {{"A4", &PageFormat::a4}, {"Letter", &PageFormat::letter}}};
 
 // A page of `pdf` as an opaque image of `size` device pixels: the renderer leaves the paper
 // transparent, so it is laid on white. Null when the page cannot be rendered.
@@ -181,8 +175,8 @@ DocumentPreview::~DocumentPreview() {
 bool DocumentPreview::canPrint() { return !QPrinterInfo::availablePrinters().isEmpty(); }
 
 PageFormat DocumentPreview::pageFormat() const {
-    const PageFormat& chosen = kFormats[std::max(0, format_->currentIndex())].format;
-    return landscape_->isChecked() ? turned(chosen) : chosen;
+    const PageFormat chosen = kFormats[std::max(0, format_->currentIndex())].format();
+    return landscape_->isChecked() ? chosen.landscape() : chosen;
 }
 
 int DocumentPreview::pageCount() const { return int(pages_.size()); }
@@ -303,7 +297,7 @@ void DocumentPreview::print() {
     bytes.setData(document.pdf);
     bytes.open(QIODevice::ReadOnly);
     QPdfDocument pdf;
-    pdf.load(&bytes);
+    pdf.load(&bytes);  // a buffer is read at once: the status is final on return
     QPainter painter;
     if (pdf.status() != QPdfDocument::Status::Ready || !painter.begin(&printer)) {
         snack(QStringLiteral("Unable to print the document"), theme::failure);
@@ -344,6 +338,66 @@ void DocumentPreview::share() {
 }
 
 // ---- The two dialogs ----
+
+namespace {
+
+// The builder a kind chooses: "result" the result document of the subject's program id, any
+// other kind the participant list of the subject's program (read from the program box when the
+// subject is an id: the builder then fails like any builder missing its record).
+DocumentBuilder programDocument(const QString& kind, const PrintPreview::Subject& subject) {
+    const auto* program = std::get_if<ProgramObj>(&subject);
+    const QString id = program ? program->id : std::get<QString>(subject);
+    if (kind == QLatin1String("result"))
+        return [id](const PageFormat& format) { return generateResultPrint(format, id); };
+    if (program)
+        return [program = *program](const PageFormat& format) {
+            return generateParticipantPrint(format, program);
+        };
+    return [id](const PageFormat& format) {
+        const auto found =
+            DB::program ? readRecord<ProgramObj>(*DB::program, id.toStdString()) : std::nullopt;
+        if (!found)
+            return Document{{}, QStringLiteral("Program %1 is not in the program box").arg(id)};
+        return generateParticipantPrint(format, *found);
+    };
+}
+
+DialogOverlay* showDialog(QWidget* content) {
+    Navigator* nav = Navigator::instance();
+    if (!nav) {
+        delete content;
+        return nullptr;
+    }
+    return nav->showDialog(content);
+}
+
+}  // namespace
+
+PrintPreview::PrintPreview(const QString& kind, Subject subject, QWidget* parent)
+    : PrintPreview(kind, subject, programDocument(kind, subject), parent) {}
+
+TeamPrintPreview::TeamPrintPreview(const QString& sectionFilter,
+                                   std::shared_ptr<const Standings> standings, QWidget* parent)
+    : TeamPrintPreview(
+          sectionFilter, standings,
+          [standings, sectionFilter](const PageFormat& format) {
+              return generateTeamScorePrint(format, standings ? *standings : Standings{},
+                                            sectionFilter);
+          },
+          parent) {}
+
+DialogOverlay* showPrintPreview(const QString& kind, const QString& programId) {
+    return showDialog(new PrintPreview(kind, programId));
+}
+
+DialogOverlay* showPrintPreview(const QString& kind, const ProgramObj& program) {
+    return showDialog(new PrintPreview(kind, program));
+}
+
+DialogOverlay* showTeamsPrintPreview(const QString& sectionFilter,
+                                     std::shared_ptr<const Standings> standings) {
+    return showDialog(new TeamPrintPreview(sectionFilter, std::move(standings)));
+}
 
 PrintPreview::PrintPreview(const QString& kind, Subject subject, DocumentBuilder builder,
                            QWidget* parent)

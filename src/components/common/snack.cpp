@@ -1,5 +1,7 @@
 #include "components/common/snack.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QTimer>
 
@@ -9,11 +11,22 @@
 namespace {
 constexpr int kPadX = 24;
 constexpr int kPadY = 14;
+
+// Assistive technology sees a message bar as an alert (role AlertMessage) named by its text.
+QAccessibleInterface* snackBarAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1String("SnackBar") || !object || !object->isWidgetType()) {
+        return nullptr;
+    }
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::AlertMessage);
+}
 }  // namespace
 
 SnackBar::SnackBar(const QString& message, const QColor& color, QWidget* parent)
     : QWidget(parent), message_(message), color_(color) {
+    [[maybe_unused]] static const bool accessible =
+        (QAccessible::installFactory(snackBarAccessible), true);
     setObjectName(QStringLiteral("snackBar"));
+    setAccessibleName(message);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     addShadow(this, 6);
     hide();
@@ -55,6 +68,9 @@ void SnackQueue::showNext() {
     if (!current_) return;
     place();
     current_->show();
+    // Screen readers announce the bar as it appears.
+    QAccessibleEvent alert(current_.data(), QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
     emit shown(current_->message(), current_->color());
     QTimer::singleShot(kDurationMs, this, [this, bar = current_] {
         if (bar) {

@@ -1,6 +1,7 @@
 #include "components/widgets/settings_section.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -69,4 +70,13 @@ void SettingsSection::paintEvent(QPaintEvent*) {
         p.setPen(QPen(theme::primary, 2));
         p.drawPath(card);
     }
+}
+
+void SettingsSection::keyPressEvent(QKeyEvent* event) {
+    // Enter taps the card like Space (which the button handles itself).
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        animateClick();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }

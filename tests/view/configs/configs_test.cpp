@@ -247,9 +247,10 @@ TEST_F(PointConfig, ConfigsLeadsToSettingsWhoseFirstCardOpensThePointConfigurati
     ASSERT_EQ(nav->openDialogs().size(), 1);
     EXPECT_TRUE(qobject_cast<ConfigPoint*>(nav->openDialogs().front()->content()));
     nav->openDialogs().front()->dismiss();
+    QApplication::processEvents();
     points->setFocus();
-    QTest::keyClick(points, Qt::Key_Space);
-    ASSERT_EQ(nav->openDialogs().size(), 1);
+    QTest::keyClick(points, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nav->openDialogs().size() == 1; }));
     EXPECT_TRUE(qobject_cast<ConfigPoint*>(nav->openDialogs().front()->content()));
 }
 

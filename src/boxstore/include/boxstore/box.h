@@ -3,7 +3,9 @@
 //
 // Every call is synchronous. The in-memory change and the change notification come first; the
 // file write happens before the call returns. A write that fails is undone in memory (listeners
-// are told again) and reported as BoxError; the data file is left as it was.
+// are told again) and reported as BoxError; the data file is left as it was. When that write was
+// to replace the file after clearDeferred(), the clear is undone as well: the box holds again
+// what its data file holds.
 //
 // Listeners run inside the call that changed the box, once per operation, with one event per
 // changed or removed key (a putAll naming a key twice gives it two events). They may read the
@@ -78,7 +80,10 @@ public:
     void clear();
     // Removes every entry in memory like clear(), but leaves the data file as it was until the
     // next write, which then replaces the whole file in one step (new file flushed, renamed over
-    // the old one) with the live entries. A crash in between leaves the old content on disk.
+    // the old one) with the live entries. A crash in between leaves the old content on disk. If
+    // that write fails (BoxError), the box reads the old content back from the data file and
+    // listeners are told of every entry that came back; only when the file cannot be read then
+    // does the box stay empty, with the clear still pending for the next write.
     void clearDeferred();
     // Rewrites the data file with only the live frames (copied unchanged, in file order) through
     // the compaction file, which is flushed and renamed over the data file. Also runs by itself

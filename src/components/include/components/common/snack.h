@@ -18,7 +18,8 @@
 #include "components/common/theme.h"
 
 // One message bar. It is created when asked for, shown when its turn comes and deleted after it
-// has been shown; hold it in a QPointer.
+// has been shown; hold it in a QPointer. Assistive technology sees it as an alert (AlertMessage,
+// named by its text), and an Alert event is sent when it appears.
 class SnackBar : public QWidget {
     Q_OBJECT
 public:
