@@ -17,6 +17,7 @@ class ParticipationRefreshTest : public ApiTest {};
 
 TEST_F(ParticipationRefreshTest, TheRefreshRepeatsTheDownloadAndNeverOverlapsOne) {
     DownloadStatus& status = DownloadStatus::instance();
+    const QDateTime start = QDateTime::currentDateTime();
     QSignalSpy refills(&status, &DownloadStatus::refilled);
     int overlaps = 0;
     // Each reply takes far longer than the refresh interval, and carries its own index, so the box
@@ -45,7 +46,7 @@ TEST_F(ParticipationRefreshTest, TheRefreshRepeatsTheDownloadAndNeverOverlapsOne
     EXPECT_EQ(refills.count(), requests);
     EXPECT_EQ(ApiTest::keysOf(*DB::programList), QStringList{QString::number(requests - 1)});
     ASSERT_TRUE(status.lastRefill(FestData::Participations));
-    EXPECT_FALSE(status.lastRefill(FestData::Students));
+    EXPECT_GE(*status.lastRefill(FestData::Participations), start);
 }
 
 TEST_F(ParticipationRefreshTest, ZeroMinutesIsOffAndAFailedDownloadIsNoRefill) {
