@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -56,6 +57,7 @@ Home::Home(QWidget* parent) : QWidget(parent) {
     panel->setObjectName(QStringLiteral("homeStatus"));
     panel->setAccessibleName(QStringLiteral("Status"));
     panel->setStyleSheet(QStringLiteral("#homeStatus { background: white; border-radius: 10px; }"));
+    panel->setMinimumWidth(440);
     panel->setMaximumWidth(640);
     auto* rows = new QGridLayout(panel);
     rows->setContentsMargins(24, 18, 24, 18);
@@ -83,6 +85,7 @@ Home::Home(QWidget* parent) : QWidget(parent) {
     rows->addWidget(announced_, row++, 0, 1, 3);
     rows->addWidget(br(6), row++, 0);
     pending_ = line(QStringLiteral("statusPending"), textStyle(theme::onBackground, 700));
+    pending_->setWordWrap(false);
     sendNow_ = new QPushButton(QStringLiteral("Send now"));
     sendNow_->setObjectName(QStringLiteral("sendNow"));
     sendNow_->setProperty("textButton", true);
@@ -107,7 +110,7 @@ Home::Home(QWidget* parent) : QWidget(parent) {
     below->addWidget(panel, 0, Qt::AlignHCenter);
     below->addStretch(1);
     centre->addLayout(below, 2, 0);
-    centre->addWidget(br(0), 0, 0);
+    centre->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), 0, 0);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
