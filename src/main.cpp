@@ -1,9 +1,10 @@
 // zelvari [--data-dir DIR] [--settings FILE]
 //
-// Start-up: the toolkit, the settings, the store directory, the six boxes, then the window. A
-// start-up that stops early (a bad setting, a store directory that cannot be created, a box that
-// cannot be opened, for instance because another running instance holds its lock) prints the
-// problem on standard error, shows it in a message box and exits with status 1. Under the
+// Start-up: the toolkit, the settings, the store directory, the seven boxes, the outbox of flag
+// uploads and the participation refresh, then the window. A start-up that stops early (a bad
+// setting, a store directory that cannot be created, a box that cannot be opened, for instance
+// because another running instance holds its lock) prints the problem on standard error, shows
+// it in a message box and exits with status 1. Under the
 // offscreen platform (QT_QPA_PLATFORM=offscreen) the message box is skipped, since nobody could
 // close it.
 //
@@ -16,7 +17,10 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "api/download_status.h"
+#include "api/outbox.h"
 #include "components/common/theme.h"
+#include "functions/settings.h"
 #include "functions/settings_loader.h"
 #include "functions/startup.h"
 #include "view/my_app.h"
@@ -55,6 +59,8 @@ int main(int argc, char** argv) {
     // deliberately never destroyed, so nothing can reach a closed box during shutdown.
     (void)started.store.release();
 
+    Outbox outbox;
+    ParticipationRefresh refresh(std::chrono::minutes(appSettings().participationRefreshMinutes));
     MyApp window;
     window.show();
 

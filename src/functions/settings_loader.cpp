@@ -31,8 +31,8 @@ void describeOptions(QCommandLineParser& parser) {
                                      "directory."),
                       QStringLiteral("DIR")});
     parser.addOption({QStringLiteral("settings"),
-                      QStringLiteral("Read the server settings from FILE ([server] base_url, "
-                                     "api_key, probe_url)."),
+                      QStringLiteral("Read the settings from FILE ([server] base_url, api_key, "
+                                     "probe_url; [sync] participation_refresh_minutes)."),
                       QStringLiteral("FILE")});
     parser.addHelpOption();
 }
@@ -101,6 +101,7 @@ RawSettings builtInSettings() {
         {QStringLiteral(ZELVARI_DEFAULT_API_BASE_URL), kBuiltIn},
         {QStringLiteral(ZELVARI_DEFAULT_API_KEY), kBuiltIn},
         {QStringLiteral(ZELVARI_DEFAULT_PROBE_URL), kBuiltIn},
+        {QStringLiteral("0"), kBuiltIn},
     };
 }
 
@@ -129,16 +130,20 @@ QString overlaySettingsFile(const QString& path, RawSettings& settings) {
             return QStringLiteral("Settings file %1, line %2: not a setting (expected key=value).")
                 .arg(shownPath)
                 .arg(lineNumber);
-        if (group != QLatin1String("server")) continue;
         const QString key = line.left(eq).trimmed().toLower();
         QString value = line.mid(eq + 1).trimmed();
         if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) &&
             value.endsWith(QLatin1Char('"')))
             value = value.mid(1, value.size() - 2);
         SettingValue* target = nullptr;
-        if (key == QLatin1String("base_url")) target = &settings.baseUrl;
-        if (key == QLatin1String("api_key")) target = &settings.apiKey;
-        if (key == QLatin1String("probe_url")) target = &settings.probeUrl;
+        if (group == QLatin1String("server")) {
+            if (key == QLatin1String("base_url")) target = &settings.baseUrl;
+            if (key == QLatin1String("api_key")) target = &settings.apiKey;
+            if (key == QLatin1String("probe_url")) target = &settings.probeUrl;
+        } else if (group == QLatin1String("sync")) {
+            if (key == QLatin1String("participation_refresh_minutes"))
+                target = &settings.participationRefreshMinutes;
+        }
         if (target) *target = SettingValue{value, shownPath};
     }
     return {};
@@ -160,6 +165,16 @@ QString checkSettings(const RawSettings& settings, AppSettings& out) {
     if (!keyForm.match(settings.apiKey.value).hasMatch())
         return describe("api_key", settings.apiKey,
                         QStringLiteral("must be 32 lowercase hexadecimal characters"));
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    const SettingValue& refresh = settings.participationRefreshMinutes;
+    bool inRange = false;
+    const int minutes = refresh.value.toInt(&inRange);
+    if (!digits.match(refresh.value).hasMatch() || !inRange ||
+        minutes > kMaxParticipationRefreshMinutes)
+        return describe("participation_refresh_minutes", refresh,
+                        QStringLiteral("must be a whole number of minutes from 0 (off) to %1")
+                            .arg(kMaxParticipationRefreshMinutes));
+    out.participationRefreshMinutes = minutes;
     out.baseUrl = QUrl(settings.baseUrl.value, QUrl::StrictMode);
     out.apiKey = settings.apiKey.value;
     out.probeUrl = QUrl(settings.probeUrl.value, QUrl::StrictMode);

@@ -16,6 +16,7 @@ void clearHandles() {
     DB::programList = nullptr;
     DB::campus = nullptr;
     DB::rankPoint = nullptr;
+    DB::outbox = nullptr;
 }
 
 }  // namespace
@@ -44,8 +45,9 @@ StartupResult openFestStore(const QString& storeDir) {
     // In the platform's own form, so that the file names in the store's error texts are too.
     auto store = std::make_unique<boxstore::Store>(
         QDir::toNativeSeparators(QDir(storeDir).absolutePath()).toStdString());
-    boxstore::Box** handles[] = {nullptr,          &DB::program, &DB::students,
-                                 &DB::programList, &DB::campus,  &DB::rankPoint};
+    boxstore::Box** handles[] = {nullptr,     &DB::program,   &DB::students, &DB::programList,
+                                 &DB::campus, &DB::rankPoint, &DB::outbox};
+    static_assert(std::size(handles) == std::size(kBoxNames));
     for (std::size_t i = 0; i < std::size(kBoxNames); ++i) {
         const char* name = kBoxNames[i];
         try {

@@ -5,3 +5,4 @@ boxstore::Box* DB::students = nullptr;
 boxstore::Box* DB::programList = nullptr;
 boxstore::Box* DB::campus = nullptr;
 boxstore::Box* DB::rankPoint = nullptr;
+boxstore::Box* DB::outbox = nullptr;

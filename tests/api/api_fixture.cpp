@@ -53,7 +53,8 @@ void ApiTest::SetUp() {
 void ApiTest::TearDown() {
     setMessageHandler({});
     http::setTimeoutsForTesting(0, 0);
-    DB::program = DB::students = DB::programList = DB::campus = DB::rankPoint = nullptr;
+    DB::program = DB::students = DB::programList = DB::campus = DB::rankPoint = DB::outbox =
+        nullptr;
     store.reset();
 }
 
@@ -63,10 +64,12 @@ void ApiTest::openBoxes() {
     DB::programList = &store->open("programListBox");
     DB::campus = &store->open("campusBox");
     DB::rankPoint = &store->open("rankPointBox");
+    DB::outbox = &store->open("outboxBox");
 }
 
 void ApiTest::reopenStore() {
-    DB::program = DB::students = DB::programList = DB::campus = DB::rankPoint = nullptr;
+    DB::program = DB::students = DB::programList = DB::campus = DB::rankPoint = DB::outbox =
+        nullptr;
     store.reset();
     store = std::make_unique<boxstore::Store>(dir.path().toStdString());
     openBoxes();

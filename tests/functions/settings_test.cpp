@@ -15,7 +15,8 @@ const QString kKey = QStringLiteral("0123456789abcdef0123456789abcdef");
 RawSettings good() {
     return RawSettings{{QStringLiteral("https://fest.example.org/api/"), QStringLiteral("f.ini")},
                        {kKey, QStringLiteral("f.ini")},
-                       {QStringLiteral("https://www.example.org/"), QStringLiteral("f.ini")}};
+                       {QStringLiteral("https://www.example.org/"), QStringLiteral("f.ini")},
+                       {QStringLiteral("0"), QStringLiteral("f.ini")}};
 }
 
 void write(const QString& path, const QByteArray& text) {
@@ -124,6 +125,45 @@ TEST(SettingsFiles, TheBuiltInLayerHasNoKeySoAFileMustGiveIt) {
     const LoadedSettings none = loadSettings(dir.path(), QString());
     EXPECT_TRUE(none.error.contains("api_key")) << none.error.toStdString();
     EXPECT_TRUE(none.error.contains("built-in default")) << none.error.toStdString();
+}
+
+TEST(SettingsFiles, ParticipationRefreshIsAWholeNumberOfMinutesFromTheSyncGroup) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString server = QStringLiteral(
+                               "[server]\nbase_url=https://fest.example.org/api/\napi_key=%1\n"
+                               "probe_url=https://www.example.org/\n")
+                               .arg(kKey);
+    const QString file = dir.filePath("s.ini");
+    write(file, server.toUtf8());
+    EXPECT_EQ(loadSettings(QString(), file).settings.participationRefreshMinutes, 0)
+        << "off unless a file turns it on";
+
+    struct Case {
+        const char* text;
+        int minutes;  // -1: refused
+    };
+    for (const Case c : {Case{"[sync]\nparticipation_refresh_minutes = 5\n", 5},
+                         Case{"[sync]\nparticipation_refresh_minutes=0\n", 0},
+                         Case{"[sync]\nparticipation_refresh_minutes=1440\n", 1440},
+                         Case{"[server]\nparticipation_refresh_minutes=5\n", 0},
+                         Case{"[sync]\nparticipation_refresh_minutes=1441\n", -1},
+                         Case{"[sync]\nparticipation_refresh_minutes=-1\n", -1},
+                         Case{"[sync]\nparticipation_refresh_minutes=2.5\n", -1},
+                         Case{"[sync]\nparticipation_refresh_minutes=\n", -1},
+                         Case{"[sync]\nparticipation_refresh_minutes=99999999999\n", -1}}) {
+        SCOPED_TRACE(c.text);
+        write(file, server.toUtf8() + c.text);
+        const LoadedSettings loaded = loadSettings(QString(), file);
+        if (c.minutes < 0) {
+            EXPECT_TRUE(loaded.error.contains("participation_refresh_minutes") &&
+                        loaded.error.contains(file))
+                << loaded.error.toStdString();
+        } else {
+            EXPECT_TRUE(loaded.error.isEmpty()) << loaded.error.toStdString();
+            EXPECT_EQ(loaded.settings.participationRefreshMinutes, c.minutes);
+        }
+    }
 }
 
 TEST(SettingsFiles, UnreadableOrMalformedFilesAreNamed) {

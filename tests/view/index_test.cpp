@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "api/download_status.h"
 #include "components/common/controls.h"
 #include "components/common/nav_menu.h"
 #include "components/common/navigation.h"
@@ -105,7 +106,12 @@ TEST_F(Shell, SyncParticipationDownloadsTheParticipations) {
     EXPECT_EQ(button->iconName(), "sync");
     EXPECT_EQ(button->color(), QColor(0xC2, 0x43, 0x32));
     EXPECT_TRUE(button->isEnabled());
+    // A second press while the first download runs starts none; one after it has returned does.
+    // (A download of an earlier test may still be finishing.)
+    ASSERT_TRUE(waitUntil([&] { return !DownloadStatus::instance().participationRunning(); }));
     QTest::mouseClick(button, Qt::LeftButton);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !DownloadStatus::instance().participationRunning(); }));
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return server.paths().size() == 2; }));
     EXPECT_EQ(server.paths(), QStringList({"/participation/get.php", "/participation/get.php"}));

@@ -13,13 +13,12 @@
 #include <QGuiApplication>
 #include <QStringList>
 #include <cstdio>
-#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "box_copy.h"
 #include "csv.h"
-#include "data/tables.h"
 #include "functions/print/documents.h"
+#include "functions/scoring/point_file.h"
 #include "functions/scoring/points.h"
 #include "functions/scoring/results.h"
 #include "functions/scoring/standings.h"
@@ -296,22 +295,9 @@ int resultsCsv(const Options& o) {
     return writeOrFail(o.output, out);
 }
 
-// The 56 point keys in the order of the configuration grid: grade by grade, rank by rank within
-// a grade, the individual value before the group value.
+// The point table file of the settings screen, byte for byte: every point key in grid order.
 int pointsJson(const Options& o) {
-    const PointTable points = PointTable::read(*DB::rankPoint);
-    nlohmann::ordered_json table = nlohmann::ordered_json::object();
-    for (const TableEntry& grade : grades) {
-        for (const TableEntry& rank : ranks) {
-            for (bool group : {false, true}) {
-                const QString r = QString::fromLatin1(rank.value.data(), rank.value.size());
-                const QString g = QString::fromLatin1(grade.value.data(), grade.value.size());
-                table[pointKey(r, g, group).toStdString()] =
-                    getPoint(points, r, g, group).toStdString();
-            }
-        }
-    }
-    return writeOrFail(o.output, QByteArray::fromStdString(table.dump(2) + "\n"));
+    return writeOrFail(o.output, pointTableJson(PointTable::read(*DB::rankPoint)));
 }
 
 int run(const Options& o) {

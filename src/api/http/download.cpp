@@ -17,6 +17,7 @@
 #include "functions/settings.h"
 #include "http/client.h"
 #include "http/json_values.h"
+#include "http/refilled.h"
 #include "http/report.h"
 #include "http/text_decoding.h"
 
@@ -92,6 +93,7 @@ void refill(const Endpoint& endpoint, Box* box, EntryBatch records) {
         if (generations()[box] != generation || *slot != box) return;  // a newer refill won
         try {
             box->putAll(std::move(all));
+            noteRefilled(slot);
         } catch (const std::exception& e) {
             reportNotStored(name, e);
         }

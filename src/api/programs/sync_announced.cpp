@@ -1,11 +1,7 @@
 #include "api/api.h"
-#include "functions/settings.h"
-#include "http/upload.h"
+#include "api/outbox.h"
 
+// Sent at once; kept in the outbox when the server does not answer "success".
 void syncAnnounced(const QString& id, bool announced, std::function<void(bool)> done) {
-    http::upload("syncAnnounced", "programs/syncAnnounced.php",
-                 {{QStringLiteral("api"), appSettings().apiKey},
-                  {QStringLiteral("id"), id},
-                  {QStringLiteral("sync"), announced ? QStringLiteral("1") : QStringLiteral("0")}},
-                 std::move(done));
+    sendProgramFlag(ProgramFlag::ResultAnnounced, id, announced, std::move(done));
 }

@@ -1,11 +1,7 @@
 #include "api/api.h"
-#include "functions/settings.h"
-#include "http/upload.h"
+#include "api/outbox.h"
 
+// Sent at once; kept in the outbox when the server does not answer "success".
 void enableOrDisableResultSync(const QString& id, bool sync, std::function<void(bool)> done) {
-    http::upload("enableOrDisableResultSync", "programs/syncResult.php",
-                 {{QStringLiteral("api"), appSettings().apiKey},
-                  {QStringLiteral("id"), id},
-                  {QStringLiteral("sync"), sync ? QStringLiteral("1") : QStringLiteral("0")}},
-                 std::move(done));
+    sendProgramFlag(ProgramFlag::ResultDeclared, id, sync, std::move(done));
 }

@@ -1,6 +1,8 @@
 #include "view/configs/configs.h"
 
+#include <QFileDialog>
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -8,6 +10,7 @@
 #include "components/common/controls.h"
 #include "components/common/theme.h"
 #include "components/widgets/settings_section.h"
+#include "view/configs/point_file.h"
 #include "view/configs/points.h"
 
 namespace {
@@ -19,6 +22,46 @@ QWidget* greyLine(const QString& line) {
              {.color = theme::secondaryText, .italic = false, .size = std::nullopt, .weight = 400});
     label->setWordWrap(true);
     return label;
+}
+
+const QString kFileFilter = QStringLiteral("Point table (*.json);;All files (*)");
+
+QPushButton* fileAction(const QString& label, const char* objectName) {
+    auto* button = new QPushButton(label);
+    button->setObjectName(QLatin1String(objectName));
+    button->setProperty("textButton", true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+// The card that shares the point table between desks: "Export…" and "Import…" through the file
+// dialogs; the card itself opens nothing.
+SettingsSection* pointFileCard(QWidget* screen) {
+    auto* exportButton = fileAction(QStringLiteral("Export…"), "exportPointTable");
+    auto* importButton = fileAction(QStringLiteral("Import…"), "importPointTable");
+    QObject::connect(exportButton, &QPushButton::clicked, screen, [screen] {
+        const QString path =
+            QFileDialog::getSaveFileName(screen, QStringLiteral("Export Point Table"),
+                                         QStringLiteral("point-table.json"), kFileFilter);
+        if (!path.isEmpty()) exportPointTableTo(path);
+    });
+    QObject::connect(importButton, &QPushButton::clicked, screen, [screen] {
+        const QString path = QFileDialog::getOpenFileName(
+            screen, QStringLiteral("Import Point Table"), QString(), kFileFilter);
+        if (!path.isEmpty()) importPointTableFrom(path);
+    });
+    auto* actions = new QWidget;
+    auto* row = new QHBoxLayout(actions);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(exportButton);
+    row->addWidget(importButton);
+    row->addStretch(1);
+    auto* card = new SettingsSection(
+        QStringLiteral("Point Table File"),
+        {greyLine(QStringLiteral("Share the point table with the other desks")), actions},
+        kCardHeight, {}, QStringLiteral("share"));
+    card->setObjectName(QStringLiteral("pointTableFileCard"));
+    return card;
 }
 }  // namespace
 
@@ -41,6 +84,11 @@ Settings::Settings(QWidget* parent) : QWidget(parent) {
     cards->setSpacing(20);
     cards->addWidget(points, 1);
     cards->addWidget(core, 1);
+    // The third card starts a second row, as wide as each card above it.
+    auto* moreCards = new QHBoxLayout;
+    moreCards->setSpacing(20);
+    moreCards->addWidget(pointFileCard(this), 1);
+    moreCards->addStretch(1);
 
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
@@ -50,6 +98,7 @@ Settings::Settings(QWidget* parent) : QWidget(parent) {
         text(QStringLiteral("Settings"),
              {.color = theme::onBackground, .italic = false, .size = 30, .weight = 700}));
     column->addLayout(cards);
+    column->addLayout(moreCards);
     column->addStretch(1);
 
     auto* scroll = new QScrollArea;

@@ -1,24 +1,157 @@
 #include "view/home/home.h"
 
+#include <QFrame>
 #include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "api/api.h"
+#include "api/download_status.h"
+#include "api/outbox.h"
 #include "components/common/common_layout.h"
 #include "components/common/controls.h"
 #include "components/common/theme.h"
+#include "models/box_watch.h"
+#include "models/db.h"
+#include "view/home/dashboard_status.h"
+
+namespace {
+
+const char* const kLineNames[] = {"statusPrograms", "statusStudents", "statusTeams",
+                                  "statusParticipations"};
+
+TextStyle textStyle(const QColor& color, int weight = 400,
+                    std::optional<qreal> size = std::nullopt) {
+    return {.color = color, .italic = false, .size = size, .weight = weight};
+}
+
+QLabel* line(const QString& objectName, const TextStyle& style) {
+    QLabel* label = text(QString(), style);
+    label->setObjectName(objectName);
+    label->setWordWrap(true);
+    return label;
+}
+
+// Sets a label's text and, when it changed, its accessible name, so that screen readers read
+// the new text.
+void setLine(QLabel* label, const QString& value) {
+    if (label->text() == value) return;
+    label->setText(value);
+    label->setAccessibleName(value);
+}
+
+}  // namespace
 
 Home::Home(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("home"));
-    auto* content = new QWidget;
-    auto* centre = new QGridLayout(content);
+
     auto* sync = new FxIconLargeButton(
-        QStringLiteral("sync"), [] { getParticipation(); }, QStringLiteral("Sync Participation"),
+        QStringLiteral("sync"), [] { syncParticipation(); }, QStringLiteral("Sync Participation"),
         theme::accent);
     sync->setObjectName(QStringLiteral("syncParticipation"));
-    centre->addWidget(sync, 0, 0, Qt::AlignCenter);
+
+    auto* panel = new QFrame;
+    panel->setObjectName(QStringLiteral("homeStatus"));
+    panel->setAccessibleName(QStringLiteral("Status"));
+    panel->setStyleSheet(QStringLiteral("#homeStatus { background: white; border-radius: 10px; }"));
+    panel->setMinimumWidth(440);
+    panel->setMaximumWidth(640);
+    auto* rows = new QGridLayout(panel);
+    rows->setContentsMargins(24, 18, 24, 18);
+    rows->setHorizontalSpacing(18);
+    rows->setVerticalSpacing(6);
+    rows->setColumnStretch(2, 1);
+    int row = 0;
+    rows->addWidget(text(QStringLiteral("Status"), textStyle(theme::accent, 700, 18)), row++, 0, 1,
+                    3);
+    const DashboardStatus first = readDashboardStatus();
+    for (int i = 0; i < 4; ++i) {
+        rows->addWidget(text(first.data[std::size_t(i)].label, textStyle(theme::onBackground, 700)),
+                        row, 0);
+        dataLabels_[i][0] = line(QString::fromLatin1(kLineNames[i]) + QStringLiteral("Count"),
+                                 textStyle(theme::onBackground));
+        dataLabels_[i][1] =
+            line(QString::fromLatin1(kLineNames[i]), textStyle(theme::onBackground));
+        rows->addWidget(dataLabels_[i][0], row, 1);
+        rows->addWidget(dataLabels_[i][1], row++, 2);
+    }
+    rows->addWidget(br(6), row++, 0);
+    results_ = line(QStringLiteral("statusResults"), textStyle(theme::onBackground));
+    announced_ = line(QStringLiteral("statusAnnounced"), textStyle(theme::onBackground));
+    rows->addWidget(results_, row++, 0, 1, 3);
+    rows->addWidget(announced_, row++, 0, 1, 3);
+    rows->addWidget(br(6), row++, 0);
+    pending_ = line(QStringLiteral("statusPending"), textStyle(theme::onBackground, 700));
+    pending_->setWordWrap(false);
+    sendNow_ = new QPushButton(QStringLiteral("Send now"));
+    sendNow_->setObjectName(QStringLiteral("sendNow"));
+    sendNow_->setProperty("textButton", true);
+    sendNow_->setCursor(Qt::PointingHandCursor);
+    connect(sendNow_, &QPushButton::clicked, this, [] {
+        if (Outbox* outbox = Outbox::current()) outbox->sendNow();
+    });
+    rows->addWidget(pending_, row, 0, 1, 2);
+    rows->addWidget(sendNow_, row++, 2, Qt::AlignRight);
+    reapplied_ = line(QStringLiteral("statusReapplied"), textStyle(theme::secondaryText));
+    rows->addWidget(reapplied_, row++, 0, 1, 3);
+
+    // The button stays in the middle of the page: the rows above and below it share the spare
+    // height equally, and the panel hangs from the top of the lower one.
+    auto* content = new QWidget;
+    auto* centre = new QGridLayout(content);
+    centre->setRowStretch(0, 1);
+    centre->setRowStretch(2, 1);
+    centre->addWidget(sync, 1, 0, Qt::AlignCenter);
+    auto* below = new QVBoxLayout;
+    below->addSpacing(28);
+    below->addWidget(panel, 0, Qt::AlignHCenter);
+    below->addStretch(1);
+    centre->addLayout(below, 2, 0);
+    centre->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), 0, 0);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(commonLayout(content, QStringLiteral("home"), 0));
+
+    for (boxstore::Box* box : {DB::program, DB::students, DB::campus, DB::programList, DB::outbox})
+        if (box) connect(new BoxWatch(*box, this), &BoxWatch::changed, this, &Home::redraw);
+    DownloadStatus& downloads = DownloadStatus::instance();
+    connect(&downloads, &DownloadStatus::refilled, this, &Home::scheduleRedraw);
+    connect(&downloads, &DownloadStatus::participationRunningChanged, this, &Home::scheduleRedraw);
+    if (Outbox* outbox = Outbox::current()) {
+        connect(outbox, &Outbox::changed, this, &Home::scheduleRedraw);
+        connect(outbox, &Outbox::reapplied, this, &Home::scheduleRedraw);
+    }
+    redraw();
+}
+
+void Home::scheduleRedraw() {
+    if (redrawPending_) return;
+    redrawPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        redrawPending_ = false;
+        redraw();
+    });
+}
+
+void Home::redraw() {
+    const DashboardStatus s = readDashboardStatus();
+    for (int i = 0; i < 4; ++i) {
+        setLine(dataLabels_[i][0], recordsText(s.data[std::size_t(i)].records));
+        setLine(dataLabels_[i][1], downloadText(s.data[std::size_t(i)]));
+    }
+    setLine(results_, QStringLiteral("Results recorded: %1").arg(s.resultsRecorded));
+    setLine(announced_, QStringLiteral("Announced programs: %1").arg(s.announcedPrograms));
+    setLine(pending_, pendingText(s.pendingChanges));
+    QPalette palette = pending_->palette();
+    palette.setColor(QPalette::WindowText,
+                     s.pendingChanges > 0 ? theme::failure : theme::confirmed);
+    pending_->setPalette(palette);
+    sendNow_->setEnabled(s.pendingChanges > 0 && !s.sending && Outbox::current());
+    const QString note = reappliedText(s);
+    setLine(reapplied_, note);
+    reapplied_->setVisible(!note.isEmpty());
 }

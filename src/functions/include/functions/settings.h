@@ -1,7 +1,7 @@
 #pragma once
-// The three server settings. Build-time defaults come from CMake cache variables, overridden by
-// zelvari.ini beside the executable, overridden by --settings FILE. The key is never printed,
-// shown or written anywhere but the settings file.
+// The three server settings and the participation refresh. Build-time defaults come from CMake
+// cache variables, overridden by zelvari.ini beside the executable, overridden by --settings FILE.
+// The key is never printed, shown or written anywhere but the settings file.
 
 #include <QString>
 #include <QUrl>
@@ -10,6 +10,9 @@ struct AppSettings {
     QUrl baseUrl;    // absolute, ends in "/"; https (http only for a loopback host)
     QString apiKey;  // 32 lowercase hexadecimal characters
     QUrl probeUrl;   // absolute; https (http only for a loopback host)
+    // [sync] participation_refresh_minutes: download the participations again every this many
+    // minutes; 0 (the default) never.
+    int participationRefreshMinutes = 0;
 };
 
 // The settings in force for this run. Start-up sets them once after checking them; tests may set

@@ -5,7 +5,8 @@
 // Settings are layered: the build-time defaults (CMake cache variables ZELVARI_API_BASE_URL,
 // ZELVARI_API_KEY, ZELVARI_PROBE_URL), then zelvari.ini beside the executable when it exists, then
 // the file given with --settings. Each file is INI with the group [server] and the keys base_url,
-// api_key and probe_url; a key a file leaves out keeps the value of the layer below.
+// api_key and probe_url, and the group [sync] with the key participation_refresh_minutes; a key a
+// file leaves out keeps the value of the layer below.
 //
 // Error texts name the setting and where its value came from, never the key's value (nor any URL,
 // which could carry the key in its query).
@@ -34,15 +35,19 @@ struct SettingValue {
 };
 
 struct RawSettings {
-    SettingValue baseUrl;   // [server] base_url
-    SettingValue apiKey;    // [server] api_key
-    SettingValue probeUrl;  // [server] probe_url
+    SettingValue baseUrl;                      // [server] base_url
+    SettingValue apiKey;                       // [server] api_key
+    SettingValue probeUrl;                     // [server] probe_url
+    SettingValue participationRefreshMinutes;  // [sync] participation_refresh_minutes
 };
+
+// The largest participation_refresh_minutes accepted: one day.
+inline constexpr int kMaxParticipationRefreshMinutes = 1440;
 
 RawSettings builtInSettings();
 
-// Lays the [server] keys present in an INI file over `settings`. Returns an error text when the
-// file cannot be read or holds a line that is neither a group, a setting nor a comment.
+// Lays the [server] and [sync] keys present in an INI file over `settings`. Returns an error text
+// when the file cannot be read or holds a line that is neither a group, a setting nor a comment.
 QString overlaySettingsFile(const QString& path, RawSettings& settings);
 
 // True for the hosts on which plain http is accepted: 127.0.0.1, ::1 and localhost.
@@ -50,8 +55,9 @@ bool isLoopbackHost(const QString& host);
 
 // Checks every setting: base URL absolute, https (http only on a loopback host), no query or
 // fragment, path ending in "/"; probe URL absolute, https (http only on a loopback host); key of
-// 32 lowercase hexadecimal characters. On success fills `out` and returns an empty text;
-// otherwise returns the first problem found.
+// 32 lowercase hexadecimal characters; participation_refresh_minutes a whole number from 0 to
+// kMaxParticipationRefreshMinutes, written in decimal digits. On success fills `out` and returns an
+// empty text; otherwise returns the first problem found.
 QString checkSettings(const RawSettings& settings, AppSettings& out);
 
 struct LoadedSettings {

@@ -1,10 +1,32 @@
 #pragma once
-// The dashboard: one centred button that downloads the participations again.
+// The dashboard: the centred "Sync Participation" button, which downloads the participations
+// again unless a participation download is running already, and beneath it the status panel:
+// records and last download per kind of fest data, results recorded, announced programs, and the
+// flag changes not yet on the server with "Send now".
+//
+// Object names: "syncParticipation", "homeStatus" (the panel), "statusPrograms",
+// "statusStudents", "statusTeams", "statusParticipations" (one line each), "statusResults",
+// "statusAnnounced", "statusPending", "statusReapplied", "sendNow".
 
 #include <QWidget>
+
+class QLabel;
+class QPushButton;
 
 class Home : public QWidget {
     Q_OBJECT
 public:
     explicit Home(QWidget* parent = nullptr);
+
+private:
+    void scheduleRedraw();
+    void redraw();
+
+    QLabel* dataLabels_[4][2] = {};
+    QLabel* results_ = nullptr;
+    QLabel* announced_ = nullptr;
+    QLabel* pending_ = nullptr;
+    QLabel* reapplied_ = nullptr;
+    QPushButton* sendNow_ = nullptr;
+    bool redrawPending_ = false;
 };

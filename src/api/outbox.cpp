@@ -1,0 +1,296 @@
+#include "api/outbox.h"
+
+#include <boxstore/error.h>
+
+#include <QColor>
+#include <QPointer>
+#include <algorithm>
+#include <exception>
+
+#include "api/api.h"
+#include "functions/message_bus.h"
+#include "functions/settings.h"
+#include "http/upload.h"
+#include "models/db.h"
+
+namespace {
+
+using boxstore::Key;
+using boxstore::Value;
+
+const QColor kFailure(0xC6, 0x28, 0x28);
+
+Outbox*& currentOutbox() {
+    static Outbox* outbox = nullptr;
+    return outbox;
+}
+
+struct FlagUpload {
+    const char* operation;  // the name in "Err: " stack lines
+    const char* path;
+};
+
+FlagUpload uploadOf(ProgramFlag flag) {
+    return flag == ProgramFlag::ResultDeclared
+               ? FlagUpload{"enableOrDisableResultSync", "programs/syncResult.php"}
+               : FlagUpload{"syncAnnounced", "programs/syncAnnounced.php"};
+}
+
+QString entryKey(ProgramFlag flag, const QString& id) {
+    return id + QLatin1Char('|') + flagKey(flag);
+}
+
+void upload(ProgramFlag flag, const QString& id, bool value, std::function<void(bool)> done) {
+    const FlagUpload u = uploadOf(flag);
+    http::upload(u.operation, u.path,
+                 {{QStringLiteral("api"), appSettings().apiKey},
+                  {QStringLiteral("id"), id},
+                  {QStringLiteral("sync"), value ? QStringLiteral("1") : QStringLiteral("0")}},
+                 std::move(done));
+}
+
+const std::string* textMember(const Value& map, const char* name) {
+    const Value* v = map.isMap() ? map.find(name) : nullptr;
+    return v && v->isText() ? &v->asText() : nullptr;
+}
+
+// An entry of the box as a pending change; nothing for one that does not read as such.
+std::optional<PendingChange> readEntry(const Value& entry) {
+    const std::string* id = textMember(entry, "programid");
+    const std::string* flag = textMember(entry, "flag");
+    const std::string* value = textMember(entry, "value");
+    const Value* time = entry.isMap() ? entry.find("time") : nullptr;
+    if (!id || !flag || !value || !time || time->kind() != boxstore::Kind::Int) return std::nullopt;
+    PendingChange out;
+    out.programId = QString::fromStdString(*id);
+    if (*flag == "resultDeclared")
+        out.flag = ProgramFlag::ResultDeclared;
+    else if (*flag == "resultAnnounced")
+        out.flag = ProgramFlag::ResultAnnounced;
+    else
+        return std::nullopt;
+    if (*value != "1" && *value != "0") return std::nullopt;
+    out.value = *value == "1";
+    out.madeAt = QDateTime::fromMSecsSinceEpoch(time->asInt(), Qt::UTC);
+    return out;
+}
+
+}  // namespace
+
+QString flagKey(ProgramFlag flag) {
+    return flag == ProgramFlag::ResultDeclared ? QStringLiteral("resultDeclared")
+                                               : QStringLiteral("resultAnnounced");
+}
+
+void sendProgramFlag(ProgramFlag flag, const QString& id, bool value,
+                     std::function<void(bool)> done) {
+    Outbox* outbox = Outbox::current();
+    const quint64 press = outbox ? outbox->noteSending(flag, id) : 0;
+    upload(flag, id, value, [flag, id, value, press, done = std::move(done)](bool ok) {
+        // The outbox of the press, if it is still the current one.
+        if (Outbox* o = Outbox::current(); o && press) o->noteAnswer(flag, id, value, press, ok);
+        if (done) done(ok);
+    });
+}
+
+Outbox::Outbox(std::chrono::milliseconds retryInterval, QObject* parent)
+    : QObject(parent), previous_(currentOutbox()) {
+    currentOutbox() = this;
+    for (const PendingChange& change : pending())
+        lastMadeMs_ = std::max(lastMadeMs_, change.madeAt.toMSecsSinceEpoch());
+    retry_.setInterval(retryInterval);
+    connect(&retry_, &QTimer::timeout, this, &Outbox::tick);
+    if (pendingCount() > 0) QTimer::singleShot(0, this, &Outbox::tick);
+    updateTimer();
+}
+
+Outbox::~Outbox() {
+    if (currentOutbox() == this) currentOutbox() = previous_;
+}
+
+Outbox* Outbox::current() { return currentOutbox(); }
+
+std::vector<PendingChange> Outbox::pending() const {
+    std::vector<PendingChange> out;
+    if (!DB::outbox) return out;
+    DB::outbox->forEach([&out](const Key&, const Value& entry) {
+        if (auto change = readEntry(entry)) out.push_back(std::move(*change));
+    });
+    // Box order is key order; the changes go out in the order they were made (ties by key).
+    std::stable_sort(out.begin(), out.end(), [](const PendingChange& a, const PendingChange& b) {
+        return a.madeAt < b.madeAt;
+    });
+    return out;
+}
+
+int Outbox::pendingCount() const { return DB::outbox ? int(DB::outbox->count()) : 0; }
+
+quint64 Outbox::noteSending(ProgramFlag flag, const QString& id) {
+    const quint64 press = ++presses_;
+    lastMadeMs_ = std::max(QDateTime::currentMSecsSinceEpoch(), lastMadeMs_ + 1);
+    latestPress_[entryKey(flag, id)] = Press{press, lastMadeMs_};
+    return press;
+}
+
+void Outbox::noteAnswer(ProgramFlag flag, const QString& id, bool value, quint64 press, bool ok) {
+    const QString key = entryKey(flag, id);
+    const auto latest = latestPress_.find(key);
+    if (latest == latestPress_.end() || latest->second.number != press)
+        return;  // a later press decides
+    const qint64 madeMs = latest->second.madeMs;
+    latestPress_.erase(latest);
+    // A success while a resend of another value of this flag is on its way: which of the two the
+    // server applies last is unknown, so this value is kept and sent once more after it.
+    if (!ok || (inFlightKey_ == key && inFlightValue_ != value))
+        keep(flag, id, value, madeMs);
+    else
+        drop(key);
+}
+
+void Outbox::keep(ProgramFlag flag, const QString& id, bool value, qint64 madeMs) {
+    if (!DB::outbox) return;
+    const Value entry = Value::map({
+        {Value("programid"), Value(id.toStdString())},
+        {Value("flag"), Value(flagKey(flag).toStdString())},
+        {Value("value"), Value(value ? "1" : "0")},
+        {Value("time"), Value::integer(madeMs)},
+    });
+    try {
+        DB::outbox->put(Key(entryKey(flag, id).toStdString()), entry);
+    } catch (const std::exception& e) {
+        showMessage(QStringLiteral("Could not keep the unsent change of program %1 for sending "
+                                   "later: %2")
+                        .arg(id, QString::fromUtf8(e.what())),
+                    kFailure);
+    }
+    updateTimer();
+    emit changed();
+}
+
+void Outbox::drop(const QString& key) {
+    if (!DB::outbox || !DB::outbox->contains(Key(key.toStdString()))) return;
+    try {
+        DB::outbox->remove(Key(key.toStdString()));
+    } catch (const std::exception& e) {
+        showMessage(QStringLiteral("Could not remove a sent change from the outbox: %1")
+                        .arg(QString::fromUtf8(e.what())),
+                    kFailure);
+    }
+    updateTimer();
+    emit changed();
+}
+
+void Outbox::sendNow() {
+    if (sending_ || pendingCount() == 0) return;
+    round_.clear();
+    for (const PendingChange& change : pending())
+        round_.push_back(entryKey(change.flag, change.programId));
+    std::reverse(round_.begin(), round_.end());  // taken from the back
+    sending_ = true;
+    emit changed();
+    sendNext();
+}
+
+void Outbox::sendNext() {
+    std::optional<PendingChange> change;
+    Value sent;
+    while (!round_.empty() && !change) {
+        const QString key = round_.back();
+        round_.pop_back();
+        // Read again: an entry sent or replaced since the round began goes as it is now.
+        if (auto entry = DB::outbox ? DB::outbox->get(Key(key.toStdString())) : std::nullopt) {
+            change = readEntry(*entry);
+            sent = *entry;
+        }
+    }
+    if (!change) {
+        sending_ = false;
+        inFlightKey_.clear();
+        emit changed();
+        return;
+    }
+    const QString key = entryKey(change->flag, change->programId);
+    inFlightKey_ = key;
+    inFlightValue_ = change->value;
+    upload(change->flag, change->programId, change->value,
+           [this, key, sent, alive = QPointer<Outbox>(this)](bool ok) {
+               if (!alive) return;
+               inFlightKey_.clear();
+               // Only the entry as it was sent leaves; one replaced meanwhile waits its turn.
+               if (ok && DB::outbox && DB::outbox->get(Key(key.toStdString())) == sent) drop(key);
+               sendNext();
+           });
+}
+
+void Outbox::noteProbe(bool connected) {
+    if (!connected || sending_ || pendingCount() == 0) return;
+    if (lastAutomaticRound_.isValid() &&
+        lastAutomaticRound_.elapsed() < retry_.intervalAsDuration().count())
+        return;
+    lastAutomaticRound_.start();
+    sendNow();
+}
+
+void Outbox::tick() {
+    if (sending_ || pendingCount() == 0) return;
+    isConnected([alive = QPointer<Outbox>(this)](bool connected) {
+        if (!alive || !connected || alive->sending_) return;
+        alive->lastAutomaticRound_.start();
+        alive->sendNow();
+    });
+}
+
+void Outbox::updateTimer() {
+    const bool wanted = pendingCount() > 0;
+    if (wanted && !retry_.isActive()) retry_.start();
+    if (!wanted) retry_.stop();
+}
+
+void Outbox::reapplyOverPrograms() {
+    if (!DB::program) return;
+    // Program key -> the record as downloaded with the pending flags set, in the order of the
+    // first change of each program.
+    std::vector<std::pair<Key, Value::Map>> updates;
+    for (const PendingChange& change : pending()) {
+        const Key key(change.programId.toStdString());
+        auto update = std::find_if(updates.begin(), updates.end(),
+                                   [&key](const auto& u) { return u.first == key; });
+        const Value::Map* base = update != updates.end() ? &update->second : nullptr;
+        std::optional<Value> record;
+        if (!base) {
+            record = DB::program->get(key);
+            if (!record || !record->isMap()) continue;
+            base = &record->asMap();
+        }
+        const std::string member = flagKey(change.flag).toStdString();
+        const Value value(change.value ? "1" : "0");
+        auto it = std::find_if(base->begin(), base->end(), [&member](const auto& kv) {
+            return kv.first.isText() && kv.first.asText() == member;
+        });
+        if (it != base->end() && it->second == value) continue;
+        Value::Map map = *base;  // a copy: a record read from the box is never changed in place
+        if (it != base->end())
+            map[std::size_t(it - base->begin())].second = value;
+        else
+            map.emplace_back(Value(member), value);
+        if (update != updates.end())
+            update->second = std::move(map);
+        else
+            updates.emplace_back(key, std::move(map));
+    }
+    if (updates.empty()) return;
+    const int count = int(updates.size());
+    std::vector<std::pair<Key, Value>> entries;
+    for (auto& [key, map] : updates) entries.emplace_back(key, Value::map(std::move(map)));
+    try {
+        DB::program->putAll(std::move(entries));
+    } catch (const std::exception& e) {
+        showMessage(QStringLiteral("Could not apply the unsent changes over the downloaded "
+                                   "programs: %1")
+                        .arg(QString::fromUtf8(e.what())),
+                    kFailure);
+        return;
+    }
+    lastReapplied_ = Reapplied{QDateTime::currentDateTimeUtc(), count};
+    emit reapplied();
+}

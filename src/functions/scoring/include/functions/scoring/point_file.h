@@ -1,0 +1,46 @@
+#pragma once
+// The point table file, with which the desks of one office share their point table: a JSON object
+// with one member per point key, all 56 of them in the order of the point configuration grid
+// (grade rows in table order, within a row the rank columns in table order, within a cell "ind"
+// before "grp"), each value the stored text ("0" for a key never set, "" for a field left empty).
+// zelvari-export prints the same bytes.
+
+#include <boxstore/box.h>
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "functions/scoring/points.h"
+
+// The 56 point keys in grid order.
+QStringList pointKeysInGridOrder();
+
+// The file's bytes for `table`: the object indented by two spaces, ending in a line break.
+QByteArray pointTableJson(const PointTable& table);
+
+struct PointFileRead {
+    // Every point key with the file's text, in grid order; empty when the file was refused.
+    std::vector<std::pair<QString, QString>> values;
+    // Why the file is refused, naming what is wrong; empty when it is a point table.
+    QString error;
+};
+
+// Reads a point table file. Refused: bytes that are not JSON, JSON that is not an object, a member
+// that is not a point key, a point key missing, a value that is not a text of decimal digits
+// (the empty text is one: the point configuration stores it for a field left empty).
+PointFileRead readPointTableFile(const QByteArray& bytes);
+
+struct PointChange {
+    QString key;
+    QString oldText;  // as the point configuration shows it: "0" for a key never set
+    QString newText;
+};
+
+// The values of `file` that differ from `table`, in grid order.
+std::vector<PointChange> pointTableChanges(const PointTable& table, const PointFileRead& file);
+
+// Stores the new texts in one write of the box. Throws boxstore::BoxError when the write fails;
+// the box is then unchanged.
+void storePointChanges(boxstore::Box& rankPoint, const std::vector<PointChange>& changes);

@@ -1,0 +1,165 @@
+#include "view/configs/point_file.h"
+
+#include <QAccessible>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "components/common/controls.h"
+#include "components/common/navigation.h"
+#include "components/common/snack.h"
+#include "components/common/theme.h"
+#include "data/tables.h"
+#include "models/db.h"
+
+namespace {
+
+// A point file is a few kilobytes; anything far larger is not one.
+constexpr qint64 kMaxFileBytes = 1 << 20;
+
+QString fromView(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
+
+// Where a key sits in the configuration grid, as its field is named: "A+ rank 1 Individual".
+QString placeOf(const QString& key) {
+    const QStringList parts = key.split(QLatin1Char('-'));
+    if (parts.size() != 3) return key;
+    QString grade = parts[1], rank = parts[0];
+    for (const TableEntry& g : grades)
+        if (fromView(g.value) == parts[1]) grade = fromView(g.label);
+    for (const TableEntry& r : ranks)
+        if (fromView(r.value) == parts[0]) rank = fromView(r.label);
+    return QStringLiteral("%1, rank %2, %3")
+        .arg(grade, rank,
+             parts[2] == QLatin1String("grp") ? QStringLiteral("Group")
+                                              : QStringLiteral("Individual"));
+}
+
+QString shown(const QString& text) { return text.isEmpty() ? QStringLiteral("(empty)") : text; }
+
+QPushButton* textButton(const QString& label, const char* objectName) {
+    auto* button = new QPushButton(label);
+    button->setObjectName(QLatin1String(objectName));
+    button->setProperty("textButton", true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+PointTable currentTable() {
+    return DB::rankPoint ? PointTable::read(*DB::rankPoint) : PointTable();
+}
+
+}  // namespace
+
+bool exportPointTableTo(const QString& path) {
+    QSaveFile file(path);
+    const QByteArray bytes = pointTableJson(currentTable());
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        snack(QStringLiteral("Could not write the point table to %1: %2")
+                  .arg(QDir::toNativeSeparators(path), file.errorString()),
+              theme::failure);
+        return false;
+    }
+    snack(QStringLiteral("Point table written to %1").arg(QDir::toNativeSeparators(path)));
+    return true;
+}
+
+DialogOverlay* importPointTableFrom(const QString& path) {
+    PointFileRead read;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        read.error = QStringLiteral("The file cannot be read: %1.").arg(file.errorString());
+    } else if (file.size() > kMaxFileBytes) {
+        read.error = QStringLiteral("The file is far too large for a point table.");
+    } else {
+        read = readPointTableFile(file.readAll());
+    }
+    Navigator* nav = Navigator::instance();
+    if (!nav) return nullptr;
+    return nav->showDialog(new PointFileImport(QFileInfo(path).fileName(), read));
+}
+
+PointFileImport::PointFileImport(const QString& fileName, const PointFileRead& read,
+                                 QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("pointFileImport"));
+    if (read.error.isEmpty()) changes_ = pointTableChanges(currentTable(), read);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 24, 16);
+    column->setSpacing(12);
+    column->addWidget(text(QStringLiteral("Import Point Table"),
+                           {.color = theme::accent, .italic = false, .size = 20, .weight = 700}));
+
+    QString message;
+    QColor colour = theme::onBackground;
+    if (!read.error.isEmpty()) {
+        message = QStringLiteral("%1 is not a point table and was not imported. %2")
+                      .arg(fileName, read.error);
+        colour = theme::failure;
+    } else if (changes_.empty()) {
+        message =
+            QStringLiteral("%1 holds the same values as this desk's point table.").arg(fileName);
+    } else {
+        message = QStringLiteral("%1 changes %2 of the 56 point values:")
+                      .arg(fileName)
+                      .arg(changes_.size());
+    }
+    QLabel* label =
+        text(message, {.color = colour, .italic = false, .size = std::nullopt, .weight = 400});
+    label->setObjectName(QStringLiteral("pointImportMessage"));
+    label->setWordWrap(true);
+    label->setAccessibleName(message);
+    label->setMinimumWidth(460);
+    column->addWidget(label);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    if (!changes_.empty()) {
+        auto* list = new QListWidget;
+        list->setObjectName(QStringLiteral("pointImportChanges"));
+        list->setAccessibleName(QStringLiteral("Changed point values"));
+        for (const PointChange& c : changes_)
+            list->addItem(QStringLiteral("%1 (%2): %3 → %4")
+                              .arg(placeOf(c.key), c.key, shown(c.oldText), shown(c.newText)));
+        list->setMinimumHeight(std::min(int(changes_.size()), 10) * 24 + 8);
+        column->addWidget(list, 1);
+        QPushButton* cancel = textButton(QStringLiteral("Cancel"), "pointImportCancel");
+        QPushButton* confirmButton = textButton(QStringLiteral("Import"), "pointImportConfirm");
+        connect(cancel, &QPushButton::clicked, this, [this] { Navigator::closeDialogOf(this); });
+        connect(confirmButton, &QPushButton::clicked, this, &PointFileImport::confirm);
+        buttons->addWidget(cancel);
+        buttons->addWidget(confirmButton);
+        confirmButton->setDefault(true);
+    } else {
+        QPushButton* close = textButton(QStringLiteral("Close"), "pointImportCancel");
+        connect(close, &QPushButton::clicked, this, [this] { Navigator::closeDialogOf(this); });
+        buttons->addWidget(close);
+    }
+    column->addLayout(buttons);
+
+    if (!read.error.isEmpty()) {
+        QAccessibleEvent alert(label, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
+}
+
+void PointFileImport::confirm() {
+    if (!DB::rankPoint) return;
+    try {
+        storePointChanges(*DB::rankPoint, changes_);
+    } catch (const std::exception& e) {
+        snack(QStringLiteral("Could not store the imported point table: %1")
+                  .arg(QString::fromUtf8(e.what())),
+              theme::failure);
+        return;
+    }
+    snack(QStringLiteral("Imported %1 point values").arg(changes_.size()));
+    Navigator::closeDialogOf(this);
+}

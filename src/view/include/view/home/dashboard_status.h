@@ -1,0 +1,41 @@
+#pragma once
+// What the dashboard's status panel shows, read from the boxes, the download status and the
+// outbox in one pass each, and the panel's texts. Plain data and functions: tests read them
+// without a window.
+
+#include <QDateTime>
+#include <QString>
+#include <array>
+#include <optional>
+
+struct DataLine {
+    QString label;  // "Programs", "Students", "Teams", "Participations"
+    int records = 0;
+    std::optional<QDateTime> lastDownload;  // this run's last successful download
+    bool downloading = false;               // participations only: a download is under way
+};
+
+struct DashboardStatus {
+    std::array<DataLine, 4> data;
+    int resultsRecorded = 0;    // ranked participations
+    int announcedPrograms = 0;  // programs whose "resultAnnounced" is "1"
+    int pendingChanges = 0;
+    bool sending = false;
+    std::optional<QDateTime> reappliedAt;  // pending flags laid over the last program download
+    int reappliedPrograms = 0;
+};
+
+// Reads the open boxes of DB (a null handle counts as an empty box), DownloadStatus and the
+// current outbox. Records that cannot be read count as records but never as results.
+DashboardStatus readDashboardStatus();
+
+// "12 records", "1 record".
+QString recordsText(int records);
+// "downloaded at 10:42:03" (local time), "not downloaded yet", "downloading…" while the first
+// download runs and "downloaded at 10:42:03, downloading again…" while a later one runs.
+QString downloadText(const DataLine& line);
+// "3 changes not yet on the server", "1 change not yet on the server", or "Every change is on the
+// server".
+QString pendingText(int pending);
+// The note after a program download that met pending flags; empty when there was none.
+QString reappliedText(const DashboardStatus& status);

@@ -1,0 +1,198 @@
+// The outbox of flag uploads through the public operations and the crafted server: what is kept
+// when the server does not answer "success", what is sent again and when, what survives a
+// restart, and the pending flags laid over a program download.
+
+#include "api/outbox.h"
+
+#include <boxstore/box.h>
+#include <boxstore/value.h>
+
+#include <QTest>
+#include <memory>
+
+#include "api/api.h"
+#include "api_fixture.h"
+#include "functions/settings.h"
+#include "models/db.h"
+
+namespace {
+
+using boxstore::Value;
+using namespace std::chrono_literals;
+
+const QByteArray kSuccess = R"({"status":"success"})";
+
+CraftedReply json(const QByteArray& body, int status = 200) {
+    return {httpResponse(status, "application/json", body)};
+}
+
+// What the server received, as "path body" lines without the key field.
+QStringList posts(const CraftedServer& server) {
+    QStringList out;
+    for (const ReceivedRequest& r : server.requests()) {
+        if (r.method != "POST") continue;
+        QByteArray body = r.body;
+        body.replace("api=" + kApiKey.toLatin1() + "&", "");
+        out << QString::fromLatin1(r.target + ' ' + body);
+    }
+    return out;
+}
+
+class OutboxTest : public ApiTest {
+protected:
+    void SetUp() override {
+        ApiTest::SetUp();
+        // Long enough that only the test decides when pending changes go out again.
+        outbox = std::make_unique<Outbox>(1h);
+    }
+    void TearDown() override {
+        outbox.reset();
+        ApiTest::TearDown();
+    }
+
+    void pointAt(const QUrl& base) {
+        AppSettings s = appSettings();
+        s.baseUrl = base;
+        setAppSettings(s);
+    }
+    bool press(ProgramFlag flag, const char* id, bool value) {
+        return runAndAnswer([&](auto done) {
+            if (flag == ProgramFlag::ResultAnnounced)
+                syncAnnounced(QString::fromLatin1(id), value, done);
+            else
+                enableOrDisableResultSync(QString::fromLatin1(id), value, done);
+        });
+    }
+    // (program, flag, value) of the pending changes in the order they go out.
+    QStringList pendingList() const {
+        QStringList out;
+        for (const PendingChange& c : outbox->pending())
+            out << QStringLiteral("%1 %2 %3")
+                       .arg(c.programId, flagKey(c.flag), c.value ? QStringLiteral("1") : "0");
+        return out;
+    }
+    void sendRound() {
+        outbox->sendNow();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !outbox->sending(); }, 10000));
+    }
+
+    std::unique_ptr<Outbox> outbox;
+};
+
+TEST_F(OutboxTest, ARefusedChangeIsKeptUntilTheServerAnswersSuccess) {
+    // Refused as sent, refused again on the first resend (status 500), accepted on the second.
+    server.setAnswer([](const ReceivedRequest&, int index) {
+        if (index == 0) return json(R"({"status":"error"})");
+        if (index == 1) return json("oops", 500);
+        return json(kSuccess);
+    });
+    EXPECT_FALSE(press(ProgramFlag::ResultAnnounced, "9", true));
+    EXPECT_EQ(pendingList(), QStringList{"9 resultAnnounced 1"});
+
+    sendRound();
+    EXPECT_EQ(pendingList(), QStringList{"9 resultAnnounced 1"}) << "a 500 is no success";
+
+    sendRound();
+    EXPECT_TRUE(pendingList().isEmpty());
+    EXPECT_EQ(posts(server), QStringList({"/programs/syncAnnounced.php id=9&sync=1",
+                                          "/programs/syncAnnounced.php id=9&sync=1",
+                                          "/programs/syncAnnounced.php id=9&sync=1"}));
+}
+
+TEST_F(OutboxTest, OfflinePressesOfOneFlagSendOnlyTheLastValueInTheOrderOfMaking) {
+    server.setAnswer([](const ReceivedRequest&, int) { return json(kSuccess); });
+    pointAt(closedPortUrl());
+    EXPECT_FALSE(press(ProgramFlag::ResultAnnounced, "5", true));
+    EXPECT_FALSE(press(ProgramFlag::ResultDeclared, "6", true));
+    EXPECT_FALSE(press(ProgramFlag::ResultAnnounced, "5", true));
+    EXPECT_FALSE(press(ProgramFlag::ResultAnnounced, "5", false));
+    EXPECT_EQ(DB::outbox->count(), 2u);
+    // Program 5's last change was made after program 6's, so it goes out second.
+    EXPECT_EQ(pendingList(), QStringList({"6 resultDeclared 1", "5 resultAnnounced 0"}));
+
+    pointAt(server.url());
+    sendRound();
+    EXPECT_EQ(posts(server), QStringList({"/programs/syncResult.php id=6&sync=1",
+                                          "/programs/syncAnnounced.php id=5&sync=0"}));
+    EXPECT_TRUE(pendingList().isEmpty());
+}
+
+TEST_F(OutboxTest, ASuccessfulLaterUploadOfTheSameFlagEmptiesItsEntry) {
+    server.setAnswer([](const ReceivedRequest&, int index) {
+        return json(index == 0 ? R"({"status":"no"})" : kSuccess);
+    });
+    EXPECT_FALSE(press(ProgramFlag::ResultDeclared, "3", true));
+    EXPECT_EQ(outbox->pendingCount(), 1);
+    EXPECT_TRUE(press(ProgramFlag::ResultDeclared, "3", false));
+    EXPECT_EQ(outbox->pendingCount(), 0);
+}
+
+TEST_F(OutboxTest, PendingChangesSurviveARestartAndGoOutAfterTheFirstProbe) {
+    server.setAnswer([](const ReceivedRequest& r, int) {
+        return json(r.method == "GET" ? QByteArray("probe page") : kSuccess);
+    });
+    pointAt(closedPortUrl());
+    EXPECT_FALSE(press(ProgramFlag::ResultAnnounced, "12", true));
+    outbox.reset();
+    reopenStore();
+    EXPECT_EQ(DB::outbox->count(), 1u);
+
+    pointAt(server.url());
+    outbox = std::make_unique<Outbox>(1h);  // as at start-up: it probes by itself at once
+    ASSERT_TRUE(QTest::qWaitFor([this] { return outbox->pendingCount() == 0; }, 10000));
+    ASSERT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(server.requests()[0].target, "/probe");
+    EXPECT_EQ(posts(server), QStringList{"/programs/syncAnnounced.php id=12&sync=1"});
+}
+
+TEST_F(OutboxTest, TheRetryTimerSendsAgainWhileChangesArePending) {
+    outbox = std::make_unique<Outbox>(50ms);
+    server.setAnswer([](const ReceivedRequest& r, int) {
+        return json(r.method == "GET" ? QByteArray("probe page") : kSuccess);
+    });
+    pointAt(closedPortUrl());
+    EXPECT_FALSE(press(ProgramFlag::ResultDeclared, "4", false));
+    pointAt(server.url());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return outbox->pendingCount() == 0; }, 10000));
+    EXPECT_EQ(posts(server), QStringList{"/programs/syncResult.php id=4&sync=0"});
+}
+
+TEST_F(OutboxTest, AProgramDownloadKeepsThePendingFlagOnTop) {
+    server.setAnswer([](const ReceivedRequest& r, int) {
+        if (r.method == "POST") return json(R"({"status":"error"})");
+        return json(
+            R"({"statusMsg":"AVAILABLE","data":[)"
+            R"({"id":"7","name":"Essay","resultDeclared":"0","resultAnnounced":"0","x":"kept"},)"
+            R"({"id":"8","name":"Song","resultAnnounced":"0"}]})");
+    });
+    EXPECT_FALSE(press(ProgramFlag::ResultAnnounced, "7", true));
+    EXPECT_FALSE(press(ProgramFlag::ResultDeclared, "7", true));
+    EXPECT_FALSE(press(ProgramFlag::ResultAnnounced, "99", true));  // not in the download
+    EXPECT_FALSE(outbox->lastReapplied());
+
+    runDownload(getPrograms);
+    ASSERT_TRUE(QTest::qWaitFor([] { return DB::program->count() == 2; }, 5000));
+    const auto seven = DB::program->get("7");
+    ASSERT_TRUE(seven);
+    EXPECT_EQ(*seven, Value::map({{"id", "7"},
+                                  {"name", "Essay"},
+                                  {"resultDeclared", "1"},
+                                  {"resultAnnounced", "1"},
+                                  {"x", "kept"}}));
+    EXPECT_EQ(DB::program->get("8")->find("resultAnnounced")->asText(), "0");
+    ASSERT_TRUE(outbox->lastReapplied());
+    EXPECT_EQ(outbox->lastReapplied()->count, 1);
+    EXPECT_EQ(outbox->pendingCount(), 3) << "applied locally, still owed to the server";
+}
+
+TEST_F(OutboxTest, AnOutboxThatCannotBeWrittenShowsARedMessage) {
+    server.setAnswer([](const ReceivedRequest&, int) { return json(R"({"status":"error"})"); });
+    DB::outbox->close();
+    EXPECT_FALSE(press(ProgramFlag::ResultAnnounced, "9", true));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].text.startsWith("Could not keep the unsent change of program 9"))
+        << shown[0].text.toStdString();
+    EXPECT_EQ(shown[0].color, QColor(0xC6, 0x28, 0x28));
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// The dashboard's status panel through its widgets, over boxes in a temporary store and a
+// loopback server that answers every request with 404; and the panel's texts.
+
+#include "view/home/home.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "../fake_fest_server.h"
+#include "api/download_status.h"
+#include "api/outbox.h"
+#include "components/common/controls.h"
+#include "functions/settings.h"
+#include "functions/startup.h"
+#include "models/db.h"
+#include "view/home/dashboard_status.h"
+
+namespace {
+
+using boxstore::Value;
+using namespace std::chrono_literals;
+
+Value program(const char* id, const char* announced) {
+    return Value::map({{"id", id}, {"name", "P"}, {"resultAnnounced", announced}});
+}
+Value participation(const char* id, const char* rank) {
+    return Value::map({{"id", id}, {"programid", "1"}, {"rank", rank}});
+}
+Value pendingEntry(const char* id, const char* flag, qint64 time) {
+    return Value::map(
+        {{"programid", id}, {"flag", flag}, {"value", "1"}, {"time", Value::integer(time)}});
+}
+
+class Dashboard : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    FakeFestServer server;
+    StartupResult store = openFestStore(dir.filePath("store"));
+    std::unique_ptr<Outbox> outbox;
+
+    void SetUp() override {
+        ASSERT_TRUE(store.store) << store.error.toStdString();
+        setAppSettings({QUrl(server.baseUrl()), QStringLiteral("0123456789abcdef0123456789abcdef"),
+                        QUrl(server.baseUrl())});
+        DB::program->putAll(
+            {{"1", program("1", "1")}, {"2", program("2", "0")}, {"3", program("3", "0")}});
+        DB::programList->putAll({{"10", participation("10", "1")},
+                                 {"11", participation("11", "0")},
+                                 {"12", participation("12", "2")}});
+        DB::outbox->put("2|resultAnnounced", pendingEntry("2", "resultAnnounced", 1000));
+        DB::outbox->put("3|resultDeclared", pendingEntry("3", "resultDeclared", 2000));
+        outbox = std::make_unique<Outbox>(1h);
+    }
+    void TearDown() override {
+        outbox.reset();
+        // Let a probe the outbox started at construction finish before the server goes.
+        QTest::qWait(50);
+    }
+
+    static QString textOf(const QWidget& home, const char* name) {
+        const auto* label = home.findChild<QLabel*>(QLatin1String(name));
+        return label ? label->text() : QStringLiteral("<missing %1>").arg(QLatin1String(name));
+    }
+};
+
+TEST_F(Dashboard, ThePanelCountsRecordsResultsAnnouncementsAndPendingChanges) {
+    Home home;
+    home.show();
+    EXPECT_EQ(textOf(home, "statusProgramsCount"), "3 records");
+    EXPECT_EQ(textOf(home, "statusPrograms"), "not downloaded yet");
+    EXPECT_EQ(textOf(home, "statusParticipationsCount"), "3 records");
+    EXPECT_EQ(textOf(home, "statusTeamsCount"), "0 records");
+    EXPECT_EQ(textOf(home, "statusResults"), "Results recorded: 2");
+    EXPECT_EQ(textOf(home, "statusAnnounced"), "Announced programs: 1");
+    EXPECT_EQ(textOf(home, "statusPending"), "2 changes not yet on the server");
+    // Screen readers read the panel's lines by their accessible names.
+    EXPECT_EQ(home.findChild<QLabel*>("statusPending")->accessibleName(),
+              "2 changes not yet on the server");
+
+    // A result recorded elsewhere shows after the event loop has turned.
+    DB::programList->put("13", participation("13", "3"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return textOf(home, "statusResults").endsWith("3"); }));
+
+    // "Send now" sends both pending changes in the order made; the server refuses (404), so both
+    // stay and the button is ready again.
+    auto* sendNow = home.findChild<QPushButton*>("sendNow");
+    ASSERT_TRUE(sendNow);
+    EXPECT_EQ(sendNow->text(), "Send now");
+    EXPECT_TRUE(sendNow->isEnabled());
+    EXPECT_TRUE(sendNow->focusPolicy() & Qt::TabFocus);
+    sendNow->setFocus();
+    QTest::keyClick(sendNow, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.paths().size() >= 2 && !outbox->sending(); }));
+    EXPECT_EQ(server.paths().filter("/programs/"),
+              QStringList({"/programs/syncAnnounced.php", "/programs/syncResult.php"}));
+    EXPECT_EQ(textOf(home, "statusPending"), "2 changes not yet on the server");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sendNow->isEnabled(); }));
+
+    DB::outbox->clear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sendNow->isEnabled(); }));
+    EXPECT_EQ(textOf(home, "statusPending"), "Every change is on the server");
+}
+
+TEST_F(Dashboard, SyncParticipationStartsNoSecondDownloadWhileOneRuns) {
+    Home home;
+    home.show();
+    auto* button = home.findChild<FxIconLargeButton*>("syncParticipation");
+    ASSERT_TRUE(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(DownloadStatus::instance().participationRunning());
+    QTest::mouseClick(button, Qt::LeftButton);  // before the first download has returned
+    // The panel's redraw is due before the reply can arrive.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return textOf(home, "statusParticipations") == QString::fromUtf8("downloading…"); }));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !DownloadStatus::instance().participationRunning(); }));
+    EXPECT_EQ(server.paths().filter("participation"), QStringList{"/participation/get.php"});
+    // A failed download leaves the line as it was.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return textOf(home, "statusParticipations") == QLatin1String("not downloaded yet");
+    }));
+}
+
+TEST(DashboardTexts, SayCountsTimesAndPendingChanges) {
+    const QDateTime at(QDate(2024, 3, 1), QTime(9, 5, 7));
+    EXPECT_EQ(recordsText(1), "1 record");
+    EXPECT_EQ(recordsText(0), "0 records");
+    EXPECT_EQ(downloadText({"Teams", 4, at, false}), "downloaded at 09:05:07");
+    EXPECT_EQ(downloadText({"Teams", 4, at, true}), "downloaded at 09:05:07, downloading again…");
+    EXPECT_EQ(downloadText({"Teams", 4, std::nullopt, false}), "not downloaded yet");
+    EXPECT_EQ(pendingText(1), "1 change not yet on the server");
+    EXPECT_EQ(pendingText(12), "12 changes not yet on the server");
+
+    DashboardStatus status;
+    EXPECT_EQ(reappliedText(status), "");
+    status.reappliedAt = at;
+    status.reappliedPrograms = 2;
+    EXPECT_EQ(reappliedText(status),
+              "Unsent changes applied again on top of the program download at 09:05:07 (2 "
+              "programs)");
+}
+
+}  // namespace
