@@ -44,6 +44,16 @@ int stopStartup(const QString& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --help needs no window system: answer it before the toolkit looks for a display, so that
+    // it works on a machine without one (an installed package checked over ssh, for instance).
+    {
+        QStringList arguments;
+        for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+        if (parseCommandLine(arguments).helpRequested) {
+            std::fputs(qPrintable(commandLineHelp()), stdout);
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Zelvari"));
     QCoreApplication::setApplicationName(QStringLiteral("Zelvari Software"));
