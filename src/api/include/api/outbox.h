@@ -3,11 +3,15 @@
 // "success" is kept in "outboxBox" and sent again later, so that a refusal, a lost connection or a
 // time-out leaves no decision of this desk unsent, across restarts too.
 //
-// - enableOrDisableResultSync() and syncAnnounced() go through sendProgramFlag(): the change is
-//   sent at once, as before; when it fails it is kept, replacing any pending change of the same
-//   flag of the same program (only the last value is ever sent). A successful upload of a flag
-//   removes its pending entry. Of several presses of one flag, only the answer to the latest
-//   decides (an older request answered late changes nothing here).
+// - enableOrDisableResultSync() and syncAnnounced() go through sendProgramFlag(). The flag uploads
+//   of one program (presses and resends alike) leave one at a time, in the order they were asked
+//   for, each after the answer to the one before, so the server applies them in the desk's order:
+//   a change is sent at once when nothing of its program is on its way, and otherwise waits; a
+//   later press of a flag whose earlier press still waits only changes the value that will be
+//   sent (the server ends with the desk's last value either way). When a press fails it is kept,
+//   replacing any pending change of the same flag of the same program (only the last value is
+//   ever sent). A successful upload of a flag removes its pending entry. Of several presses of
+//   one flag, only the answer to the latest decides.
 // - Pending changes are sent again one at a time, in the order they were made: after a successful
 //   connectivity probe (at most once per retry interval), on every tick of the retry timer (which
 //   runs while any are pending and probes first), and on sendNow(). An entry leaves only when the
