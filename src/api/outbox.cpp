@@ -140,7 +140,7 @@ QString flagKey(ProgramFlag flag) {
 void sendProgramFlag(ProgramFlag flag, const QString& id, bool value,
                      std::function<void(bool)> done) {
     Outbox* outbox = Outbox::current();
-    const quint64 press = outbox ? outbox->noteSending(flag, id) : 0;
+    const quint64 press = outbox ? outbox->noteSending(flag, id, value) : 0;
     Lane& lane = lanes()[id];
     for (Queued& q : lane.waiting) {
         if (q.press && q.press->flag == flag) {
@@ -198,10 +198,12 @@ std::vector<PendingChange> Outbox::pending() const {
 
 int Outbox::pendingCount() const { return DB::outbox ? int(DB::outbox->count()) : 0; }
 
-quint64 Outbox::noteSending(ProgramFlag flag, const QString& id) {
+quint64 Outbox::noteSending(ProgramFlag flag, const QString& id, bool value) {
     const quint64 press = ++presses_;
     lastMadeMs_ = std::max(QDateTime::currentMSecsSinceEpoch(), lastMadeMs_ + 1);
-    latestPress_[entryKey(flag, id)] = Press{press, lastMadeMs_};
+    latestPress_[entryKey(flag, id)] =
+        Press{press, lastMadeMs_,
+              PendingChange{id, flag, value, QDateTime::fromMSecsSinceEpoch(lastMadeMs_, Qt::UTC)}};
     return press;
 }
 
@@ -339,7 +341,14 @@ void Outbox::reapplyOverPrograms() {
     // Program key -> the record as downloaded with the pending flags set, in the order of the
     // first change of each program.
     std::vector<std::pair<Key, Value::Map>> updates;
-    for (const PendingChange& change : pending()) {
+    // The kept changes and the presses still waiting for their answer (made while the download
+    // was on its way, the record it brought does not hold them yet), the latest last.
+    std::vector<PendingChange> changes = pending();
+    for (const auto& [key, press] : latestPress_) changes.push_back(press.change);
+    std::stable_sort(
+        changes.begin(), changes.end(),
+        [](const PendingChange& a, const PendingChange& b) { return a.madeAt < b.madeAt; });
+    for (const PendingChange& change : changes) {
         const Key key(change.programId.toStdString());
         auto update = std::find_if(updates.begin(), updates.end(),
                                    [&key](const auto& u) { return u.first == key; });

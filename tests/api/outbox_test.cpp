@@ -224,4 +224,25 @@ TEST_F(OutboxTest, UploadsOfOneProgramGoOneAtATimeAndEndWithTheDesksValue) {
     EXPECT_EQ(outbox->pendingCount(), 0);
 }
 
+// A press made while a program download is on its way is not undone by the refill that follows:
+// the record the download brings is from before the press.
+TEST_F(OutboxTest, AProgramDownloadKeepsAPressStillWaitingForItsAnswer) {
+    server.setAnswer([](const ReceivedRequest& r, int) {
+        if (r.method == "POST") {
+            CraftedReply reply = json(kSuccess);
+            reply.delayMs = 1500;
+            return reply;
+        }
+        return json(R"({"statusMsg":"AVAILABLE","data":[{"id":"7","resultAnnounced":"0"}]})");
+    });
+    bool answered = false;
+    syncAnnounced("7", true, [&answered](bool) { answered = true; });
+    runDownload(getPrograms);
+    ASSERT_TRUE(QTest::qWaitFor([] { return DB::program->count() == 1; }, 5000));
+    EXPECT_FALSE(answered);
+    EXPECT_EQ(DB::program->get("7")->find("resultAnnounced")->asText(), "1");
+    ASSERT_TRUE(QTest::qWaitFor([&answered] { return answered; }, 5000));
+    EXPECT_EQ(outbox->pendingCount(), 0);
+}
+
 }  // namespace

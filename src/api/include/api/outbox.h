@@ -16,8 +16,9 @@
 //   connectivity probe (at most once per retry interval), on every tick of the retry timer (which
 //   runs while any are pending and probes first), and on sendNow(). An entry leaves only when the
 //   server answers "success" for it, and only when it was not replaced meanwhile.
-// - After a program download refill, every pending change whose program is in the box is applied
-//   again on top of the downloaded record: the desk's last decision wins until the server has it.
+// - After a program download refill, every pending change, and every press still waiting for its
+//   answer, whose program is in the box is applied again on top of the downloaded record: the
+//   desk's last decision wins until the server has it.
 // - A write of "outboxBox" or "programBox" that fails shows a red message bar naming it.
 //
 // One Outbox is current at a time (the latest constructed one still alive); the uploads use it.
@@ -87,7 +88,7 @@ public:
     void reapplyOverPrograms();
     // Called by sendProgramFlag(): returns the number of this press (its time of making is taken
     // now), then the answer to it.
-    quint64 noteSending(ProgramFlag flag, const QString& id);
+    quint64 noteSending(ProgramFlag flag, const QString& id, bool value);
     void noteAnswer(ProgramFlag flag, const QString& id, bool value, quint64 press, bool ok);
 
 signals:
@@ -112,6 +113,7 @@ private:
     struct Press {
         quint64 number;
         qint64 madeMs;
+        PendingChange change;
     };
     std::map<QString, Press> latestPress_;  // by entry key
     quint64 presses_ = 0;
