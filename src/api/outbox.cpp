@@ -5,7 +5,10 @@
 #include <QColor>
 #include <QPointer>
 #include <algorithm>
+#include <deque>
 #include <exception>
+#include <map>
+#include <memory>
 
 #include "api/api.h"
 #include "functions/message_bus.h"
@@ -49,6 +52,58 @@ void upload(ProgramFlag flag, const QString& id, bool value, std::function<void(
                  std::move(done));
 }
 
+// The flag uploads of each program leave one at a time, in the order they were asked for, so
+// that the server applies them in that order: parallel requests can arrive in any order, and the
+// server would then end with a value the desk no longer holds. A task starts its upload and calls
+// its `finish` once the answer is in; the program's next task starts then.
+using Finish = std::function<void()>;
+using Task = std::function<void(Finish)>;
+
+// A press still waiting in its program's lane: a later press of the same flag changes its value
+// rather than queueing behind it (the server needs only the last value).
+struct WaitingPress {
+    ProgramFlag flag;
+    bool value;
+    quint64 press;
+    std::vector<std::function<void(bool)>> dones;  // of every press it stands for
+};
+
+struct Queued {
+    Task task;
+    std::shared_ptr<WaitingPress> press;  // set for a press, null for a resend
+};
+
+struct Lane {
+    std::deque<Queued> waiting;
+    bool running = false;
+};
+
+std::map<QString, Lane>& lanes() {
+    static std::map<QString, Lane> byProgram;
+    return byProgram;
+}
+
+void runLane(const QString& id) {
+    auto it = lanes().find(id);
+    if (it == lanes().end() || it->second.running) return;
+    if (it->second.waiting.empty()) {
+        lanes().erase(it);
+        return;
+    }
+    Queued next = std::move(it->second.waiting.front());
+    it->second.waiting.pop_front();
+    it->second.running = true;
+    next.task([id] {
+        lanes()[id].running = false;
+        runLane(id);
+    });
+}
+
+void enqueue(const QString& id, Queued item) {
+    lanes()[id].waiting.push_back(std::move(item));
+    runLane(id);
+}
+
 const std::string* textMember(const Value& map, const char* name) {
     const Value* v = map.isMap() ? map.find(name) : nullptr;
     return v && v->isText() ? &v->asText() : nullptr;
@@ -85,12 +140,30 @@ QString flagKey(ProgramFlag flag) {
 void sendProgramFlag(ProgramFlag flag, const QString& id, bool value,
                      std::function<void(bool)> done) {
     Outbox* outbox = Outbox::current();
-    const quint64 press = outbox ? outbox->noteSending(flag, id) : 0;
-    upload(flag, id, value, [flag, id, value, press, done = std::move(done)](bool ok) {
-        // The outbox of the press, if it is still the current one.
-        if (Outbox* o = Outbox::current(); o && press) o->noteAnswer(flag, id, value, press, ok);
-        if (done) done(ok);
-    });
+    const quint64 press = outbox ? outbox->noteSending(flag, id, value) : 0;
+    Lane& lane = lanes()[id];
+    for (Queued& q : lane.waiting) {
+        if (q.press && q.press->flag == flag) {
+            q.press->value = value;
+            q.press->press = press;
+            q.press->dones.push_back(std::move(done));
+            return;
+        }
+    }
+    auto waiting = std::make_shared<WaitingPress>(WaitingPress{flag, value, press, {}});
+    waiting->dones.push_back(std::move(done));
+    Task task = [flag, id, waiting](Finish finish) {
+        const bool sent = waiting->value;
+        upload(flag, id, sent, [flag, id, sent, waiting, finish = std::move(finish)](bool ok) {
+            // The outbox of the press, if it is still the current one.
+            if (Outbox* o = Outbox::current(); o && waiting->press)
+                o->noteAnswer(flag, id, sent, waiting->press, ok);
+            for (const auto& done : waiting->dones)
+                if (done) done(ok);
+            finish();
+        });
+    };
+    enqueue(id, Queued{std::move(task), std::move(waiting)});
 }
 
 Outbox::Outbox(std::chrono::milliseconds retryInterval, QObject* parent)
@@ -125,10 +198,12 @@ std::vector<PendingChange> Outbox::pending() const {
 
 int Outbox::pendingCount() const { return DB::outbox ? int(DB::outbox->count()) : 0; }
 
-quint64 Outbox::noteSending(ProgramFlag flag, const QString& id) {
+quint64 Outbox::noteSending(ProgramFlag flag, const QString& id, bool value) {
     const quint64 press = ++presses_;
     lastMadeMs_ = std::max(QDateTime::currentMSecsSinceEpoch(), lastMadeMs_ + 1);
-    latestPress_[entryKey(flag, id)] = Press{press, lastMadeMs_};
+    latestPress_[entryKey(flag, id)] =
+        Press{press, lastMadeMs_,
+              PendingChange{id, flag, value, QDateTime::fromMSecsSinceEpoch(lastMadeMs_, Qt::UTC)}};
     return press;
 }
 
@@ -193,15 +268,11 @@ void Outbox::sendNow() {
 
 void Outbox::sendNext() {
     std::optional<PendingChange> change;
-    Value sent;
     while (!round_.empty() && !change) {
         const QString key = round_.back();
         round_.pop_back();
-        // Read again: an entry sent or replaced since the round began goes as it is now.
-        if (auto entry = DB::outbox ? DB::outbox->get(Key(key.toStdString())) : std::nullopt) {
+        if (auto entry = DB::outbox ? DB::outbox->get(Key(key.toStdString())) : std::nullopt)
             change = readEntry(*entry);
-            sent = *entry;
-        }
     }
     if (!change) {
         sending_ = false;
@@ -210,16 +281,35 @@ void Outbox::sendNext() {
         return;
     }
     const QString key = entryKey(change->flag, change->programId);
-    inFlightKey_ = key;
-    inFlightValue_ = change->value;
-    upload(change->flag, change->programId, change->value,
-           [this, key, sent, alive = QPointer<Outbox>(this)](bool ok) {
-               if (!alive) return;
-               inFlightKey_.clear();
-               // Only the entry as it was sent leaves; one replaced meanwhile waits its turn.
-               if (ok && DB::outbox && DB::outbox->get(Key(key.toStdString())) == sent) drop(key);
-               sendNext();
-           });
+    // In the program's lane, behind the presses already waiting there; the entry is read again
+    // when its turn comes: one sent or replaced meanwhile goes as it is then, or not at all.
+    enqueue(
+        change->programId,
+        Queued{[this, key, alive = QPointer<Outbox>(this)](Finish finish) {
+                   std::optional<Value> entry =
+                       alive && DB::outbox ? DB::outbox->get(Key(key.toStdString())) : std::nullopt;
+                   std::optional<PendingChange> now = entry ? readEntry(*entry) : std::nullopt;
+                   if (!now) {
+                       finish();
+                       if (alive) sendNext();
+                       return;
+                   }
+                   inFlightKey_ = key;
+                   inFlightValue_ = now->value;
+                   upload(
+                       now->flag, now->programId, now->value,
+                       [this, key, sent = *entry, alive, finish = std::move(finish)](bool ok) {
+                           finish();
+                           if (!alive) return;
+                           inFlightKey_.clear();
+                           // Only the entry as it was sent leaves; one replaced meanwhile
+                           // waits its turn.
+                           if (ok && DB::outbox && DB::outbox->get(Key(key.toStdString())) == sent)
+                               drop(key);
+                           sendNext();
+                       });
+               },
+               nullptr});
 }
 
 void Outbox::noteProbe(bool connected) {
@@ -251,7 +341,14 @@ void Outbox::reapplyOverPrograms() {
     // Program key -> the record as downloaded with the pending flags set, in the order of the
     // first change of each program.
     std::vector<std::pair<Key, Value::Map>> updates;
-    for (const PendingChange& change : pending()) {
+    // The kept changes and the presses still waiting for their answer (made while the download
+    // was on its way, the record it brought does not hold them yet), the latest last.
+    std::vector<PendingChange> changes = pending();
+    for (const auto& [key, press] : latestPress_) changes.push_back(press.change);
+    std::stable_sort(
+        changes.begin(), changes.end(),
+        [](const PendingChange& a, const PendingChange& b) { return a.madeAt < b.madeAt; });
+    for (const PendingChange& change : changes) {
         const Key key(change.programId.toStdString());
         auto update = std::find_if(updates.begin(), updates.end(),
                                    [&key](const auto& u) { return u.first == key; });

@@ -2,8 +2,15 @@
 
 #include <QMetaObject>
 
-BoxWatch::BoxWatch(boxstore::Box& box, QObject* parent) : QObject(parent), box_(box) {
-    listener_ = box_.listen([this](std::span<const boxstore::BoxEvent>) {
+BoxWatch::BoxWatch(boxstore::Box& box, QObject* parent) : QObject(parent) { watch(box); }
+
+BoxWatch::BoxWatch(const std::vector<boxstore::Box*>& boxes, QObject* parent) : QObject(parent) {
+    for (boxstore::Box* box : boxes)
+        if (box) watch(*box);
+}
+
+void BoxWatch::watch(boxstore::Box& box) {
+    const auto id = box.listen([this](std::span<const boxstore::BoxEvent>) {
         if (pending_) return;
         pending_ = true;
         // Queued with this object as context: dropped if the watch is destroyed first.
@@ -15,6 +22,9 @@ BoxWatch::BoxWatch(boxstore::Box& box, QObject* parent) : QObject(parent), box_(
             },
             Qt::QueuedConnection);
     });
+    watched_.emplace_back(&box, id);
 }
 
-BoxWatch::~BoxWatch() { box_.unlisten(listener_); }
+BoxWatch::~BoxWatch() {
+    for (const auto& [box, id] : watched_) box->unlisten(id);
+}

@@ -279,8 +279,8 @@ TEST_F(DownloadTest, RecordsAreStoredAsReceivedUnderTheirKey) {
     });
     putOld(*DB::program, "id");
     runDownload(getPrograms);
-    // Cleared at once; filled after the wait.
-    EXPECT_EQ(DB::program->count(), 0u);
+    // The old records stay in sight during the wait; the new ones replace them after it.
+    EXPECT_EQ(keysOf(*DB::program), QStringList{QStringLiteral("old")});
     waitPastRefill();
 
     const Value song = Value::map({

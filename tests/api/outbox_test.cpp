@@ -195,4 +195,54 @@ TEST_F(OutboxTest, AnOutboxThatCannotBeWrittenShowsARedMessage) {
     EXPECT_EQ(shown[0].color, QColor(0xC6, 0x28, 0x28));
 }
 
+// Presses of one program go out one at a time, in the order pressed, each after the answer to
+// the one before; a press made while an earlier one of its flag still waits only changes that
+// waiting value. Another program's uploads are not held up.
+TEST_F(OutboxTest, UploadsOfOneProgramGoOneAtATimeAndEndWithTheDesksValue) {
+    server.setAnswer([](const ReceivedRequest&, int) {
+        CraftedReply reply = json(kSuccess);
+        reply.delayMs = 300;
+        return reply;
+    });
+    int answered = 0;
+    const auto count = [&answered](bool) { ++answered; };
+    syncAnnounced("21", true, count);
+    syncAnnounced("21", false, count);
+    enableOrDisableResultSync("21", true, count);
+    syncAnnounced("21", true, count);  // the waiting "0" becomes "1"
+    syncAnnounced("909", false, count);
+    QTest::qWait(100);
+    EXPECT_EQ(posts(server).size(), 2) << "one upload of program 21 and one of 909 on their way";
+
+    ASSERT_TRUE(QTest::qWaitFor([&answered] { return answered == 5; }, 10000));
+    EXPECT_EQ(posts(server).filter("id=21"),
+              QStringList({"/programs/syncAnnounced.php id=21&sync=1",
+                           "/programs/syncAnnounced.php id=21&sync=1",
+                           "/programs/syncResult.php id=21&sync=1"}));
+    EXPECT_EQ(posts(server).filter("id=909"),
+              QStringList({"/programs/syncAnnounced.php id=909&sync=0"}));
+    EXPECT_EQ(outbox->pendingCount(), 0);
+}
+
+// A press made while a program download is on its way is not undone by the refill that follows:
+// the record the download brings is from before the press.
+TEST_F(OutboxTest, AProgramDownloadKeepsAPressStillWaitingForItsAnswer) {
+    server.setAnswer([](const ReceivedRequest& r, int) {
+        if (r.method == "POST") {
+            CraftedReply reply = json(kSuccess);
+            reply.delayMs = 1500;
+            return reply;
+        }
+        return json(R"({"statusMsg":"AVAILABLE","data":[{"id":"7","resultAnnounced":"0"}]})");
+    });
+    bool answered = false;
+    syncAnnounced("7", true, [&answered](bool) { answered = true; });
+    runDownload(getPrograms);
+    ASSERT_TRUE(QTest::qWaitFor([] { return DB::program->count() == 1; }, 5000));
+    EXPECT_FALSE(answered);
+    EXPECT_EQ(DB::program->get("7")->find("resultAnnounced")->asText(), "1");
+    ASSERT_TRUE(QTest::qWaitFor([&answered] { return answered; }, 5000));
+    EXPECT_EQ(outbox->pendingCount(), 0);
+}
+
 }  // namespace

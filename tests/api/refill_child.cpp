@@ -28,12 +28,12 @@ int runRefillChild(int argc, char** argv) {
 
     int code = 3;  // the download never completed
     getPrograms([&code, kill] {
-        if (DB::program->count() != 0) {
-            code = 4;  // not cleared in memory
+        if (DB::program->count() != 2) {
+            code = 4;  // the old records went out of sight before the refill
             QCoreApplication::exit(code);
             return;
         }
-        std::puts("cleared");
+        std::puts("waiting");
         std::fflush(stdout);
         if (kill) ::kill(getpid(), SIGKILL);
         // Let the 500 ms wait and the refill run, then leave.

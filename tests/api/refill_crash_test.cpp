@@ -1,9 +1,11 @@
-// A process killed between the clear and the refill of a box must reopen with the records it had
-// before the download: the clear is kept in memory until the one write that puts the new records.
+// A process killed between the download and the refill of a box must reopen with the records it
+// had before the download: the old records stay, in memory and on disk, until the one write that
+// replaces them with the new ones.
 //
 // The test binary runs itself as the child (see main.cpp): the child opens the store, downloads
-// the programs from the test's server and, once the download has completed and the box is empty
-// in memory, either kills itself with SIGKILL during the 500 ms wait or lets the refill finish.
+// the programs from the test's server and, once the download has completed and the box still
+// shows its old records, either kills itself with SIGKILL during the 500 ms wait or lets the
+// refill finish.
 
 #include <boxstore/store.h>
 #include <signal.h>
@@ -55,7 +57,7 @@ TEST(RefillCrashTest, AKillDuringTheWaitKeepsTheOldRecords) {
         ASSERT_TRUE(
             QTest::qWaitFor([&child] { return child.state() == QProcess::NotRunning; }, 15000));
         const QByteArray said = child.readAllStandardOutput();
-        EXPECT_TRUE(said.contains("cleared")) << said.toStdString();
+        EXPECT_TRUE(said.contains("waiting")) << said.toStdString();
         if (kill) {
             EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
             EXPECT_EQ(child.exitCode(), SIGKILL);

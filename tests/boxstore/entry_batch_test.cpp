@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -232,5 +233,56 @@ TEST(EntryBatch, AFailedWriteIsUndoneLikePutAll) {
 }
 
 #endif
+
+// A refill swaps the whole content in one step: readers see the old entries, then the new ones,
+// never an empty box; listeners hear once; the file is replaced by rename; a write that fails
+// leaves the old content in memory and on disk.
+TEST(ReplaceAll, SwapsTheWholeContentInOneStep) {
+    TempDir dir;
+    Store store(dir.path());
+    Box& box = store.open("b");
+    box.putAll({{"1", Value("one")}, {"2", Value("two")}});
+    const std::string path = store.dataFilePath("b");
+    const ByteVec oldFile = boxtest::readFile(path);
+
+    int calls = 0;
+    std::vector<std::size_t> countsSeen;
+    Events events;
+    box.listen([&](std::span<const BoxEvent> es) {
+        ++calls;
+        countsSeen.push_back(box.count());
+        for (const auto& e : es) events.emplace_back(shown(e.key), e.deleted);
+    });
+
+    // The write fails (a directory stands where the new file is made): old content, old file.
+    std::filesystem::create_directory(dir.file("b.cellac"));
+    EXPECT_THROW(box.replaceAll(batchOf({{"3", Value("three")}})), BoxError);
+    EXPECT_EQ(box.keys(), (std::vector<Key>{"1", "2"}));
+    EXPECT_EQ(box.get("2"), Value("two"));
+    EXPECT_EQ(boxtest::readFile(path), oldFile);
+    EXPECT_EQ(
+        events,
+        (Events{{"1", true}, {"2", true}, {"3", false}, {"3", true}, {"1", false}, {"2", false}}));
+    std::filesystem::remove(dir.file("b.cellac"));
+
+    calls = 0;
+    countsSeen.clear();
+    events.clear();
+    box.replaceAll(batchOf({{"3", Value("three")}, {"2", Value("two again")}}));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(countsSeen, std::vector<std::size_t>{2}) << "never empty, even for listeners";
+    EXPECT_EQ(events, (Events{{"1", true}, {"2", false}, {"3", false}}));
+    EXPECT_EQ(box.get("2"), Value("two again"));
+    EXPECT_FALSE(box.contains("1"));
+    EXPECT_EQ(
+        boxtest::readFile(path),
+        boxtest::concat({boxtest::frame(boxtest::textKey("3"), boxtest::textValue("three")),
+                         boxtest::frame(boxtest::textKey("2"), boxtest::textValue("two again"))}));
+
+    box.put("4", Value("four"));  // appended to the new file
+    box.close();
+    Store again(dir.path());
+    EXPECT_EQ(again.open("b").keys(), (std::vector<Key>{"2", "3", "4"}));
+}
 
 }  // namespace

@@ -84,6 +84,12 @@ TEST(LargeButtons, RunTheirActionOrAreDisabledWithoutOne) {
     QTest::mouseClick(&icon, Qt::LeftButton);
     QTest::mouseClick(&plain, Qt::LeftButton);
     EXPECT_EQ(presses, 11);
+    // A double click as the window system delivers it: press, release, double click, release.
+    QTest::mousePress(&plain, Qt::LeftButton);
+    QTest::mouseRelease(&plain, Qt::LeftButton);
+    QTest::mouseDClick(&plain, Qt::LeftButton);
+    QTest::mouseRelease(&plain, Qt::LeftButton);
+    EXPECT_EQ(presses, 21) << "a double click is one press";
 
     FxIconLargeButton idleIcon("sync", {}, "Nothing");
     FxButtonLarge idlePlain({}, "Nothing");

@@ -43,6 +43,22 @@ TEST(BoxWatch, CoalescesTheChangesOfOneTurn) {
     EXPECT_EQ(emitted, 2);
 }
 
+TEST(BoxWatch, ChangesToSeveralBoxesInOneTurnAreOneSignal) {
+    Fixture f;
+    boxstore::Box& other = f.store.open("programBox");
+    BoxWatch watch({&f.box, nullptr, &other});
+    int emitted = 0;
+    QObject::connect(&watch, &BoxWatch::changed, [&] { ++emitted; });
+
+    f.box.put("a", boxstore::Value("x"));
+    other.put("b", boxstore::Value("y"));
+    settle();
+    EXPECT_EQ(emitted, 1);
+    other.put("c", boxstore::Value("z"));  // either box alone is seen
+    settle();
+    EXPECT_EQ(emitted, 2);
+}
+
 TEST(BoxWatch, StopsListeningWhenDestroyed) {
     Fixture f;
     int emitted = 0;

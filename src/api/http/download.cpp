@@ -88,11 +88,10 @@ void reportNotStored(const char* boxName, const std::exception& e) {
 
 void refill(const Endpoint& endpoint, Box* box, EntryBatch records) {
     const std::uint64_t generation = ++generations()[box];
-    box->clearDeferred();
     auto putAll = [slot = endpoint.box, name = endpoint.boxName, box, generation](EntryBatch& all) {
         if (generations()[box] != generation || *slot != box) return;  // a newer refill won
         try {
-            box->putAll(std::move(all));
+            box->replaceAll(std::move(all));
             noteRefilled(slot);
         } catch (const std::exception& e) {
             reportNotStored(name, e);

@@ -7,13 +7,12 @@
 // - The records are gathered while the reply is parsed, each as soon as it is complete, into a
 //   boxstore::EntryBatch (their encoded frames); no record is held as a value beyond its own
 //   parse, and the reply's body is let go before the refill.
-// - The clear is Box::clearDeferred(): screens see the empty box at once while the data file
-//   keeps the old records. After the wait, one Box::putAll() of the batch puts every record and
-//   replaces the file in one step, so a process that dies in between reopens with the old
-//   records.
+// - The box keeps its old records during the wait, so that screens never show it empty; after
+//   the wait, one Box::replaceAll() of the batch swaps in the new records and replaces the file
+//   in one step, so that a process that dies before or during it reopens with the old records.
 // - A refill whose write fails (a full disk, a file another program holds) leaves the box with
-//   the records its file still holds (the store takes the clear back) and is reported: one line
-//   on standard output and a red message bar saying that the download could not be stored.
+//   its old records and is reported: one line on standard output and a red message bar saying
+//   that the download could not be stored.
 // - Each refill of a box takes a new generation number; a refill whose number is no longer the
 //   box's latest when its wait ends does nothing. Overlapping downloads of one box therefore
 //   leave exactly the records of the reply that arrived last.
@@ -33,7 +32,7 @@ struct Endpoint {
     const char* keyMember;     // member whose value keys each record
     boxstore::Box** box;       // the DB handle of the box to refill
     const char* boxName;       // the box's name as the application spells it ("programBox")
-    int refillDelayMs;         // wait between the clear and the puts; 0 puts at once
+    int refillDelayMs;         // wait between the reply and the refill; 0 refills at once
 };
 
 void download(const Endpoint& endpoint, std::function<void()> done);

@@ -3,7 +3,7 @@
 #include "http/download.h"
 #include "models/db.h"
 
-// The participation endpoint is called without the API key, and its refill follows the clear at
+// The participation endpoint is called without the API key, and its refill follows the reply at
 // once, in the same event-loop turn. DownloadStatus counts the downloads under way, so that the
 // button and the periodic refresh never start one while another runs.
 void getParticipation(std::function<void()> done) {

@@ -281,6 +281,15 @@ void Box::putBatch(EntryBatch&& batch) {
     d_->writeFrames(std::move(taken.d_->frames), taken.d_->count);
 }
 
+void Box::replaceWithBatch(EntryBatch&& batch) {
+    EntryBatch taken = std::move(batch);
+    if (!taken.d_) {
+        d_->replaceWith(detail::Bytes(), 0);
+        return;
+    }
+    d_->replaceWith(std::move(taken.d_->frames), taken.d_->count);
+}
+
 void Box::remove(const Key& key) {
     d_->ensureWritable();
     detail::checkKey(key);
@@ -405,6 +414,73 @@ void Box::Impl::writeFrames(detail::Bytes&& frames, std::size_t count) {
         frames.release();
     }
     commit(base, count);
+}
+
+void Box::Impl::replaceWith(detail::Bytes&& frames, std::size_t count) {
+    ensureWritable();
+    std::exception_ptr listenerError;
+    {
+        BusyGuard guard(busy);
+        const bool tell = !listeners.empty();
+        // The old content is set aside whole, so that a failed write can bring it back.
+        std::vector<Key> oldKeys;
+        if (tell) {
+            oldKeys.reserve(index.size());
+            index.forEach([&](const Key& k, const Entry&) { oldKeys.push_back(k); });
+        }
+        detail::Bytes oldImage = std::move(image);
+        detail::KeyIndex oldIndex = std::move(index);
+        index.clear();
+        const std::uint64_t oldDeleted = deleted;
+        const std::uint64_t oldBlocked = autoCompactBlockedUntil;
+
+        image = std::move(frames);
+        deleted = 0;
+        std::uint64_t offset = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::uint32_t length = detail::readU32(image.data() + offset);
+            const Key key = keyAt(offset);
+            if (index.put(key, Entry{offset, length})) ++deleted;  // a key named twice
+            offset += length;
+        }
+        // The events of the change: each key that is gone, then each entry of the new content.
+        auto eventsFrom = [&](const std::vector<Key>& before) {
+            std::vector<BoxEvent> events;
+            if (!tell) return events;
+            events.reserve(before.size() + index.size());
+            for (const Key& k : before)
+                if (!index.find(k)) events.push_back(BoxEvent{k, true});
+            index.forEach([&](const Key& k, const Entry&) {
+                events.push_back(BoxEvent{k, false});
+            });
+            return events;
+        };
+        listenerError = notify(eventsFrom(oldKeys));
+
+        try {
+            replaceFileWith(image);
+            replacePending = false;
+        } catch (...) {
+            std::vector<Key> newKeys;
+            if (tell) {
+                newKeys.reserve(index.size());
+                index.forEach([&](const Key& k, const Entry&) { newKeys.push_back(k); });
+            }
+            image = std::move(oldImage);
+            index = std::move(oldIndex);
+            deleted = oldDeleted;
+            autoCompactBlockedUntil = oldBlocked;
+            if (tell) {
+                std::vector<BoxEvent> back = eventsFrom(newKeys);
+                busy = false;
+                notify(back);  // the write's error is what the caller must see
+            }
+            throw;
+        }
+        autoCompactBlockedUntil = 0;
+    }
+    maybeCompact();
+    if (listenerError) std::rethrow_exception(listenerError);
 }
 
 void Box::Impl::commit(std::size_t base, std::size_t count) {

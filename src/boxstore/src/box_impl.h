@@ -58,6 +58,8 @@ struct Box::Impl {
     // Puts already encoded (an EntryBatch's frames): placed behind the end of the image, then
     // committed. Taken over as the image when the image is empty.
     void writeFrames(detail::Bytes&& frames, std::size_t count);
+    // Makes `frames` (puts only, as an EntryBatch holds) the whole content: see Box::replaceAll.
+    void replaceWith(detail::Bytes&& frames, std::size_t count);
     // Commits the `count` frames that lie in the image from `base` to its end: in memory,
     // listeners told, then one append of all of them (or the whole new file after
     // clearDeferred); undone in memory, image cut back to `base`, when the file write fails.

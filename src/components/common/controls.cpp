@@ -1,6 +1,7 @@
 #include "components/common/controls.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -84,6 +85,12 @@ QSize MaterialButton::sizeHint() const {
 void MaterialButton::changeEvent(QEvent* event) {
     if (event->type() == QEvent::EnabledChange) addShadow(this, isEnabled() ? 2 : 0);
     QAbstractButton::changeEvent(event);
+}
+
+void MaterialButton::mouseDoubleClickEvent(QMouseEvent* event) {
+    // The second press of a double click is no press: the button acts once. (The default takes
+    // it for a press, and the release after it would act a second time.)
+    event->accept();
 }
 
 void MaterialButton::paintEvent(QPaintEvent*) {

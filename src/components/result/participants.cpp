@@ -15,20 +15,28 @@ const Value kNameKey("name");
 struct StudentName {
     QString stored;  // goes into the entry's "name"
     bool known = false;
+    QString team;       // the student's "team", when a text
+    QString morvaneId;  // the student's "morvaneId", when a text
 };
 
+QString textMember(const Value& map, const char* name) {
+    const Value* v = map.isMap() ? map.find(name) : nullptr;
+    return v && v->isText() ? toQString(v->asText()) : QString();
+}
+
 StudentName studentName(const Value* studentId, const boxstore::Box& students) {
-    if (!studentId || !studentId->isText()) return {QStringLiteral("Unknown"), false};
+    if (!studentId || !studentId->isText()) return {QStringLiteral("Unknown"), false, {}, {}};
     const std::string& id = studentId->asText();
-    if (id.empty() || id.size() > 255) return {QStringLiteral("Unknown"), false};
+    if (id.empty() || id.size() > 255) return {QStringLiteral("Unknown"), false, {}, {}};
     const std::optional<Value> student = students.get(boxstore::Key(id));
-    if (!student) return {QStringLiteral("Unknown"), false};
+    if (!student) return {QStringLiteral("Unknown"), false, {}, {}};
     const Value* name = student->isMap() ? student->find("name") : nullptr;
     if (!name || !name->isText()) {
         noteSkippedRecord(students.name(), boxstore::Key(id));
-        return {QStringLiteral("Unknown"), false};
+        return {QStringLiteral("Unknown"), false, {}, {}};
     }
-    return {toQString(name->asText()), true};
+    return {toQString(name->asText()), true, textMember(*student, "team"),
+            textMember(*student, "morvaneId")};
 }
 
 }  // namespace
@@ -40,6 +48,8 @@ ParticipantEntry participantEntry(const Value& participation, const boxstore::Bo
     const Value* studentId = participation.find("studentid");
     const StudentName student = studentName(studentId, students);
     entry.name = student.stored;
+    entry.team = student.team;
+    entry.morvaneId = student.morvaneId;
     if (student.known && !entry.name.isEmpty()) {
         entry.label = entry.name;
     } else {

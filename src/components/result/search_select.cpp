@@ -1,7 +1,9 @@
 #include "components/result/search_select.h"
 
 #include <QAbstractListModel>
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,15 +12,19 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "components/common/controls.h"
 #include "components/common/icons.h"
+#include "components/common/name_detail.h"
 #include "components/common/navigation.h"
 #include "components/common/theme.h"
 #include "components/result/drop.h"
+#include "functions/search.h"
 #include "models/box_watch.h"
 #include "models/db.h"
+#include "models/records.h"
 
 namespace {
 constexpr int kListHeight = 320;
@@ -26,16 +32,20 @@ constexpr int kPickerWidth = 440;
 constexpr int kRowIcon = 20;
 }  // namespace
 
-// The rows of the picker: the displayed entries, each drawn by the default item delegate as the
-// kind's icon and the entry's label.
+// The rows of the picker: the displayed entries, each the kind's icon, the entry's label and,
+// in smaller grey text, the student's team and Morvane ID.
 class ParticipantListModel : public QAbstractListModel {
 public:
+    static constexpr int DetailRole = Qt::UserRole + 1;
+
     ParticipantListModel(const QString& kind, QObject* parent)
         : QAbstractListModel(parent), icon_(iconOf(iconForKind(kind), theme::primary, kRowIcon)) {}
 
-    void reset(const std::vector<ParticipantEntry>* full, std::vector<int> rows) {
+    void reset(const std::vector<ParticipantEntry>* full, const QStringList* details,
+               std::vector<int> rows) {
         beginResetModel();
         full_ = full;
+        details_ = details;
         rows_ = std::move(rows);
         endResetModel();
     }
@@ -46,10 +56,15 @@ public:
     }
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() >= rowCount()) return {};
+        const QString& detail = details_->at(rows_[index.row()]);
         switch (role) {
             case Qt::DisplayRole:
-            case Qt::AccessibleTextRole:
                 return entry(index.row()).label;
+            case Qt::AccessibleTextRole:
+                return detail.isEmpty() ? entry(index.row()).label
+                                        : entry(index.row()).label + QStringLiteral(", ") + detail;
+            case DetailRole:
+                return detail;
             case Qt::DecorationRole:
                 return icon_;
             default:
@@ -60,8 +75,33 @@ public:
 private:
     QIcon icon_;
     const std::vector<ParticipantEntry>* full_ = nullptr;
+    const QStringList* details_ = nullptr;
     std::vector<int> rows_;
 };
+
+namespace {
+
+// Paints a picker row: the kind's icon, then the label with its grey detail after it.
+class ParticipantRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem plain = option;
+        initStyleOption(&plain, index);
+        plain.text.clear();  // the ground, the focus and the icon as the style draws them
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &plain, p, widget);
+        const QRect textRect =
+            style->subElementRect(QStyle::SE_ItemViewItemText, &plain, widget).adjusted(2, 0, 0, 0);
+        paintNameWithDetail(p, textRect, option.font, index.data(Qt::DisplayRole).toString(),
+                            index.data(ParticipantListModel::DetailRole).toString());
+    }
+};
+
+}  // namespace
 
 QString iconForKind(const QString& kind) {
     if (kind == QLatin1String("book")) return QStringLiteral("book");
@@ -114,6 +154,7 @@ SearchSelect::SearchSelect(ParticipantCallback onSelect, const QString& programI
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setSpacing(2);
+    list_->setItemDelegate(new ParticipantRowDelegate(list_));
     connect(list_, &QListView::clicked, this,
             [this](const QModelIndex& index) { choose(index.row()); });
     connect(list_, &QListView::activated, this,
@@ -140,37 +181,57 @@ SearchSelect::SearchSelect(ParticipantCallback onSelect, const QString& programI
     layout->addWidget(done, 0, Qt::AlignRight);
 
     setFocusProxy(search_);
-    if (DB::programList) {
-        watch_ = new BoxWatch(*DB::programList, this);
-        connect(watch_, &BoxWatch::changed, this, &SearchSelect::rebuild);
-    }
+    // The entries read the participations, the students and the teams' names.
+    watch_ = new BoxWatch({DB::programList, DB::students, DB::campus}, this);
+    connect(watch_, &BoxWatch::changed, this, &SearchSelect::rebuild);
     rebuild();
 }
 
 SearchSelect::~SearchSelect() = default;
 
 void SearchSelect::rebuild() {
+    const QModelIndex current = list_->currentIndex();
+    const QString currentId = current.isValid() ? model_->entry(current.row()).id : QString();
     full_.clear();
     texts_.clear();
+    details_.clear();
     if (DB::programList && DB::students)
         full_ = participantEntries(programId_, *DB::programList, *DB::students);
     texts_.reserve(static_cast<qsizetype>(full_.size()));
-    for (const ParticipantEntry& e : full_) texts_ << entryText(e.record).toLower();
-    std::vector<int> all(full_.size());
-    for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
-    showDisplayed(std::move(all));
+    details_.reserve(static_cast<qsizetype>(full_.size()));
+    QHash<QString, QString> teamNames;  // by campusId, looked up once each
+    for (const ParticipantEntry& e : full_) {
+        // The record's text form and the Morvane ID are what the search looks in.
+        texts_ << foldForSearch(entryText(e.record) + QLatin1Char('\n') + e.morvaneId);
+        QString team = e.team;
+        if (!team.isEmpty() && DB::campus && team.size() <= 255) {
+            auto known = teamNames.find(team);
+            if (known == teamNames.end()) {
+                const auto record =
+                    readRecord<TeamObj>(*DB::campus, boxstore::Key(team.toStdString()));
+                known = teamNames.insert(team, record ? record->name : team.toUpper());
+            }
+            team = *known;
+        }
+        QStringList detail;
+        if (!team.isEmpty()) detail << team;
+        if (!e.morvaneId.isEmpty()) detail << e.morvaneId;
+        details_ << detail.join(QStringLiteral(" · "));
+    }
+    // The search text stays: the rows are its matches among the new entries.
+    showDisplayed(searchMatches(texts_, search_->text()));
+    for (int row = 0; !currentId.isEmpty() && row < model_->rowCount(); ++row) {
+        if (model_->entry(row).id == currentId) {
+            list_->setCurrentIndex(model_->index(row));
+            break;
+        }
+    }
 }
 
-void SearchSelect::search(const QString& text) {
-    const QString needle = text.toLower();
-    std::vector<int> rows;
-    for (qsizetype i = 0; i < texts_.size(); ++i)
-        if (texts_[i].contains(needle)) rows.push_back(static_cast<int>(i));
-    showDisplayed(std::move(rows));
-}
+void SearchSelect::search(const QString& text) { showDisplayed(searchMatches(texts_, text)); }
 
 void SearchSelect::showDisplayed(std::vector<int> rows) {
-    model_->reset(&full_, std::move(rows));
+    model_->reset(&full_, &details_, std::move(rows));
     const bool empty = model_->rowCount() == 0;
     area_->setCurrentWidget(empty ? static_cast<QWidget*>(nothing_) : list_);
     if (!empty) list_->setCurrentIndex(model_->index(0));

@@ -2,17 +2,13 @@
 
 #include <QAbstractListModel>
 #include <QListView>
-#include <QStackedWidget>
-#include <QVBoxLayout>
 
 #include "api/api.h"
-#include "components/common/common_layout.h"
 #include "components/common/controls.h"
 #include "components/common/snack.h"
 #include "functions/text.h"
 #include "models/db.h"
 #include "view/teams/list_rows.h"
-#include "view/teams/section_bar.h"
 #include "view/teams/student_dialog.h"
 
 // The champion rows of one drawing: the student's name and, at the right end, the points.
@@ -38,6 +34,8 @@ public:
                 return r.name();
             case rowrole::Icon:
                 return QStringLiteral("person");
+            case rowrole::Key:
+                return r.id;
             case rowrole::Trailing:
                 return QString::number(r.point);
             case Qt::AccessibleTextRole:
@@ -64,54 +62,46 @@ std::vector<std::pair<QString, QString>> sectionButtons() {
 
 }  // namespace
 
-Champions::Champions(QWidget* parent) : QWidget(parent), model_(new ChampionsModel(this)) {
-    setObjectName(QStringLiteral("champions"));
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 20, 8, 0);
-    column->setSpacing(0);
-    sections_ = new SectionBar(sectionButtons(), filter_);
-    column->addWidget(sections_, 0, Qt::AlignLeft);
-    column->addWidget(br(16));
-
-    list_ = browsingList(model_, new ListRowDelegate(ListRowDelegate::Trailing::Text, 56, 24),
-                         [this](int row) { openStudent(row); });
-    list_->setObjectName(QStringLiteral("championsList"));
-    // The same download as "Fetch Programs" on the results and students screens.
-    empty_ = emptyState(QStringLiteral("No Student Found"), QStringLiteral("Fetch Programs"), [] {
-        snack(QStringLiteral("Fetching Programs..."));
-        getPrograms();
-    });
-    empty_->setObjectName(QStringLiteral("championsEmpty"));
-    stack_ = new QStackedWidget;
-    stack_->addWidget(list_);
-    stack_->addWidget(empty_);
-    column->addWidget(stack_, 1);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(commonLayout(content, QStringLiteral("champions")));
-
-    connect(sections_, &SectionBar::selectedChanged, this, [this](const QString& key) {
-        filter_ = key;
-        redraw();
-    });
+Champions::Champions(QWidget* parent)
+    : SectionPage({.objectName = QStringLiteral("champions"),
+                   .menuKey = QStringLiteral("champions"),
+                   .sections = sectionButtons(),
+                   .selected = QStringLiteral("minor"),
+                   .model = new ChampionsModel,
+                   .delegate = new ListRowDelegate(ListRowDelegate::Trailing::Text, 56, 24),
+                   .listName = QStringLiteral("championsList"),
+                   .emptyName = QStringLiteral("championsEmpty"),
+                   .emptyMessage = QStringLiteral("No Student Found"),
+                   // The same download as "Fetch Programs" on the results and students screens.
+                   .emptyButton = QStringLiteral("Fetch Programs"),
+                   .emptyAction =
+                       [] {
+                           snack(QStringLiteral("Fetching Programs..."));
+                           getPrograms();
+                       },
+                   .trailing = nullptr,
+                   .watched = {DB::programList, DB::program, DB::students, DB::rankPoint}},
+                  parent) {
     redraw();
 }
 
-void Champions::redraw() {
+ChampionsModel* Champions::model() const { return static_cast<ChampionsModel*>(list()->model()); }
+
+bool Champions::recompute() {
     std::vector<ChampionRow> rows;
     if (DB::programList && DB::program && DB::students && DB::rankPoint)
         rows = championRows(*DB::programList, *DB::program, *DB::students,
-                            PointTable::read(*DB::rankPoint), filter_);
-    const bool none = rows.empty();
-    model_->reset(std::move(rows));
-    stack_->setCurrentWidget(none ? empty_ : static_cast<QWidget*>(list_));
+                            PointTable::read(*DB::rankPoint), sectionFilter());
+    const bool any = !rows.empty();
+    model()->reset(std::move(rows));
+    return any;
 }
 
+void Champions::open(int row) { openStudent(row); }
+
 void Champions::openStudent(int row) {
-    if (row < 0 || row >= model_->rowCount()) return;
-    const ChampionRow& r = model_->row(row);
+    if (row < 0 || row >= model()->rowCount()) return;
+    const ChampionRow& r = model()->row(row);
     if (r.student) {
         openStudentView(*r.student);
         return;

@@ -21,18 +21,17 @@
 #include "components/common/snack.h"
 #include "components/common/theme.h"
 #include "components/common/view_item.h"
+#include "functions/search.h"
 #include "models/box_watch.h"
 #include "models/db.h"
 #include "models/skipped_records.h"
 #include "view/programs/single_view.h"
+#include "view/teams/list_rows.h"
 
 namespace {
 
 const QString kSynced = QStringLiteral("Result Synced");
 const QString kNotSynced = QStringLiteral("Result Not Synced");
-constexpr int kIcon = 24;
-constexpr int kButton = 40;
-constexpr int kPadX = 16;
 
 bool isSynced(const ProgramObj& p) { return p.resultDeclared == QLatin1String("1"); }
 
@@ -57,7 +56,7 @@ QString textOr(const boxstore::Value* v, const QString& fallback = {}) {
 void ProgramListModel::load(const boxstore::Box& box) {
     beginResetModel();
     full_.clear();
-    lowerNames_.clear();
+    folded_.clear();
     full_.reserve(box.count());
     box.forEach([this, &box](const boxstore::Key& key, const boxstore::Value& record) {
         const boxstore::Value* id = record.isMap() ? record.find("id") : nullptr;
@@ -75,23 +74,29 @@ void ProgramListModel::load(const boxstore::Box& box) {
                          textOr(record.find("section")),
                          textOr(record.find("resultDeclared")) == QLatin1String("1")});
     });
-    rows_.resize(full_.size());
-    for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i] = static_cast<int>(i);
+    applySearch();
     endResetModel();
 }
 
 void ProgramListModel::filter(const QString& search) {
-    if (lowerNames_.size() != full_.size()) {
-        lowerNames_.clear();
-        lowerNames_.reserve(full_.size());
-        for (const Row& r : full_) lowerNames_.push_back(r.name.toLower());
-    }
-    const QString needle = search.toLower();
     beginResetModel();
-    rows_.clear();
-    for (std::size_t i = 0; i < full_.size(); ++i)
-        if (lowerNames_[i].contains(needle)) rows_.push_back(static_cast<int>(i));
+    search_ = search;
+    applySearch();
     endResetModel();
+}
+
+void ProgramListModel::applySearch() {
+    if (search_.isEmpty()) {
+        rows_.resize(full_.size());
+        for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i] = static_cast<int>(i);
+        return;
+    }
+    if (folded_.size() != static_cast<qsizetype>(full_.size())) {
+        folded_.clear();
+        folded_.reserve(static_cast<qsizetype>(full_.size()));
+        for (const Row& r : full_) folded_ << foldForSearch(r.name);
+    }
+    rows_ = searchMatches(folded_, search_);
 }
 
 std::optional<ProgramObj> ProgramListModel::program(int row) const {
@@ -136,10 +141,7 @@ QVariant ProgramListModel::data(const QModelIndex& index, int role) const {
 
 // ---- ProgramRowDelegate ----
 
-QRect ProgramRowDelegate::syncButtonRect(const QRect& row) {
-    return QRect(row.right() - kPadX - kButton + 1, row.center().y() - kButton / 2 + 1, kButton,
-                 kButton);
-}
+QRect ProgramRowDelegate::syncButtonRect(const QRect& row) { return programRowButton(row); }
 
 QSize ProgramRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
     return {option.rect.width() > 0 ? option.rect.width() : 400, kRowHeight};
@@ -149,69 +151,20 @@ void ProgramRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
                                const QModelIndex& index) const {
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
-    const QRect r = option.rect;
-    if (option.state & QStyle::State_Selected)
-        p->fillRect(
-            r, QColor(theme::primary.red(), theme::primary.green(), theme::primary.blue(), 40));
-    else if (option.state & QStyle::State_MouseOver)
-        p->fillRect(r, QColor(0, 0, 0, 10));
-    p->setPen(QColor(0, 0, 0, 20));
-    p->drawLine(r.bottomLeft(), r.bottomRight());
-
-    int x = r.left() + kPadX;
-    p->drawPixmap(x, r.center().y() - kIcon / 2 + 1,
-                  iconPixmap(QStringLiteral("palette"), theme::primary, kIcon));
-    x += kIcon + 16;
-
-    const QRect button = syncButtonRect(r);
-    const int textRight = button.left() - 12;
-    QFont nameFont = option.font;
-    nameFont.setPixelSize(16);
-    nameFont.setWeight(QFont::DemiBold);
-    QFont sectionFont = option.font;
-    sectionFont.setPixelSize(11);
-    sectionFont.setWeight(QFont::Bold);
-    const QFontMetrics nameMetrics(nameFont);
-    const QFontMetrics sectionMetrics(sectionFont);
-    const QString section = index.data(ProgramListModel::SectionRole).toString();
-    const int sectionWidth = section.isEmpty() ? 0 : sectionMetrics.horizontalAdvance(section) + 10;
-    const QString name = nameMetrics.elidedText(index.data().toString(), Qt::ElideRight,
-                                                std::max(20, textRight - x - sectionWidth));
-    p->setFont(nameFont);
-    p->setPen(theme::onBackground);
-    const int nameWidth = nameMetrics.horizontalAdvance(name);
-    p->drawText(QRect(x, r.top(), nameWidth + 2, r.height()), Qt::AlignVCenter, name);
-    if (!section.isEmpty()) {
-        p->setFont(sectionFont);
-        p->setPen(theme::accent);
-        p->drawText(QRect(x + nameWidth + 10, r.top() + 2, sectionWidth, r.height()),
-                    Qt::AlignVCenter, section);
-    }
-
     const bool synced = index.data(ProgramListModel::SyncedRole).toBool();
-    const QColor color = synced ? theme::confirmed : theme::failure;
-    QColor ground = color;
-    ground.setAlpha(28);
-    p->setPen(Qt::NoPen);
-    p->setBrush(ground);
-    p->drawEllipse(button);
-    p->drawPixmap(button.center().x() - kIcon / 2 + 1, button.center().y() - kIcon / 2 + 1,
-                  iconPixmap(synced ? QStringLiteral("sync") : QStringLiteral("sync_disabled"),
-                             color, kIcon));
+    paintProgramRow(
+        p, option,
+        {.icon = QStringLiteral("palette"),
+         .iconColor = theme::primary,
+         .name = index.data().toString(),
+         .section = index.data(ProgramListModel::SectionRole).toString(),
+         .mark = {},
+         .markColor = {},
+         .buttonIcon = synced ? QStringLiteral("sync") : QStringLiteral("sync_disabled"),
+         .buttonColor = synced ? theme::confirmed : theme::failure,
+         .buttonDisc = true});
+    paintRowDivider(p, option.rect);
     p->restore();
-}
-
-bool ProgramRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*,
-                                     const QStyleOptionViewItem& option, const QModelIndex& index) {
-    if (event->type() != QEvent::MouseButtonRelease) return false;
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() != Qt::LeftButton || !option.rect.contains(mouse->position().toPoint()))
-        return false;
-    if (syncButtonRect(option.rect).contains(mouse->position().toPoint()))
-        emit syncPressed(index);
-    else
-        emit rowPressed(index);
-    return true;
 }
 
 bool ProgramRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
@@ -237,7 +190,7 @@ Programs::Programs(QWidget* parent)
 
     search_->setObjectName(QStringLiteral("programsSearch"));
     search_->setPlaceholderText(QStringLiteral("Search Teams"));
-    search_->setAccessibleName(QStringLiteral("Search Teams"));
+    search_->setAccessibleName(QStringLiteral("Search Programs"));
     search_->addAction(iconOf(QStringLiteral("search"), theme::secondaryText),
                        QLineEdit::LeadingPosition);
     search_->setClearButtonEnabled(true);
@@ -260,12 +213,27 @@ Programs::Programs(QWidget* parent)
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->installEventFilter(this);
-    connect(delegate, &ProgramRowDelegate::syncPressed, this, [this](const QModelIndex& index) {
-        if (auto p = model_->program(index.row())) toggleSync(*p);
-    });
-    connect(delegate, &ProgramRowDelegate::rowPressed, this, [this](const QModelIndex& index) {
-        if (auto p = model_->program(index.row())) openProgram(*p);
-    });
+    // A tap on the button switches the sync, elsewhere on the row opens the program; each acts
+    // on the program it was pressed on, once per double click.
+    actOnTaps(
+        list_,
+        [this](const QPoint& at) {
+            const QModelIndex index = list_->indexAt(at);
+            if (!index.isValid()) return TapTarget{};
+            const bool onButton =
+                ProgramRowDelegate::syncButtonRect(list_->visualRect(index)).contains(at);
+            return TapTarget{index.data(ProgramListModel::IdRole).toString(), onButton ? 1 : 0};
+        },
+        [this](const TapTarget& tap) {
+            const int row = model_->rowOf(tap.row);
+            if (row < 0) return;
+            if (auto p = model_->program(row)) {
+                if (tap.part == 1)
+                    toggleSync(*p);
+                else
+                    openProgram(*p);
+            }
+        });
 
     auto* empty = new QWidget;
     empty->setObjectName(QStringLiteral("programsEmpty"));
@@ -298,7 +266,7 @@ Programs::Programs(QWidget* parent)
 
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
-    page->addWidget(commonLayout(content, QStringLiteral("programs"), 24));
+    page->addWidget(commonLayout(content, QStringLiteral("programs")));
 
     if (DB::program) {
         watch_ = new BoxWatch(*DB::program, this);
@@ -316,11 +284,8 @@ void Programs::reload() {
     if (DB::program) model_->load(*DB::program);
     area_->setCurrentIndex(model_->fullCount() > 0 ? 0 : 1);
 
-    if (!currentId.isEmpty()) {
-        const int row = model_->rowOf(currentId);
-        if (row >= 0) list_->setCurrentIndex(model_->index(row));
-    }
-    list_->verticalScrollBar()->setValue(scroll);
+    const int row = currentId.isEmpty() ? -1 : model_->rowOf(currentId);
+    keepPlace(list_, row >= 0 ? model_->index(row) : QModelIndex(), scroll);
 }
 
 void Programs::toggleSync(const ProgramObj& program) {

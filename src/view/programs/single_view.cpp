@@ -8,6 +8,7 @@
 
 #include "components/common/controls.h"
 #include "components/common/icons.h"
+#include "components/common/live_view.h"
 #include "components/common/navigation.h"
 #include "components/common/print_preview.h"
 #include "components/common/theme.h"
@@ -83,6 +84,15 @@ QStringList participantRows(const QString& programId, const boxstore::Box& progr
 SingleProgramView::SingleProgramView(const ProgramObj& program, QWidget* parent)
     : QWidget(parent), program_(program) {
     setObjectName(QStringLiteral("singleProgramView"));
+    buildFollowing(this, {DB::program, DB::programList, DB::students}, [this] { build(); });
+}
+
+void SingleProgramView::build() {
+    // The program as stored now, when the box still holds a readable record of it.
+    if (DB::program && !program_.id.isEmpty() && program_.id.size() <= 255)
+        if (auto now =
+                readRecord<ProgramObj>(*DB::program, boxstore::Key(program_.id.toStdString())))
+            program_ = *now;
 
     auto* section = outlined(capitalize(program_.section));
     section->setObjectName(QStringLiteral("programViewSection"));

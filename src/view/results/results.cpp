@@ -16,6 +16,7 @@
 #include "components/common/snack.h"
 #include "components/common/theme.h"
 #include "functions/scoring/results.h"
+#include "functions/search.h"
 #include "models/box_watch.h"
 #include "models/db.h"
 #include "view/teams/list_rows.h"
@@ -38,7 +39,7 @@ Results::Results(QWidget* parent)
     search_ = new QLineEdit;
     search_->setObjectName(QStringLiteral("resultsSearch"));
     search_->setPlaceholderText(QStringLiteral("Search Teams"));
-    search_->setAccessibleName(QStringLiteral("Search Teams"));
+    search_->setAccessibleName(QStringLiteral("Search Results"));
     search_->addAction(iconOf(QStringLiteral("search"), QColor(0, 0, 0, 138)),
                        QLineEdit::LeadingPosition);
     auto* searchBox = inputDeco(QString(), search_);
@@ -78,16 +79,18 @@ Results::Results(QWidget* parent)
             &Results::announce);
     connect(view_->resultsDelegate(), &ResultsDelegate::printRequested, this,
             [](const QString& id) { showPrintPreview(QStringLiteral("result"), id); });
-    if (DB::program) {
-        watch_ = new BoxWatch(*DB::program, this);
-        connect(watch_, &BoxWatch::changed, this, [this] { rebuild(true); });
-    }
+    // The rows read the programs and the participations, the open rows the students' names.
+    watch_ = new BoxWatch({DB::program, DB::programList, DB::students}, this);
+    connect(watch_, &BoxWatch::changed, this, [this] { rebuild(true); });
     rebuild(false);
 }
 
 void Results::rebuild(bool readParticipations) {
     if (!DB::program || !DB::programList) return;
     all_ = orderResults(readRecords<ProgramObj>(*DB::program));
+    folded_.clear();
+    folded_.reserve(static_cast<qsizetype>(all_.size()));
+    for (const ProgramObj& program : all_) folded_ << foldForSearch(program.name);
     if (readParticipations)
         ranked_ = std::make_shared<const RankedByProgram>(rankedByProgram(*DB::programList));
     showMatches(true);
@@ -95,10 +98,9 @@ void Results::rebuild(bool readParticipations) {
 }
 
 void Results::showMatches(bool keepScroll) {
-    const QString wanted = search_->text().toLower();
     std::vector<ProgramObj> shown;
-    for (const ProgramObj& program : all_)
-        if (program.name.toLower().contains(wanted)) shown.push_back(program);
+    for (const int i : searchMatches(folded_, search_->text()))
+        shown.push_back(all_[static_cast<std::size_t>(i)]);
     const QString current = view_->currentIndex().data(ResultsModel::ProgramIdRole).toString();
     const QSet<QString> open = expanded_;
     const int scroll = view_->verticalScrollBar()->value();
@@ -109,12 +111,12 @@ void Results::showMatches(bool keepScroll) {
     }
     // The keyboard stays on the program it was on, wherever the program moved, while the list
     // stays where it was scrolled: a redraw after an announcement does not jump to the program.
-    if (const int row = model_->rowOf(current); row >= 0)
-        view_->setCurrentIndex(model_->index(row, 0));
-    if (keepScroll) {
-        view_->doItemsLayout();
-        view_->verticalScrollBar()->setValue(scroll);
-    }
+    const int row = model_->rowOf(current);
+    const QModelIndex again = row >= 0 ? model_->index(row, 0) : QModelIndex();
+    if (keepScroll)
+        keepPlace(view_, again, scroll);
+    else if (again.isValid())
+        view_->setCurrentIndex(again);
 }
 
 void Results::announce(const QString& programId) {

@@ -2,7 +2,6 @@
 
 #include <QHelpEvent>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
 
@@ -10,6 +9,7 @@
 #include "components/common/theme.h"
 #include "functions/text.h"
 #include "models/db.h"
+#include "view/teams/list_rows.h"
 
 namespace {
 
@@ -23,24 +23,9 @@ constexpr int kPrintWidth = 168;
 constexpr int kPrintButtonHeight = 44;
 constexpr quintptr kTopLevel = 0;
 const QColor kIconColor(0, 0, 0, 138);
-const QColor kDivider(0, 0, 0, 31);
-const QColor kHover(0, 0, 0, 10);
-const QColor kFocus(0x62, 0x94, 0x8B, 40);
 
 ResultsModel::RowKind kindOf(const QModelIndex& index) {
     return static_cast<ResultsModel::RowKind>(index.data(ResultsModel::KindRole).toInt());
-}
-
-void paintGround(QPainter* p, const QStyleOptionViewItem& option) {
-    if (option.state & QStyle::State_HasFocus)
-        p->fillRect(option.rect, kFocus);
-    else if (option.state & QStyle::State_MouseOver)
-        p->fillRect(option.rect, kHover);
-}
-
-void paintDivider(QPainter* p, const QRect& r) {
-    p->setPen(QPen(kDivider, 1));
-    p->drawLine(QPointF(r.left(), r.bottom() + 0.5), QPointF(r.right() + 1, r.bottom() + 0.5));
 }
 
 bool isExpanded(const QStyleOptionViewItem& option, const QModelIndex& index) {
@@ -179,9 +164,7 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
 
 // ---- ResultsDelegate ----
 
-QRect ResultsDelegate::announceRect(const QRect& row) {
-    return QRect(row.right() - 12 - 40 + 1, row.top() + (row.height() - 40) / 2, 40, 40);
-}
+QRect ResultsDelegate::announceRect(const QRect& row) { return programRowButton(row); }
 
 QRect ResultsDelegate::printButtonRect(const QRect& row) {
     return QRect(row.left() + kChildIndent, row.top() + (row.height() - kPrintButtonHeight) / 2,
@@ -211,11 +194,11 @@ void ResultsDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
             paintProgram(p, option, index);
             break;
         case ResultsModel::RowKind::Print:
-            paintGround(p, option);
+            paintRowGround(p, option);
             paintPrint(p, option);
             break;
         case ResultsModel::RowKind::Participant:
-            paintGround(p, option);
+            paintRowGround(p, option);
             paintParticipant(p, option, index);
             break;
     }
@@ -224,53 +207,23 @@ void ResultsDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     const bool last =
         index.parent().isValid() && index.row() == index.model()->rowCount(index.parent()) - 1;
     if (last || (!index.parent().isValid() && !isExpanded(option, index)))
-        paintDivider(p, option.rect);
+        paintRowDivider(p, option.rect);
     p->restore();
 }
 
 void ResultsDelegate::paintProgram(QPainter* p, const QStyleOptionViewItem& option,
                                    const QModelIndex& index) const {
-    paintGround(p, option);
-    const QRect r = option.rect;
-    const int cy = r.center().y() + 1;
-    int x = r.left() + kPadX;
-    p->drawPixmap(QRect(x, cy - 12, 24, 24), iconPixmap(QStringLiteral("event_note"), kIconColor));
-    x += 24 + 24;
-
-    const QRect announce = announceRect(r);
-    const int right = announce.left() - 12;
-
-    QFont nameFont = option.font;
-    nameFont.setPixelSize(15);
-    nameFont.setWeight(QFont::DemiBold);
-    QFont sectionFont = option.font;
-    sectionFont.setPixelSize(11);
-    sectionFont.setWeight(QFont::Bold);
-    const QFontMetrics nameMetrics(nameFont);
-    const QFontMetrics sectionMetrics(sectionFont);
-    const QString section = index.data(ResultsModel::SectionRole).toString();
     const bool entered = index.data(ResultsModel::EnteredRole).toBool();
-    const int tail = 10 + sectionMetrics.horizontalAdvance(section) + (entered ? 8 + 18 : 0);
-    const QString name = nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(),
-                                                Qt::ElideRight, std::max(0, right - x - tail));
-    p->setFont(nameFont);
-    p->setPen(theme::onBackground);
-    const int nameWidth = nameMetrics.horizontalAdvance(name);
-    p->drawText(QRect(x, r.top(), nameWidth + 1, r.height()), Qt::AlignVCenter, name);
-    x += nameWidth + 10;
-    p->setFont(sectionFont);
-    p->setPen(theme::accent);
-    const int sectionWidth = sectionMetrics.horizontalAdvance(section);
-    p->drawText(QRect(x, r.top() + 1, sectionWidth + 1, r.height()), Qt::AlignVCenter, section);
-    x += sectionWidth + 8;
-    if (entered)
-        p->drawPixmap(QRect(x, cy - 9, 18, 18),
-                      iconPixmap(QStringLiteral("check_circle"), theme::confirmed, 18));
-
-    const QColor color = index.data(ResultsModel::AnnounceColorRole).value<QColor>();
-    const QString icon = index.data(ResultsModel::AnnounceIconRole).toString();
-    p->drawPixmap(QRect(announce.center().x() - 11, announce.center().y() - 11, 24, 24),
-                  iconPixmap(icon, color));
+    paintProgramRow(p, option,
+                    {.icon = QStringLiteral("event_note"),
+                     .iconColor = kIconColor,
+                     .name = index.data(Qt::DisplayRole).toString(),
+                     .section = index.data(ResultsModel::SectionRole).toString(),
+                     .mark = entered ? QStringLiteral("check_circle") : QString(),
+                     .markColor = theme::confirmed,
+                     .buttonIcon = index.data(ResultsModel::AnnounceIconRole).toString(),
+                     .buttonColor = index.data(ResultsModel::AnnounceColorRole).value<QColor>(),
+                     .buttonDisc = false});
 }
 
 void ResultsDelegate::paintPrint(QPainter* p, const QStyleOptionViewItem& option) const {
@@ -314,31 +267,6 @@ void ResultsDelegate::paintParticipant(QPainter* p, const QStyleOptionViewItem& 
                                               Qt::ElideRight, nameRect.width()));
 }
 
-bool ResultsDelegate::editorEvent(QEvent* event, QAbstractItemModel*,
-                                  const QStyleOptionViewItem& option, const QModelIndex& index) {
-    // A release ends a tap; the second press of a double click is a tap of its own.
-    if (event->type() != QEvent::MouseButtonRelease && event->type() != QEvent::MouseButtonDblClick)
-        return false;
-    const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() != Qt::LeftButton) return false;
-    const QPoint pos = mouse->position().toPoint();
-    const QString id = index.data(ResultsModel::ProgramIdRole).toString();
-    switch (kindOf(index)) {
-        case ResultsModel::RowKind::Program:
-            if (announceRect(option.rect).contains(pos))
-                emit announceRequested(id);
-            else
-                emit toggleRequested(index);
-            return true;
-        case ResultsModel::RowKind::Print:
-            if (printButtonRect(option.rect).contains(pos)) emit printRequested(id);
-            return true;
-        case ResultsModel::RowKind::Participant:
-            return false;
-    }
-    return false;
-}
-
 bool ResultsDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
                                 const QStyleOptionViewItem& option, const QModelIndex& index) {
     if (event->type() == QEvent::ToolTip && kindOf(index) == ResultsModel::RowKind::Program &&
@@ -369,8 +297,36 @@ ResultsView::ResultsView(QWidget* parent)
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setMouseTracking(true);
-    connect(delegate_, &ResultsDelegate::toggleRequested, this,
-            [this](const QModelIndex& index) { setExpanded(index, !isExpanded(index)); });
+    // Taps on a program row: the announce control or the rest of the row (expand or collapse);
+    // on a "Print Result" row, its button. Each acts once, on the program it was pressed on.
+    actOnTaps(
+        this,
+        [this](const QPoint& at) {
+            const QModelIndex index = indexAt(at);
+            if (!index.isValid()) return TapTarget{};
+            const QRect r = visualRect(index);
+            const QString id = index.data(ResultsModel::ProgramIdRole).toString();
+            switch (kindOf(index)) {
+                case ResultsModel::RowKind::Program:
+                    return TapTarget{id, ResultsDelegate::announceRect(r).contains(at) ? 1 : 0};
+                case ResultsModel::RowKind::Print:
+                    if (ResultsDelegate::printButtonRect(r).contains(at)) return TapTarget{id, 2};
+                    break;
+                case ResultsModel::RowKind::Participant:
+                    break;
+            }
+            return TapTarget{};
+        },
+        [this](const TapTarget& tap) {
+            if (tap.part == 1) {
+                emit delegate_->announceRequested(tap.row);
+            } else if (tap.part == 2) {
+                emit delegate_->printRequested(tap.row);
+            } else if (const auto* m = qobject_cast<const ResultsModel*>(model())) {
+                const QModelIndex row = m->index(m->rowOf(tap.row), 0);
+                if (row.isValid()) setExpanded(row, !isExpanded(row));
+            }
+        });
 }
 
 void ResultsView::keyPressEvent(QKeyEvent* event) {

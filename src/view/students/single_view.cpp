@@ -7,6 +7,7 @@
 
 #include "components/common/controls.h"
 #include "components/common/icons.h"
+#include "components/common/live_view.h"
 #include "components/common/theme.h"
 #include "functions/text.h"
 #include "models/db.h"
@@ -86,6 +87,16 @@ QStringList studentProgramNames(const boxstore::Box& participations, const boxst
 SingleStudentView::SingleStudentView(const StudentObj& student, QWidget* parent)
     : QWidget(parent), student_(student) {
     setObjectName(QStringLiteral("singleStudentView"));
+    buildFollowing(this, {DB::programList, DB::program, DB::students}, [this] { build(); });
+}
+
+void SingleStudentView::build() {
+    // The student as stored now, when the box still holds a readable record of it.
+    if (DB::students && !student_.id.isEmpty() && student_.id.size() <= 255)
+        if (auto now =
+                readRecord<StudentObj>(*DB::students, boxstore::Key(student_.id.toStdString())))
+            student_ = *now;
+    const StudentObj& student = student_;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);

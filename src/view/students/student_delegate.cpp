@@ -3,7 +3,9 @@
 #include <QPainter>
 
 #include "components/common/icons.h"
+#include "components/common/name_detail.h"
 #include "components/common/theme.h"
+#include "view/students/students.h"
 
 namespace {
 constexpr int kPadX = 16;
@@ -31,12 +33,9 @@ void StudentDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     if (person_.isNull()) person_ = iconPixmap(QStringLiteral("person"), kIconColor, kIconSize);
     painter->drawPixmap(r.left() + kPadX, r.top() + (r.height() - kIconSize) / 2, person_);
 
-    painter->setFont(option.font);
-    painter->setPen(theme::onBackground);
-    const QRect textRect = r.adjusted(kTextX, 0, -kPadX, -1);
-    const QString name = index.data(Qt::DisplayRole).toString();
-    painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-                      option.fontMetrics.elidedText(name, Qt::ElideRight, textRect.width()));
+    paintNameWithDetail(painter, r.adjusted(kTextX, 0, -kPadX, -1), option.font,
+                        index.data(Qt::DisplayRole).toString(),
+                        index.data(StudentListModel::DetailRole).toString());
 
     // A filled rectangle rather than a line: the raster engine strokes a translucent line
     // through its thread pool, which costs more than the rest of the row.

@@ -1,6 +1,6 @@
 #pragma once
-// The look of one row of the student list: a person icon, the student's name and a thin divider
-// under the row.
+// The look of one row of the student list: a person icon, the student's name followed by the team
+// and Morvane ID in smaller grey text, and a thin divider under the row.
 
 #include <QPixmap>
 #include <QStyledItemDelegate>

@@ -16,41 +16,52 @@
 #include "components/common/input_deco.h"
 #include "components/common/snack.h"
 #include "components/common/view_item.h"
+#include "functions/search.h"
 #include "models/box_watch.h"
 #include "models/db.h"
 #include "student_delegate.h"
 #include "view/students/single_view.h"
+#include "view/teams/list_rows.h"
 
 // ---- StudentListModel ----
 
-void StudentListModel::setStudents(std::vector<StudentObj> students) {
+void StudentListModel::setStudents(std::vector<StudentObj> students,
+                                   QHash<QString, QString> teamNames) {
     beginResetModel();
     all_ = std::move(students);
-    lowerNames_.clear();
-    shown_.resize(all_.size());
-    std::iota(shown_.begin(), shown_.end(), 0);
+    teamNames_ = std::move(teamNames);
+    folded_.clear();
+    applySearch();
     endResetModel();
 }
 
 void StudentListModel::setSearch(const QString& needle) {
-    const QString lower = needle.toLower();
-    std::vector<int> shown;
-    if (lower.isEmpty()) {
-        shown.resize(all_.size());
-        std::iota(shown.begin(), shown.end(), 0);
-    } else {
-        // Lower-cased once per list rather than once per keystroke.
-        if (lowerNames_.size() != all_.size()) {
-            lowerNames_.clear();
-            lowerNames_.reserve(all_.size());
-            for (const StudentObj& s : all_) lowerNames_.push_back(s.name.toLower());
-        }
-        for (int i = 0; i < int(all_.size()); ++i)
-            if (lowerNames_[std::size_t(i)].contains(lower)) shown.push_back(i);
-    }
     beginResetModel();
-    shown_ = std::move(shown);
+    search_ = needle;
+    applySearch();
     endResetModel();
+}
+
+void StudentListModel::applySearch() {
+    if (search_.isEmpty()) {
+        shown_.resize(all_.size());
+        std::iota(shown_.begin(), shown_.end(), 0);
+        return;
+    }
+    // Folded once per list rather than once per keystroke: the name, then the Morvane ID.
+    if (folded_.size() != qsizetype(all_.size())) {
+        folded_.clear();
+        folded_.reserve(qsizetype(all_.size()));
+        for (const StudentObj& s : all_)
+            folded_ << foldForSearch(s.name + QLatin1Char('\n') + s.morvaneId);
+    }
+    shown_ = searchMatches(folded_, search_);
+}
+
+QString StudentListModel::detailOf(const StudentObj& student) const {
+    const QString team = teamNames_.value(student.team, student.team.toUpper());
+    if (student.morvaneId.isEmpty()) return team;
+    return team.isEmpty() ? student.morvaneId : team + QStringLiteral(" · ") + student.morvaneId;
 }
 
 int StudentListModel::rowCount(const QModelIndex& parent) const {
@@ -59,9 +70,19 @@ int StudentListModel::rowCount(const QModelIndex& parent) const {
 
 QVariant StudentListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= int(shown_.size())) return {};
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return studentAt(index.row()).name;
-    return {};
+    const StudentObj& student = studentAt(index.row());
+    switch (role) {
+        case Qt::DisplayRole:
+            return student.name;
+        case DetailRole:
+            return detailOf(student);
+        case Qt::AccessibleTextRole: {
+            const QString detail = detailOf(student);
+            return detail.isEmpty() ? student.name : student.name + QStringLiteral(", ") + detail;
+        }
+        default:
+            return {};
+    }
 }
 
 // ---- Students ----
@@ -129,20 +150,35 @@ Students::Students(QWidget* parent) : QWidget(parent), model_(new StudentListMod
     layout->addWidget(commonLayout(content, QStringLiteral("students")));
     setTabOrder(search_, list_);
 
-    if (DB::students) {
-        watch_ = new BoxWatch(*DB::students, this);
-        connect(watch_, &BoxWatch::changed, this, &Students::rebuild);
-    }
+    // The rows show the students and their teams' names.
+    watch_ = new BoxWatch({DB::students, DB::campus}, this);
+    connect(watch_, &BoxWatch::changed, this, &Students::rebuild);
     rebuild();
 }
 
 void Students::rebuild() {
-    // The list shows every student again, so the field is emptied too.
-    search_->clear();
+    const QString current = list_->currentIndex().isValid()
+                                ? model_->studentAt(list_->currentIndex().row()).id
+                                : QString();
+    const int scroll = list_->verticalScrollBar()->value();
     const bool any = DB::students && DB::students->count() > 0;
-    model_->setStudents(DB::students ? readRecords<StudentObj>(*DB::students)
-                                     : std::vector<StudentObj>{});
+    QHash<QString, QString> teamNames;
+    if (DB::campus)
+        for (const TeamObj& team : readRecords<TeamObj>(*DB::campus))
+            teamNames.insert(team.campusId, team.name);
+    model_->setStudents(
+        DB::students ? readRecords<StudentObj>(*DB::students) : std::vector<StudentObj>{},
+        std::move(teamNames));
     stack_->setCurrentIndex(any ? 0 : 1);
+    // The search text stays and the list keeps its place: the current student, the scroll.
+    QModelIndex again;
+    for (int row = 0; !current.isEmpty() && row < model_->rowCount(); ++row) {
+        if (model_->studentAt(row).id == current) {
+            again = model_->index(row);
+            break;
+        }
+    }
+    keepPlace(list_, again, scroll);
 }
 
 void Students::openRow(const QModelIndex& index) {

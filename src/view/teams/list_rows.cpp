@@ -1,8 +1,12 @@
 #include "view/teams/list_rows.h"
 
+#include <QAbstractItemView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "components/common/controls.h"
 #include "components/common/icons.h"
@@ -16,6 +20,48 @@ const QColor kIconColor(0, 0, 0, 138);
 const QColor kDivider(0, 0, 0, 31);
 const QColor kHover(0, 0, 0, 10);
 const QColor kFocus(0x62, 0x94, 0x8B, 40);
+
+// Pairs the press and the release of each tap on a list's viewport (see actOnTaps).
+class Taps : public QObject {
+public:
+    Taps(QAbstractItemView* view, std::function<TapTarget(const QPoint&)> locate,
+         std::function<void(const TapTarget&)> act)
+        : QObject(view), locate_(std::move(locate)), act_(std::move(act)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress: {
+                const auto* mouse = static_cast<QMouseEvent*>(event);
+                pressed_.reset();
+                if (mouse->button() == Qt::LeftButton)
+                    pressed_ = locate_(mouse->position().toPoint());
+                return false;
+            }
+            case QEvent::MouseButtonDblClick:
+                // The second press of a double click: not a press, and not seen by the view
+                // either, which would take it for one.
+                pressed_.reset();
+                return true;
+            case QEvent::MouseButtonRelease: {
+                const auto* mouse = static_cast<QMouseEvent*>(event);
+                if (mouse->button() != Qt::LeftButton) return false;
+                const std::optional<TapTarget> pressed = std::exchange(pressed_, std::nullopt);
+                if (!pressed || pressed->row.isEmpty()) return false;
+                if (locate_(mouse->position().toPoint()) != *pressed) return false;
+                act_(*pressed);
+                return false;
+            }
+            default:
+                return false;
+        }
+    }
+
+private:
+    std::function<TapTarget(const QPoint&)> locate_;
+    std::function<void(const TapTarget&)> act_;
+    std::optional<TapTarget> pressed_;
+};
 
 // Enter, Return and Space open the current row, as a tap does.
 class OpenKeys : public QObject {
@@ -58,10 +104,7 @@ void ListRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
     const QRect r = option.rect;
-    if (option.state & QStyle::State_HasFocus)
-        p->fillRect(r, kFocus);
-    else if (option.state & QStyle::State_MouseOver)
-        p->fillRect(r, kHover);
+    paintRowGround(p, option);
 
     int x = r.left() + kPadX;
     const QString icon = index.data(rowrole::Icon).toString();
@@ -108,8 +151,7 @@ void ListRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
                 option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(),
                                               Qt::ElideRight, titleRect.width()));
 
-    p->setPen(QPen(kDivider, 1));
-    p->drawLine(QPointF(r.left(), r.bottom() + 0.5), QPointF(r.right() + 1, r.bottom() + 0.5));
+    paintRowDivider(p, r);
     p->restore();
 }
 
@@ -147,4 +189,92 @@ QWidget* emptyState(const QString& message, const QString& buttonLabel,
     layout->addWidget(button, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     return box;
+}
+
+void paintRowGround(QPainter* p, const QStyleOptionViewItem& option) {
+    if (option.state & (QStyle::State_HasFocus | QStyle::State_Selected))
+        p->fillRect(option.rect, kFocus);
+    else if (option.state & QStyle::State_MouseOver)
+        p->fillRect(option.rect, kHover);
+}
+
+void paintRowDivider(QPainter* p, const QRect& r) {
+    p->setPen(QPen(kDivider, 1));
+    p->drawLine(QPointF(r.left(), r.bottom() + 0.5), QPointF(r.right() + 1, r.bottom() + 0.5));
+}
+
+QRect programRowButton(const QRect& row) {
+    constexpr int kButton = 40;
+    return QRect(row.right() - 12 - kButton + 1, row.top() + (row.height() - kButton) / 2, kButton,
+                 kButton);
+}
+
+void paintProgramRow(QPainter* p, const QStyleOptionViewItem& option, const ProgramRowLook& look) {
+    constexpr int kIcon = 24;
+    paintRowGround(p, option);
+    const QRect r = option.rect;
+    const int cy = r.center().y() + 1;
+    int x = r.left() + kPadX;
+    p->drawPixmap(QRect(x, cy - kIcon / 2, kIcon, kIcon),
+                  iconPixmap(look.icon, look.iconColor, kIcon));
+    x += kIcon + kIconGap;
+
+    const QRect button = programRowButton(r);
+    const int right = button.left() - 12;
+    QFont nameFont = option.font;
+    nameFont.setPixelSize(15);
+    nameFont.setWeight(QFont::DemiBold);
+    QFont sectionFont = option.font;
+    sectionFont.setPixelSize(11);
+    sectionFont.setWeight(QFont::Bold);
+    const QFontMetrics nameMetrics(nameFont);
+    const QFontMetrics sectionMetrics(sectionFont);
+    constexpr int kMark = 18;
+    const int sectionWidth = sectionMetrics.horizontalAdvance(look.section);
+    const int tail =
+        (look.section.isEmpty() ? 0 : 10 + sectionWidth) + (look.mark.isEmpty() ? 0 : 8 + kMark);
+    // The name gives way first: the section and the mark always stay in sight.
+    const QString name =
+        nameMetrics.elidedText(look.name, Qt::ElideRight, std::max(20, right - x - tail));
+    p->setFont(nameFont);
+    p->setPen(theme::onBackground);
+    const int nameWidth = nameMetrics.horizontalAdvance(name);
+    p->drawText(QRect(x, r.top(), nameWidth + 2, r.height()), Qt::AlignVCenter, name);
+    x += nameWidth;
+    if (!look.section.isEmpty()) {
+        x += 10;
+        p->setFont(sectionFont);
+        p->setPen(theme::accent);
+        p->drawText(QRect(x, r.top() + 1, sectionWidth + 1, r.height()), Qt::AlignVCenter,
+                    look.section);
+        x += sectionWidth;
+    }
+    if (!look.mark.isEmpty())
+        p->drawPixmap(QRect(x + 8, cy - kMark / 2, kMark, kMark),
+                      iconPixmap(look.mark, look.markColor, kMark));
+
+    if (look.buttonDisc) {
+        QColor ground = look.buttonColor;
+        ground.setAlpha(28);
+        p->setPen(Qt::NoPen);
+        p->setBrush(ground);
+        p->drawEllipse(button);
+    }
+    p->drawPixmap(QRect(button.center().x() - kIcon / 2 + 1, button.center().y() - kIcon / 2 + 1,
+                        kIcon, kIcon),
+                  iconPixmap(look.buttonIcon, look.buttonColor, kIcon));
+}
+
+void keepPlace(QAbstractItemView* view, const QModelIndex& current, int scroll) {
+    const bool autoScroll = view->hasAutoScroll();
+    view->setAutoScroll(false);  // a new current row would otherwise be scrolled into sight
+    if (current.isValid()) view->setCurrentIndex(current);
+    view->setAutoScroll(autoScroll);
+    view->doItemsLayout();
+    view->verticalScrollBar()->setValue(scroll);
+}
+
+void actOnTaps(QAbstractItemView* view, std::function<TapTarget(const QPoint&)> locate,
+               std::function<void(const TapTarget&)> act) {
+    view->viewport()->installEventFilter(new Taps(view, std::move(locate), std::move(act)));
 }

@@ -34,9 +34,11 @@ SectionBar::SectionBar(const std::vector<std::pair<QString, QString>>& sections,
     }
     connect(group_, &QButtonGroup::buttonClicked, this, [this](QAbstractButton* button) {
         const QString key = button->property("sectionKey").toString();
-        if (key == selected_) return;
-        selected_ = key;
-        emit selectedChanged(key);
+        if (key != selected_) {
+            selected_ = key;
+            emit selectedChanged(key);
+        }
+        emit sectionPressed(key);
     });
 }
 

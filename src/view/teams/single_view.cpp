@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "components/common/controls.h"
+#include "components/common/live_view.h"
 #include "components/common/navigation.h"
 #include "components/common/theme.h"
 #include "functions/scoring/standings.h"
@@ -68,6 +69,11 @@ std::vector<StudentObj> membersOf(const QString& campusId) {
 SingleTeamView::SingleTeamView(const TeamObj& team, QWidget* parent)
     : QWidget(parent), team_(team) {
     setObjectName(QStringLiteral("singleTeamView"));
+    buildFollowing(this, {DB::programList, DB::program, DB::rankPoint, DB::students},
+                   [this] { build(); });
+}
+
+void SingleTeamView::build() {
     TeamSums sums;
     if (DB::programList && DB::program && DB::rankPoint)
         sums = teamViewSums(team_.campusId, *DB::programList, *DB::program,

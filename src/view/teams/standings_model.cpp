@@ -22,6 +22,8 @@ QVariant StandingsModel::data(const QModelIndex& index, int role) const {
             return entry.team.name + QStringLiteral(" - ") + entry.team.campusId;
         case rowrole::Icon:
             return QStringLiteral("person");
+        case rowrole::Key:
+            return entry.team.campusId;
         case rowrole::Trailing:
             return QString::number(entry.pointsFor(filter_));
         case Qt::AccessibleTextRole:

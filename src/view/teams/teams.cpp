@@ -1,22 +1,16 @@
 #include "view/teams/teams.h"
 
-#include <QHBoxLayout>
 #include <QListView>
-#include <QStackedWidget>
-#include <QVBoxLayout>
 
 #include "api/api.h"
-#include "components/common/common_layout.h"
 #include "components/common/controls.h"
 #include "components/common/print_preview.h"
 #include "components/common/snack.h"
 #include "components/common/view_item.h"
 #include "functions/text.h"
-#include "models/box_watch.h"
 #include "models/db.h"
 #include "standings_model.h"
 #include "view/teams/list_rows.h"
-#include "view/teams/section_bar.h"
 #include "view/teams/single_view.h"
 
 namespace {
@@ -30,65 +24,51 @@ std::vector<std::pair<QString, QString>> standingButtons() {
     return out;
 }
 
+QWidget* printButton(std::function<void()> print) {
+    auto* button = new FxIconLargeButton(QStringLiteral("print"), std::move(print),
+                                         QStringLiteral("Print Result"));
+    button->setObjectName(QStringLiteral("printResult"));
+    return button;
+}
+
 }  // namespace
 
-Teams::Teams(QWidget* parent) : QWidget(parent), model_(new StandingsModel(this)) {
-    setObjectName(QStringLiteral("teams"));
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 20, 8, 0);
-    column->setSpacing(0);
-
-    auto* top = new QHBoxLayout;
-    top->setContentsMargins(0, 0, 12, 0);
-    sections_ = new SectionBar(standingButtons(), filter_);
-    top->addWidget(sections_);
-    top->addStretch(1);
-    auto* print = new FxIconLargeButton(
-        QStringLiteral("print"), [this] { showTeamsPrintPreview(filter_, standings_); },
-        QStringLiteral("Print Result"));
-    print->setObjectName(QStringLiteral("printResult"));
-    top->addWidget(print);
-    column->addLayout(top);
-    column->addWidget(br(16));
-
-    list_ = browsingList(model_, new ListRowDelegate(ListRowDelegate::Trailing::Tag, 56, 24),
-                         [this](int row) { openTeam(row); });
-    list_->setObjectName(QStringLiteral("standingsList"));
-    empty_ = emptyState(QStringLiteral("No Teams Found"), QStringLiteral("Fetch Teams"), [] {
-        snack(QStringLiteral("Fetching Teams..."));
-        getCampuses();
-    });
-    empty_->setObjectName(QStringLiteral("teamsEmpty"));
-    stack_ = new QStackedWidget;
-    stack_->addWidget(list_);
-    stack_->addWidget(empty_);
-    column->addWidget(stack_, 1);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(commonLayout(content, QStringLiteral("teams")));
-
-    connect(sections_, &SectionBar::selectedChanged, this, [this](const QString& key) {
-        filter_ = key;
-        redraw();
-    });
-    if (DB::campus) {
-        watch_ = new BoxWatch(*DB::campus, this);
-        connect(watch_, &BoxWatch::changed, this, &Teams::redraw);
-    }
+Teams::Teams(QWidget* parent)
+    : SectionPage(
+          {.objectName = QStringLiteral("teams"),
+           .menuKey = QStringLiteral("teams"),
+           .sections = standingButtons(),
+           .selected = QStringLiteral("all"),
+           .model = new StandingsModel,
+           .delegate = new ListRowDelegate(ListRowDelegate::Trailing::Tag, 56, 24),
+           .listName = QStringLiteral("standingsList"),
+           .emptyName = QStringLiteral("teamsEmpty"),
+           .emptyMessage = QStringLiteral("No Teams Found"),
+           .emptyButton = QStringLiteral("Fetch Teams"),
+           .emptyAction =
+               [] {
+                   snack(QStringLiteral("Fetching Teams..."));
+                   getCampuses();
+               },
+           .trailing = printButton([this] { showTeamsPrintPreview(sectionFilter(), standings_); }),
+           .watched = {DB::campus, DB::programList, DB::program, DB::rankPoint}},
+          parent) {
     redraw();
 }
 
 Teams::~Teams() = default;
 
-void Teams::redraw() {
-    if (!DB::campus || !DB::programList || !DB::program || !DB::rankPoint) return;
-    standings_ = std::make_shared<const Standings>(computeStandings(
-        *DB::campus, *DB::programList, *DB::program, PointTable::read(*DB::rankPoint), filter_));
-    model_->reset(standings_, filter_);
-    stack_->setCurrentWidget(DB::campus->count() == 0 ? empty_ : static_cast<QWidget*>(list_));
+bool Teams::recompute() {
+    auto* model = static_cast<StandingsModel*>(list()->model());
+    if (!DB::campus || !DB::programList || !DB::program || !DB::rankPoint) return false;
+    standings_ = std::make_shared<const Standings>(
+        computeStandings(*DB::campus, *DB::programList, *DB::program,
+                         PointTable::read(*DB::rankPoint), sectionFilter()));
+    model->reset(standings_, sectionFilter());
+    return DB::campus->count() > 0;
 }
+
+void Teams::open(int row) { openTeam(row); }
 
 void Teams::openTeam(int row) {
     if (!standings_ || row < 0 || static_cast<std::size_t>(row) >= standings_->size()) return;

@@ -110,9 +110,14 @@ TEST_F(AddResultTest, PickerOffersTheProgramsParticipantsAndFindsThemByAnyField)
             << c.typed;
     }
 
-    // A change of the participation box rebuilds the list and shows all of it again.
+    // A change of the participation box rebuilds the list and shows the matches of the search
+    // text among the new entries.
+    search->clear();
+    QTest::keyClicks(search, "basil");
     putParticipation("P5", "1", "S2");
-    ASSERT_TRUE(waitUntil([&] { return picker->displayed().size() == 4; }));
+    ASSERT_TRUE(waitUntil([&] { return picker->displayed().size() == 2; }));
+    EXPECT_EQ(labels(picker), QStringList({"Basil", "Basil"}));
+    EXPECT_EQ(search->text(), "basil");
 
     // Down then Enter takes the second row; the picker closes and the field shows the name.
     search->clear();
@@ -157,11 +162,12 @@ TEST_F(AddResultTest, EveryControlHasItsAccessibleName) {
         ASSERT_TRUE(iface) << c.object;
         EXPECT_EQ(iface->text(QAccessible::Name), c.name) << c.object;
     }
-    // The rows of the picker are read by their names.
+    // The rows of the picker are read by their names, with the team and the Morvane ID that tell
+    // students of the same name apart.
     QAccessibleInterface* list =
         QAccessible::queryAccessibleInterface(picker->findChild<QListView*>("searchSelectList"));
     ASSERT_TRUE(list && list->childCount() >= 1);
-    EXPECT_EQ(list->child(0)->text(QAccessible::Name), "Anjali");
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name), "Anjali, T1 · MV-1");
 }
 
 TEST_F(AddResultTest, StoredEntriesCarryGradeRankAndNameThenTheFormResetsAndConfirms) {

@@ -96,11 +96,12 @@ TEST_F(ProgramsTest, SearchIgnoresCaseKeepsBoxOrderAndABoxChangeShowsAllAgain) {
         EXPECT_EQ(shownNames(page), c.expected) << c.typed;
     }
 
-    // A change of the box shows every program again though the search text stays.
+    // A change of the box keeps the search text and shows its matches among the new records.
     QTest::keyClicks(search, "poem");
     ASSERT_EQ(shownNames(page).size(), 1);
-    putProgram("5", "Quiz");
-    ASSERT_TRUE(waitUntil([&] { return shownNames(page).size() == 5; }));
+    putProgram("5", "Poème lyrique");
+    ASSERT_TRUE(waitUntil([&] { return shownNames(page).size() == 2; }));
+    EXPECT_EQ(shownNames(page), QStringList({"Poem Recitation", "Poème lyrique"}));
     EXPECT_EQ(search->text(), "poem");
 }
 

@@ -115,7 +115,7 @@ TEST_F(StudentsScreen, AnEmptyBoxOffersFetchProgramsUntilStudentsArrive) {
     EXPECT_EQ(shown(*screen), QStringList({"Anand"}));
 }
 
-TEST_F(StudentsScreen, RebuildsOncePerBoxChangeAndShowsEveryStudentAgain) {
+TEST_F(StudentsScreen, RebuildsOncePerBoxChangeAndKeepsTheSearch) {
     putStudent("1", "Anand");
     putStudent("2", "Ravi");
     Students* screen = open();
@@ -132,10 +132,12 @@ TEST_F(StudentsScreen, RebuildsOncePerBoxChangeAndShowsEveryStudentAgain) {
     EXPECT_EQ(shown(*screen), QStringList({"Anand", "Joan", "Sanjay"}));
     QTest::keyClicks(search(*screen), "j");
     EXPECT_EQ(shown(*screen), QStringList({"Sanjay"}));
+    // The search text stays; the rows are its matches among the new records, in box order.
     putStudent("5", "Bob");
+    putStudent("0", "Sanjana");
     QTest::qWait(0);
-    EXPECT_EQ(shown(*screen), QStringList({"Anand", "Joan", "Sanjay", "Bob"}));
-    EXPECT_TRUE(search(*screen)->text().isEmpty());
+    EXPECT_EQ(shown(*screen), QStringList({"Sanjana", "Sanjay"}));
+    EXPECT_EQ(search(*screen)->text(), "anj");
 }
 
 TEST_F(StudentsScreen, ARowOpensTheStudentByClickOrFromTheKeyboard) {

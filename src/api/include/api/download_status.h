@@ -3,7 +3,7 @@
 // participations are downloaded again (the "Sync Participation" button and the periodic refresh).
 //
 // A download counts as successful once its records are in the box: for programs, students and
-// teams that is after the wait that follows the clear, for participations at once. Only the
+// teams that is after the wait that follows the reply, for participations at once. Only the
 // refill that is written counts; a refill overtaken by a newer one of the same box does not.
 // Everything here lives on the event-loop thread.
 

@@ -3,17 +3,22 @@
 // "success" is kept in "outboxBox" and sent again later, so that a refusal, a lost connection or a
 // time-out leaves no decision of this desk unsent, across restarts too.
 //
-// - enableOrDisableResultSync() and syncAnnounced() go through sendProgramFlag(): the change is
-//   sent at once, as before; when it fails it is kept, replacing any pending change of the same
-//   flag of the same program (only the last value is ever sent). A successful upload of a flag
-//   removes its pending entry. Of several presses of one flag, only the answer to the latest
-//   decides (an older request answered late changes nothing here).
+// - enableOrDisableResultSync() and syncAnnounced() go through sendProgramFlag(). The flag uploads
+//   of one program (presses and resends alike) leave one at a time, in the order they were asked
+//   for, each after the answer to the one before, so the server applies them in the desk's order:
+//   a change is sent at once when nothing of its program is on its way, and otherwise waits; a
+//   later press of a flag whose earlier press still waits only changes the value that will be
+//   sent (the server ends with the desk's last value either way). When a press fails it is kept,
+//   replacing any pending change of the same flag of the same program (only the last value is
+//   ever sent). A successful upload of a flag removes its pending entry. Of several presses of
+//   one flag, only the answer to the latest decides.
 // - Pending changes are sent again one at a time, in the order they were made: after a successful
 //   connectivity probe (at most once per retry interval), on every tick of the retry timer (which
 //   runs while any are pending and probes first), and on sendNow(). An entry leaves only when the
 //   server answers "success" for it, and only when it was not replaced meanwhile.
-// - After a program download refill, every pending change whose program is in the box is applied
-//   again on top of the downloaded record: the desk's last decision wins until the server has it.
+// - After a program download refill, every pending change, and every press still waiting for its
+//   answer, whose program is in the box is applied again on top of the downloaded record: the
+//   desk's last decision wins until the server has it.
 // - A write of "outboxBox" or "programBox" that fails shows a red message bar naming it.
 //
 // One Outbox is current at a time (the latest constructed one still alive); the uploads use it.
@@ -83,7 +88,7 @@ public:
     void reapplyOverPrograms();
     // Called by sendProgramFlag(): returns the number of this press (its time of making is taken
     // now), then the answer to it.
-    quint64 noteSending(ProgramFlag flag, const QString& id);
+    quint64 noteSending(ProgramFlag flag, const QString& id, bool value);
     void noteAnswer(ProgramFlag flag, const QString& id, bool value, quint64 press, bool ok);
 
 signals:
@@ -108,6 +113,7 @@ private:
     struct Press {
         quint64 number;
         qint64 madeMs;
+        PendingChange change;
     };
     std::map<QString, Press> latestPress_;  // by entry key
     quint64 presses_ = 0;

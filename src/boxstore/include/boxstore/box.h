@@ -85,6 +85,18 @@ public:
     void putAll(Batch&& batch) {
         putBatch(std::move(batch));
     }
+    // Replaces the whole content of the box with the batch's entries in one step: readers see
+    // the old entries until the call and the new ones after it, never an empty box in between.
+    // In memory first, then listeners told once (a deletion for each key that is gone, a put for
+    // each entry of the batch), then the data file is replaced by the batch's frames in one step
+    // (new file flushed, renamed over the old one), so that a crash at any moment leaves either
+    // the old or the new content on disk. If that write fails (BoxError), the box holds its old
+    // content again, listeners are told of the change back, and the data file is as it was.
+    // The batch is empty afterwards, whatever the outcome.
+    template <typename Batch, std::enable_if_t<std::is_same_v<Batch, EntryBatch>, int> = 0>
+    void replaceAll(Batch&& batch) {
+        replaceWithBatch(std::move(batch));
+    }
     // Appends a deletion frame; a key that is not in the box changes nothing and writes nothing.
     void remove(const Key& key);
     // Removes every entry (listeners told once per removed key) and truncates the data file.
@@ -113,6 +125,7 @@ public:
 
 private:
     void putBatch(EntryBatch&& batch);
+    void replaceWithBatch(EntryBatch&& batch);
     friend class Store;
     struct Impl;
     explicit Box(std::unique_ptr<Impl> impl);

@@ -25,7 +25,8 @@ QWidget* br(int height);
 QWidget* brw(int width);
 
 // A raised material button painted here rather than by the style, so that its colour, border,
-// paddings and disabled look are exactly the house ones. Without an action it is disabled.
+// paddings and disabled look are exactly the house ones. Without an action it is disabled. A
+// double click is one press: the action runs once.
 class MaterialButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -39,6 +40,7 @@ protected:
                    const QString& iconName, QMargins labelMargins, QWidget* parent);
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     QFont labelFont() const;

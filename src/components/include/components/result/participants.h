@@ -18,6 +18,8 @@ struct ParticipantEntry {
     QString id;              // the participation's "id": its key and the id sent to the server
     QString name;            // the "name" put into `record`
     QString label;           // the name, or "Unknown (<studentid>)" when there is none
+    QString team;            // the student's "team" (a campusId), empty when not known
+    QString morvaneId;       // the student's "morvaneId", empty when not known
 };
 
 // Every participation of `programList` whose "programid" is `programId`, as entries, in box

@@ -33,9 +33,13 @@ QString iconForKind(const QString& kind);
 class SearchSelect : public QWidget {
     Q_OBJECT
 public:
-    // Lists the participations of `programId` from DB::programList (names from DB::students) and
-    // redraws whenever the participation box changes. `onSelect` runs with the chosen entry, then
-    // the picker closes.
+    // Lists the participations of `programId` from DB::programList (names, teams and Morvane IDs
+    // from DB::students, team names from DB::campus), each with its team and Morvane ID in grey
+    // after the name, and redraws once per event-loop turn after any change of those boxes,
+    // keeping the search text (the rows are its matches among the new entries) and the current
+    // entry. The search matches the entry's text form (entryText) or the Morvane ID, as
+    // functions/search.h compares texts. `onSelect` runs with the chosen entry, then the picker
+    // closes.
     SearchSelect(ParticipantCallback onSelect, const QString& programId,
                  const QString& title = QStringLiteral("Select Participant"),
                  const QString& kind = QStringLiteral("participant"), QWidget* parent = nullptr);
@@ -61,7 +65,8 @@ private:
     QString title_;
     QString kind_;
     std::vector<ParticipantEntry> full_;
-    QStringList texts_;  // lower-cased text form of each entry of full_
+    QStringList texts_;    // each entry's text form and Morvane ID as searches compare them
+    QStringList details_;  // each entry's team name and Morvane ID, shown after its label
     QLineEdit* search_;
     QListView* list_;
     QLabel* nothing_;

@@ -1,16 +1,17 @@
 #pragma once
 // The programs screen: every program of the program box with its result-sync state, a search by
-// name as you type, and the program's view on a tap.
+// name as you type (functions/search.h), and the program's view on a tap.
 //
 // The list is redrawn from the program box once per event-loop turn after any change of the box;
-// a redraw shows every program again, even while the search field still holds a text (the next
-// change of the text filters again). The current program stays current across a redraw.
+// a redraw keeps the search text and shows its matches among the new records. The current
+// program stays current, and the list keeps its scroll position, across a redraw.
 //
 // Keyboard: in the list, Up/Down move between programs, Enter opens the current program's view
 // and Space switches its result sync. Object names: "programsSearch", "programsList",
 // "programsEmpty", "programsFetch".
 
 #include <QAbstractListModel>
+#include <QStringList>
 #include <QStyledItemDelegate>
 #include <QWidget>
 #include <optional>
@@ -31,11 +32,11 @@ public:
 
     using QAbstractListModel::QAbstractListModel;
 
-    // Reads every program of `box` as the full list and shows all of it. A record that does not
-    // read as a program (see ProgramObj) is left out and noted once.
+    // Reads every program of `box` as the full list and shows those that match the search. A
+    // record that does not read as a program (see ProgramObj) is left out and noted once.
     void load(const boxstore::Box& box);
-    // Shows the programs whose name, in lower case, holds `search` in lower case, in full-list
-    // order; an empty text shows all of them.
+    // Shows the programs whose name matches `search` (matchesSearch), in full-list order; an empty
+    // text shows all of them. The search stays for later loads.
     void filter(const QString& search);
 
     // The program of a displayed row, read from its record (nothing if it cannot be read).
@@ -57,15 +58,18 @@ private:
         QString section;
         bool synced = false;
     };
+    void applySearch();
+
     std::vector<Row> full_;
-    std::vector<QString> lowerNames_;  // made on the first search after a redraw
+    QString search_;
+    QStringList folded_;  // the names as searches compare them, made on the first search
     std::vector<int> rows_;
 };
 
 // One program row: palette icon, name, section in upper case in the accent colour, and the
 // result-sync button on the right (green sync icon "Result Synced", red crossed-out sync icon
-// "Result Not Synced"). A press on the button asks for a sync toggle; a press elsewhere on the
-// row asks to open the program.
+// "Result Not Synced"). The screen turns taps on the button into a sync toggle and taps elsewhere
+// on the row into opening the program.
 class ProgramRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -78,14 +82,8 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
-
-signals:
-    void syncPressed(const QModelIndex& index);
-    void rowPressed(const QModelIndex& index);
 };
 
 class Programs : public QWidget {

@@ -2,8 +2,9 @@
 // One program's view, shown in the detail dialog: its section and kind, the three actions (enter
 // a result, print the participant list, print the result) and its participants.
 //
-// The participants are read when the view is built, in one pass over the participation box and
-// one lookup per participant in the student box; later changes of those boxes do not redraw it.
+// The participants are read in one pass over the participation box and one lookup per participant
+// in the student box, when the view is built and again once per event-loop turn after any change
+// of the programs, participations or students (buildFollowing), keeping the list's scroll position.
 // A participation whose student is not in the student box (or cannot be read) shows
 // "Unknown (<studentid>)".
 //
@@ -33,5 +34,7 @@ public:
     const ProgramObj& program() const { return program_; }
 
 private:
+    void build();
+
     ProgramObj program_;
 };

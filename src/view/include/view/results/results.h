@@ -3,13 +3,16 @@
 // that had a ranked participation when the screen was opened, and the expandable list of the
 // programs with ranked participants, announced ones first. The announce control changes the
 // program record at once and tells the server without waiting; "Print Result" opens the
-// program's result document. Redrawn whenever the program box changes.
+// program's result document. Redrawn once per event-loop turn after any change of the programs,
+// the participations or the students, keeping the search text (the rows shown are its matches
+// among the new records), the open rows, the current row and the scroll position.
 //
 // Object names: "resultsSearch" (the text field), "totalEntered", "resultsList" (a ResultsView),
 // "resultsEmpty" (with "emptyMessage" and "emptyAction").
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -33,13 +36,14 @@ private:
     // Reads and orders the programs again (and the participations, unless just read); then
     // showMatches().
     void rebuild(bool readParticipations);
-    // Shows the programs whose name contains the search text, keeping the rows that were open
+    // Shows the programs whose name matches the search text, keeping the rows that were open
     // (and the scroll position when `keepScroll`).
     void showMatches(bool keepScroll);
     void announce(const QString& programId);
 
     QSet<QString> entered_;
     std::vector<ProgramObj> all_;
+    QStringList folded_;  // the names of all_ as searches compare them
     std::shared_ptr<const RankedByProgram> ranked_;
     QSet<QString> expanded_;  // ids of the programs whose rows are open
     QLineEdit* search_;

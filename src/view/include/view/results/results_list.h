@@ -5,9 +5,10 @@
 // one row per ranked participant in rank order (a green badge with the rank, then the name).
 //
 // Mouse: a tap on the announce control asks to announce or withdraw, a tap on the "Print Result"
-// button asks to print, a tap elsewhere on a program row expands or collapses it. Keyboard, on a
-// program row: Space announces or withdraws, Enter or Return expands or collapses (the arrows
-// do too); on the "Print Result" row Enter, Return or Space prints.
+// button asks to print, a tap elsewhere on a program row expands or collapses it. A tap acts
+// once, on the row it was pressed on, also when it is the first of a double click (actOnTaps).
+// Keyboard, on a program row: Space announces or withdraws, Enter or Return expands or collapses
+// (the arrows do too); on the "Print Result" row Enter, Return or Space prints.
 
 #include <QAbstractItemModel>
 #include <QSet>
@@ -77,15 +78,13 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
 
 signals:
+    // Emitted by the view for a tap or a key; the screen acts on them.
     void announceRequested(const QString& programId);
     void printRequested(const QString& programId);
-    void toggleRequested(const QModelIndex& programRow);
 
 private:
     void paintProgram(QPainter* p, const QStyleOptionViewItem& option,

@@ -1,7 +1,8 @@
 #pragma once
 // The student view shown in the detail dialog (viewItem(new SingleStudentView(student),
 // student.name)): the student's section and team, then the programs the student takes part in.
-// It is computed once when built and does not follow later changes of the boxes.
+// It is computed afresh once per event-loop turn after any change of the participations, programs
+// or students (buildFollowing).
 
 #include <boxstore/box.h>
 
@@ -34,5 +35,7 @@ public:
     const StudentObj& student() const { return student_; }
 
 private:
+    void build();
+
     StudentObj student_;
 };

@@ -3,13 +3,21 @@
 // the student box in box order, or "No Student Found" with "Fetch Programs" while the box is
 // empty. A row (tapped, or Enter on the keyboard) opens the student's view in the detail dialog.
 //
+// Each row shows the student's name and, after it in smaller grey text, the team's name and the
+// Morvane ID, so that students of the same name can be told apart. The search (functions/search.h)
+// matches the name or the Morvane ID.
+//
 // The list is a model/view list, so that rows are laid out and painted only as they scroll into
-// view; the screen watches the student box and rebuilds its list once per box change.
+// view; the screen watches the student and team boxes and rebuilds its list once per event-loop
+// turn after a change, keeping the search text (the rows are its matches among the new records),
+// the current student and the scroll position.
 //
 // Object names: "studentSearch" (the search field), "studentList" (the list), "noStudentFound",
 // "fetchPrograms".
 
 #include <QAbstractListModel>
+#include <QHash>
+#include <QStringList>
 #include <QWidget>
 #include <vector>
 
@@ -25,11 +33,15 @@ class StudentListModel : public QAbstractListModel {
     Q_OBJECT
 public:
     using QAbstractListModel::QAbstractListModel;
+    // The grey text after the name: "<team name> · <Morvane ID>" (the team's campusId in capitals
+    // when the team box does not know it).
+    static constexpr int DetailRole = Qt::UserRole + 1;
 
-    // Takes a new list of all students and shows them all.
-    void setStudents(std::vector<StudentObj> students);
-    // Shows the students whose name, lower-cased, contains `needle` lower-cased; the empty text
-    // shows every student.
+    // Takes a new list of all students (and the team names by campusId) and shows those that
+    // match the search.
+    void setStudents(std::vector<StudentObj> students, QHash<QString, QString> teamNames = {});
+    // Shows the students whose name or Morvane ID matches `needle` (matchesSearch); the empty
+    // text shows every student. The search stays for later lists.
     void setSearch(const QString& needle);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -38,9 +50,14 @@ public:
     std::size_t totalCount() const { return all_.size(); }
 
 private:
+    void applySearch();
+    QString detailOf(const StudentObj& student) const;
+
     std::vector<StudentObj> all_;
-    std::vector<QString> lowerNames_;  // filled on the first search after a rebuild
-    std::vector<int> shown_;           // indices into all_
+    QHash<QString, QString> teamNames_;
+    QString search_;
+    QStringList folded_;      // name and Morvane ID as searches compare them, made on demand
+    std::vector<int> shown_;  // indices into all_
 };
 
 class Students : public QWidget {
@@ -54,7 +71,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Reads the student box again and shows every student.
+    // Reads the student and team boxes again and shows the students that match the search.
     void rebuild();
     void openRow(const QModelIndex& index);
 

@@ -2,16 +2,21 @@
 // The look shared by the browsing lists of the standings screens (the team standings, a team's
 // members, the champions): rows of an icon, a title and an optional value at the right end, a
 // thin divider under each row, an always-visible scroll bar, and a row opened by a tap or by
-// Enter or Space. Also the centred empty state these screens show instead of a list.
+// Enter or Space. Also the centred empty state these screens show instead of a list, the program
+// row of the programs and results screens (a name, its section and a button at the right end),
+// and the taps of lists whose rows change data.
 
 #include <QListView>
 #include <QStyledItemDelegate>
 #include <functional>
 
+class QAbstractItemView;
+
 // Roles a browsing list's model answers besides Qt::DisplayRole (the title).
 namespace rowrole {
 inline constexpr int Icon = Qt::UserRole + 1;      // QString: the Material icon name
 inline constexpr int Trailing = Qt::UserRole + 2;  // QString: the value at the right end
+inline constexpr int Key = Qt::UserRole + 3;       // QString: what identifies the row's item
 }  // namespace rowrole
 
 // Paints one row: the icon in grey, the title, and the trailing value either as plain text or
@@ -42,3 +47,54 @@ QListView* browsingList(QAbstractItemModel* model, QAbstractItemDelegate* delega
 // "emptyMessage" and "emptyAction".
 QWidget* emptyState(const QString& message, const QString& buttonLabel,
                     std::function<void()> action);
+
+// The ground of a row: tinted when it is the keyboard's current or the selected row, lighter
+// under the pointer. And the thin divider under a row.
+void paintRowGround(QPainter* painter, const QStyleOptionViewItem& option);
+void paintRowDivider(QPainter* painter, const QRect& row);
+
+// After a list was drawn afresh: makes `current` (an index of the new rows, or none) the view's
+// current row again without scrolling to it, and puts the view back at the vertical `scroll`
+// position it had.
+void keepPlace(QAbstractItemView* view, const QModelIndex& current, int scroll);
+
+// What a program row shows: the icon, the name elided before its section in small bold capitals
+// (accent colour), an optional small mark after the section, and a round button at the right end
+// (its icon, drawn on a tinted disc of its colour when `buttonDisc`).
+struct ProgramRowLook {
+    QString icon;
+    QColor iconColor;
+    QString name;
+    QString section;
+    QString mark;  // a Material icon name, or empty
+    QColor markColor;
+    QString buttonIcon;
+    QColor buttonColor;
+    bool buttonDisc = false;
+};
+
+// Where the button of a program row lies within the row's rectangle: 40 px square, 12 px from
+// the right end, centred in height.
+QRect programRowButton(const QRect& row);
+// Paints the ground and the content of a program row (not its divider).
+void paintProgramRow(QPainter* painter, const QStyleOptionViewItem& option,
+                     const ProgramRowLook& look);
+
+// What lies under a point of a list whose rows change data: the row, named by what identifies it
+// across redraws (a program id), and the part of the row (0 the row itself, 1 its button ...).
+// An empty `row` is nothing that takes a tap.
+struct TapTarget {
+    QString row;
+    int part = 0;
+    bool operator==(const TapTarget&) const = default;
+};
+
+// Makes the taps on `view`'s rows safe for data: a tap acts when the left button is released over
+// the same target it was pressed on (the same row, found again by its id if the list was redrawn
+// meanwhile, and the same part); a press that began on another target does nothing, and the
+// second press of a double click is no press at all, so a double click is one tap, acted on the
+// row that was under the pointer at the first click. `locate` names the target under a point of
+// the viewport; `act` runs with the target of a tap. The view keeps its own handling of presses
+// (the current row follows them).
+void actOnTaps(QAbstractItemView* view, std::function<TapTarget(const QPoint&)> locate,
+               std::function<void(const TapTarget&)> act);

@@ -1,7 +1,8 @@
 #pragma once
 // The row of section buttons of the standings screens. The selected button is filled in the
 // accent colour with white text, the others are white with text in the primary colour. Pressing
-// one selects it; a press on the selected one changes nothing.
+// one selects it; a press on the selected one keeps it selected and is told too (the screen
+// draws afresh).
 
 #include <QPushButton>
 #include <QString>
@@ -22,7 +23,10 @@ public:
     QPushButton* button(const QString& key) const;
 
 signals:
+    // Another button was pressed and is now the selected one.
     void selectedChanged(const QString& key);
+    // Any button was pressed, the selected one included; after selectedChanged().
+    void sectionPressed(const QString& key);
 
 private:
     QButtonGroup* group_;

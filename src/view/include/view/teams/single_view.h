@@ -1,7 +1,8 @@
 #pragma once
 // A team's view, the body of the dialog a standings row opens: "Team Points - " with the sum of
 // the five section sums, a tile per section, and the team's members (a tap opens the student's
-// view on top). Computed once, when built; it does not follow later changes of the boxes.
+// view on top). Computed afresh once per event-loop turn after any change of the participations,
+// programs, point table or students (buildFollowing), keeping the members list's scroll position.
 //
 // Object names: "teamPointsHeading", "pointCell" tiles, "membersList" or "noMembers".
 
@@ -17,6 +18,8 @@ public:
     const TeamObj& team() const { return team_; }
 
 private:
+    void build();
+
     TeamObj team_;
 };
 

@@ -1,0 +1,96 @@
+#include "functions/search.h"
+
+namespace {
+
+// Latin letters that carry their difference in the letter itself rather than in a combining
+// mark, so that decomposition leaves them as they are; spelled as an English keyboard types them.
+QString plainLatin(char16_t c) {
+    switch (c) {
+        case u'ø':
+        case u'Ø':
+            return QStringLiteral("o");
+        case u'æ':
+        case u'Æ':
+            return QStringLiteral("ae");
+        case u'œ':
+        case u'Œ':
+            return QStringLiteral("oe");
+        case u'ß':
+        case u'ẞ':
+            return QStringLiteral("ss");
+        case u'đ':
+        case u'Đ':
+        case u'ð':
+        case u'Ð':
+            return QStringLiteral("d");
+        case u'ł':
+        case u'Ł':
+            return QStringLiteral("l");
+        case u'þ':
+        case u'Þ':
+            return QStringLiteral("th");
+        case u'ı':
+            return QStringLiteral("i");
+        case u'ħ':
+        case u'Ħ':
+            return QStringLiteral("h");
+        case u'ŧ':
+        case u'Ŧ':
+            return QStringLiteral("t");
+        case u'ŋ':
+        case u'Ŋ':
+            return QStringLiteral("n");
+        default:
+            return {};
+    }
+}
+
+bool isMark(QChar c) {
+    const QChar::Category cat = c.category();
+    return cat == QChar::Mark_NonSpacing || cat == QChar::Mark_SpacingCombining ||
+           cat == QChar::Mark_Enclosing;
+}
+
+}  // namespace
+
+QString foldForSearch(const QString& text) {
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    QString out;
+    out.reserve(decomposed.size());
+    // Whether the marks that follow belong to a Latin letter: those are accents and are dropped;
+    // the marks of other scripts are part of what is written (Malayalam vowel signs) and stay.
+    bool afterLatin = false;
+    for (qsizetype i = 0; i < decomposed.size(); ++i) {
+        const QChar c = decomposed.at(i);
+        if (isMark(c)) {
+            if (!afterLatin) out += c;
+            continue;
+        }
+        if (c.isHighSurrogate() && i + 1 < decomposed.size()) {
+            out += c;
+            out += decomposed.at(++i);
+            afterLatin = false;
+            continue;
+        }
+        afterLatin = c.script() == QChar::Script_Latin;
+        const QString plain = plainLatin(c.unicode());
+        if (plain.isEmpty())
+            out += c;
+        else
+            out += plain;
+    }
+    return out.toCaseFolded();
+}
+
+bool matchesSearch(const QString& text, const QString& search) {
+    return foldForSearch(text).contains(foldForSearch(search));
+}
+
+std::vector<int> searchMatches(const QStringList& folded, const QString& search) {
+    const QString needle = foldForSearch(search);
+    std::vector<int> out;
+    out.reserve(static_cast<std::size_t>(folded.size()));
+    for (qsizetype i = 0; i < folded.size(); ++i)
+        if (needle.isEmpty() || folded.at(i).contains(needle)) out.push_back(static_cast<int>(i));
+    return out;
+}

@@ -1,0 +1,69 @@
+#include "view/teams/section_page.h"
+
+#include <QHBoxLayout>
+#include <QListView>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "components/common/common_layout.h"
+#include "components/common/controls.h"
+#include "models/box_watch.h"
+#include "view/teams/list_rows.h"
+#include "view/teams/section_bar.h"
+
+SectionPage::SectionPage(Setup setup, QWidget* parent) : QWidget(parent), filter_(setup.selected) {
+    setObjectName(setup.objectName);
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 20, 8, 0);
+    column->setSpacing(0);
+
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(0, 0, 12, 0);
+    sections_ = new SectionBar(setup.sections, filter_);
+    top->addWidget(sections_);
+    top->addStretch(1);
+    if (setup.trailing) top->addWidget(setup.trailing);
+    column->addLayout(top);
+    column->addWidget(br(16));
+
+    setup.model->setParent(this);
+    list_ = browsingList(setup.model, setup.delegate, [this](int row) { open(row); });
+    list_->setObjectName(setup.listName);
+    empty_ = emptyState(setup.emptyMessage, setup.emptyButton, std::move(setup.emptyAction));
+    empty_->setObjectName(setup.emptyName);
+    stack_ = new QStackedWidget;
+    stack_->addWidget(list_);
+    stack_->addWidget(empty_);
+    column->addWidget(stack_, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(commonLayout(content, setup.menuKey));
+
+    connect(sections_, &SectionBar::sectionPressed, this, [this](const QString& key) {
+        filter_ = key;
+        redraw();
+    });
+    watch_ = new BoxWatch(setup.watched, this);
+    connect(watch_, &BoxWatch::changed, this, &SectionPage::redraw);
+}
+
+void SectionPage::redraw() {
+    QAbstractItemModel* model = list_->model();
+    const QString current = list_->currentIndex().data(rowrole::Key).toString();
+    const int scroll = list_->verticalScrollBar()->value();
+    const bool any = recompute();
+    stack_->setCurrentWidget(any ? static_cast<QWidget*>(list_) : empty_);
+    QModelIndex again;
+    for (int row = 0; !current.isEmpty() && row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, 0);
+        if (index.data(rowrole::Key).toString() == current) {
+            again = index;
+            break;
+        }
+    }
+    keepPlace(list_, again, scroll);
+    emit redrawn();
+}
