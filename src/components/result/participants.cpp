@@ -21,14 +21,19 @@ StudentName studentName(const Value* studentId, const boxstore::Box& students) {
     if (!studentId || !studentId->isText()) return {QStringLiteral("Unknown"), false};
     const std::string& id = studentId->asText();
     if (id.empty() || id.size() > 255) return {QStringLiteral("Unknown"), false};
-    const std::optional<Value> student = students.get(boxstore::Key(id));
-    if (!student) return {QStringLiteral("Unknown"), false};
-    const Value* name = student->isMap() ? student->find("name") : nullptr;
-    if (!name || !name->isText()) {
+    static constexpr std::string_view kName[] = {"name"};
+    std::optional<QString> name;
+    const bool found =
+        students.readTextFields(boxstore::Key(id), kName, [&](const boxstore::TextFields& f) {
+            if (const auto text = f[0].asText())
+                name = QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size()));
+        });
+    if (!found) return {QStringLiteral("Unknown"), false};
+    if (!name) {
         noteSkippedRecord(students.name(), boxstore::Key(id));
         return {QStringLiteral("Unknown"), false};
     }
-    return {toQString(name->asText()), true};
+    return {*name, true};
 }
 
 }  // namespace
@@ -65,22 +70,29 @@ ParticipantEntry participantEntry(const Value& participation, const boxstore::Bo
 std::vector<ParticipantEntry> participantEntries(const QString& programId,
                                                  const boxstore::Box& programList,
                                                  const boxstore::Box& students) {
+    // The program's participations are found by two fields read in place; only theirs are
+    // decoded whole (the entry keeps the record, and the picker searches all of its fields).
+    static constexpr std::string_view kFields[] = {"programid", "id"};
     const std::string wanted = programId.toStdString();
+    std::vector<boxstore::Key> keys;
+    programList.forEachTextFields(kFields,
+                                  [&](const boxstore::Key& key, const boxstore::TextFields& f) {
+                                      if (!f.isMap) {
+                                          noteSkippedRecord(programList.name(), key);
+                                          return;
+                                      }
+                                      if (f[0].asText() != std::string_view(wanted)) return;
+                                      if (!f[1].asText()) {
+                                          noteSkippedRecord(programList.name(), key);
+                                          return;
+                                      }
+                                      keys.push_back(key);
+                                  });
     std::vector<ParticipantEntry> out;
-    programList.forEach([&](const boxstore::Key& key, const Value& record) {
-        if (!record.isMap()) {
-            noteSkippedRecord(programList.name(), key);
-            return;
-        }
-        const Value* program = record.find("programid");
-        if (!program || !program->isText() || program->asText() != wanted) return;
-        const Value* id = record.find("id");
-        if (!id || !id->isText()) {
-            noteSkippedRecord(programList.name(), key);
-            return;
-        }
-        out.push_back(participantEntry(record, students));
-    });
+    out.reserve(keys.size());
+    for (const boxstore::Key& key : keys)
+        if (const auto record = programList.get(key))
+            out.push_back(participantEntry(*record, students));
     return out;
 }
 
