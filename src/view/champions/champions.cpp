@@ -9,6 +9,7 @@
 #include "components/common/common_layout.h"
 #include "components/common/controls.h"
 #include "components/common/snack.h"
+#include "functions/scoring/ranked_index.h"
 #include "functions/text.h"
 #include "models/db.h"
 #include "view/teams/list_rows.h"
@@ -101,9 +102,8 @@ Champions::Champions(QWidget* parent) : QWidget(parent), model_(new ChampionsMod
 
 void Champions::redraw() {
     std::vector<ChampionRow> rows;
-    if (DB::programList && DB::program && DB::students && DB::rankPoint)
-        rows = championRows(*DB::programList, *DB::program, *DB::students,
-                            PointTable::read(*DB::rankPoint), filter_);
+    if (const auto index = RankedIndex::ofDb(); index && DB::students)
+        rows = index->championRows(*DB::students, filter_);
     const bool none = rows.empty();
     model_->reset(std::move(rows));
     stack_->setCurrentWidget(none ? empty_ : static_cast<QWidget*>(list_));

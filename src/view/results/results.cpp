@@ -15,7 +15,7 @@
 #include "components/common/print_preview.h"
 #include "components/common/snack.h"
 #include "components/common/theme.h"
-#include "functions/scoring/results.h"
+#include "functions/scoring/ranked_index.h"
 #include "models/box_watch.h"
 #include "models/db.h"
 #include "view/teams/list_rows.h"
@@ -25,8 +25,8 @@ Results::Results(QWidget* parent)
     setObjectName(QStringLiteral("results"));
     // One pass over the participations gives both the entered programs, kept for the life of the
     // screen, and the participants of the first drawing.
-    if (DB::programList) {
-        ranked_ = std::make_shared<const RankedByProgram>(rankedByProgram(*DB::programList));
+    if (const auto index = RankedIndex::ofDb()) {
+        ranked_ = index->rankedByProgram();
         entered_ = enteredPrograms(*ranked_);
     }
 
@@ -89,7 +89,7 @@ void Results::rebuild(bool readParticipations) {
     if (!DB::program || !DB::programList) return;
     all_ = orderResults(readRecords<ProgramObj>(*DB::program));
     if (readParticipations)
-        ranked_ = std::make_shared<const RankedByProgram>(rankedByProgram(*DB::programList));
+        if (const auto index = RankedIndex::ofDb()) ranked_ = index->rankedByProgram();
     showMatches(true);
     stack_->setCurrentWidget(DB::program->count() == 0 ? empty_ : static_cast<QWidget*>(view_));
 }

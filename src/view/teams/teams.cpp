@@ -11,6 +11,7 @@
 #include "components/common/print_preview.h"
 #include "components/common/snack.h"
 #include "components/common/view_item.h"
+#include "functions/scoring/ranked_index.h"
 #include "functions/text.h"
 #include "models/box_watch.h"
 #include "models/db.h"
@@ -84,8 +85,8 @@ Teams::~Teams() = default;
 
 void Teams::redraw() {
     if (!DB::campus || !DB::programList || !DB::program || !DB::rankPoint) return;
-    standings_ = std::make_shared<const Standings>(computeStandings(
-        *DB::campus, *DB::programList, *DB::program, PointTable::read(*DB::rankPoint), filter_));
+    standings_ =
+        std::make_shared<const Standings>(RankedIndex::ofDb()->standings(*DB::campus, filter_));
     model_->reset(standings_, filter_);
     stack_->setCurrentWidget(DB::campus->count() == 0 ? empty_ : static_cast<QWidget*>(list_));
 }
