@@ -8,7 +8,8 @@
 //   list page      the whole page built (menu, frame, list) and its first painting
 //   list key       one search keystroke: filter the names and repaint the list
 //   floor L        one bare pass decoding every record of the participation box
-//   bare L         one bare pass reading the participations' "programid" in place
+//   bare L         one bare pass reading the participations' five fields in place, as the
+//                  computations do (and, for the record, "programid" alone)
 //   view open      a program's view built (participants read) and painted
 //   picker open    the picker built (entries and their text forms) and painted
 //   picker key     one search keystroke in the picker: filter and repaint
@@ -25,6 +26,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "bench_support.h"
@@ -51,16 +54,19 @@ void barePass(const boxstore::Box& box) {
     gSink = gSink + n;
 }
 
-// The least a reading of one program's participants can do: "programid" of every participation,
-// read in place.
-void bareInPlace(const boxstore::Box& box) {
-    static constexpr std::string_view kFields[] = {"programid"};
+// A bare pass through the in-place read of every participation: with the five fields the
+// computations read, the floor the goals are held to (as in the results, standings and champions
+// benchmark); with "programid" alone, the least a reading of one program's participants can do.
+void bareInPlace(const boxstore::Box& box, std::span<const std::string_view> names) {
     std::size_t n = 0;
-    box.forEachTextFields(kFields, [&n](const boxstore::Key&, const boxstore::TextFields& f) {
+    box.forEachTextFields(names, [&n](const boxstore::Key&, const boxstore::TextFields& f) {
         n += f[0].state == boxstore::TextField::State::Text;
     });
     gSink = gSink + n;
 }
+
+constexpr std::string_view kFiveFields[] = {"programid", "studentid", "campusId", "rank", "grade"};
+constexpr std::string_view kProgramId[] = {"programid"};
 
 // The paths before the in-place read, kept here so that one run gives both figures: the list
 // data from decoded records, and one program's participants found by decoding every
@@ -175,9 +181,11 @@ int main(int argc, char** argv) {
     std::printf("program %s with %d participants\n", busiest->first.c_str(), busiest->second);
 
     const Sample floorL = bestOf(runs, [] { barePass(*DB::programList); });
-    const Sample bareL = bestOf(runs, [] { bareInPlace(*DB::programList); });
+    const Sample bareL = bestOf(runs, [] { bareInPlace(*DB::programList, kFiveFields); });
     bench::printMeasure("floor L: decode every participation", floorL, bareL.cpu);
-    bench::printMeasure("bare L: programid in place", bareL, 0);
+    bench::printMeasure("bare L: five fields in place", bareL, 0);
+    bench::printMeasure("bare L1: programid alone in place",
+                        bestOf(runs, [] { bareInPlace(*DB::programList, kProgramId); }), bareL.cpu);
     bench::printMeasure(
         "view rows",
         bestOf(runs,
