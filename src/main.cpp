@@ -20,6 +20,7 @@
 #include "api/download_status.h"
 #include "api/outbox.h"
 #include "components/common/theme.h"
+#include "functions/scoring/ranked_index.h"
 #include "functions/settings.h"
 #include "functions/settings_loader.h"
 #include "functions/startup.h"
@@ -69,6 +70,9 @@ int main(int argc, char** argv) {
     // deliberately never destroyed, so nothing can reach a closed box during shutdown.
     (void)started.store.release();
 
+    // The ranked participations in memory for the whole run: the standings, champions, results
+    // and the dashboard's counts answer from it and it follows the boxes' changes.
+    const auto rankedIndex = RankedIndex::ofDb();
     Outbox outbox;
     ParticipationRefresh refresh(std::chrono::minutes(appSettings().participationRefreshMinutes));
     MyApp window;

@@ -16,28 +16,18 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QProcess>
-#include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "api/api.h"
-#include "functions/settings.h"
+#include "bench_support.h"
 #include "models/box_watch.h"
 #include "models/db.h"
 
 namespace {
-
-#ifdef ZELVARI_FEST_SERVER
-const char* kDefaultServer = ZELVARI_FEST_SERVER;
-#else
-const char* kDefaultServer = "fest-server";
-#endif
 
 // A field of /proc/self/status in kB, or -1.
 long statusKb(const char* field) {
@@ -57,15 +47,7 @@ bool resetPeak() {
     return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
 
-bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
-}
+using bench::waitFor;
 
 // A list screen over the box: BoxWatch coalesces the box's events into one changed() per
 // event-loop turn, and each redraw reads every record, as a screen that filters or sorts the box
@@ -99,46 +81,12 @@ public:
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    QString serverPath = QString::fromLocal8Bit(kDefaultServer);
-    int runs = 5;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--server") == 0) serverPath = QString::fromLocal8Bit(argv[i + 1]);
-        if (std::strcmp(argv[i], "--runs") == 0) runs = std::atoi(argv[i + 1]);
-    }
-
+    const int runs = bench::intArgument(argc, argv, "--runs", 5);
     QTemporaryDir tmp;
-    // A fresh key for this run only; it is handed to the server and never printed.
-    QString key;
-    for (int i = 0; i < 4; ++i) {
-        key += QStringLiteral("%1").arg(QRandomGenerator::system()->generate(), 8, 16,
-                                        QLatin1Char('0'));
-    }
-    QProcess server;
-    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    server.start(serverPath,
-                 {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--state"),
-                  tmp.filePath(QStringLiteral("state.json")), QStringLiteral("--api-key"), key,
-                  QStringLiteral("--sample"), QStringLiteral("large")});
-    QString baseUrl;
-    const bool up = waitFor(
-        [&] {
-            if (!server.canReadLine()) return server.state() == QProcess::NotRunning;
-            const QString line = QString::fromUtf8(server.readLine()).trimmed();
-            static const QRegularExpression re(QStringLiteral("^listening on (http://\\S+/)$"));
-            if (const auto m = re.match(line); m.hasMatch()) baseUrl = m.captured(1);
-            return !baseUrl.isEmpty();
-        },
-        180000);
-    if (!up || baseUrl.isEmpty()) {
-        std::fprintf(stderr, "fest-server did not start (%s)\n", qPrintable(serverPath));
+    bench::FestServer server;
+    if (!server.start(QStringLiteral("large"), bench::textArgument(argc, argv, "--server")))
         return 1;
-    }
-
-    AppSettings settings;
-    settings.baseUrl = QUrl(baseUrl);
-    settings.apiKey = key;
-    settings.probeUrl = QUrl(baseUrl + QStringLiteral("probe"));
-    setAppSettings(settings);
+    const QString baseUrl = server.baseUrl();
 
     // The size of the response, fetched once beforehand (this also warms up the server).
     qint64 responseBytes = 0;
@@ -219,7 +167,5 @@ int main(int argc, char** argv) {
         "goals (under 2 s, one redraw per refill, peak above the start under 5x the response): "
         "%s\n",
         goalsMet ? "met" : "NOT met");
-    server.terminate();
-    server.waitForFinished(5000);
     return 0;
 }

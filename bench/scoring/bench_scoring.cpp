@@ -33,12 +33,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "boxstore/store.h"
 #include "functions/scoring/points.h"
+#include "functions/scoring/ranked_index.h"
 #include "functions/scoring/results.h"
 #include "functions/scoring/standings.h"
 #include "models/records.h"
@@ -406,6 +408,123 @@ void pairedWithFloor(const Fest& f) {
     std::fflush(stdout);
 }
 
+// A result recorded at another desk: one ranked participation's rank put again, "1" and "2" in
+// turn, as the result entry writes it. Outside the timed part.
+void recordOneResult(const Fest& f, int round) {
+    static const std::optional<Key> key = [&]() -> std::optional<Key> {
+        std::optional<Key> found;
+        f.participations->forEach([&](const Key& k, const Value& v) {
+            const Value* rank = v.find("rank");
+            if (!found && rank && rank->isText() && rank->asText() == "1") found = k;
+        });
+        return found;
+    }();
+    if (!key) fail("no ranked participation");
+    Value::Map fields = f.participations->get(*key)->asMap();
+    for (auto& [k, v] : fields)
+        if (k.isText() && k.asText() == "rank") v = Value(round % 2 ? "2" : "1");
+    f.participations->put(*key, Value::map(std::move(fields)));
+}
+
+// The in-memory index against the computations from the boxes (the path the screens took
+// before it) and against SQLite: thread CPU time, best of the rounds. "After one change": a
+// result recorded just before the question, so the index first reads that key; "no change": a
+// redraw or a section switch; "built": the first question after a refill, which reads the
+// participation box whole.
+void indexVersusSqlite(const Fest& f) {
+    constexpr int kRounds = 15;
+    const auto bestCpu = [](const std::function<void()>& before, const std::function<void()>& run) {
+        double best = 1e300;
+        for (int i = 0; i < kRounds; ++i) {
+            before();
+            const double t0 = threadCpuMs();
+            run();
+            best = std::min(best, threadCpuMs() - t0);
+        }
+        return best;
+    };
+    const auto nothing = [] {};
+    RankedIndex index(*f.participations, *f.programs, *f.rankPoint);
+    int round = 0;
+    const auto change = [&] { recordOneResult(f, ++round); };
+    const QString junior = QStringLiteral("junior");
+
+    const double bare = bestCpu(nothing, [&] { bareFloorPass(f); });
+    const double referenceStandings = bestCpu(nothing, [&] {
+        benchmark::DoNotOptimize(computeStandings(*f.teams, *f.participations, *f.programs,
+                                                  PointTable::read(*f.rankPoint), junior)
+                                     .size());
+    });
+    const double referenceChampions = bestCpu(nothing, [&] {
+        benchmark::DoNotOptimize(championRows(*f.participations, *f.programs, *f.students,
+                                              PointTable::read(*f.rankPoint), junior)
+                                     .size());
+    });
+    const double built = bestCpu(
+        [&] {
+            // A refill of the same records: the next question reads the box whole.
+            std::vector<std::pair<Key, Value>> all;
+            f.participations->forEach(
+                [&](const Key& k, const Value& v) { all.emplace_back(k, v); });
+            f.participations->clearDeferred();
+            f.participations->putAll(std::move(all));
+        },
+        [&] { benchmark::DoNotOptimize(index.standings(*f.teams, junior).size()); });
+    const double standingsChanged = bestCpu(
+        change, [&] { benchmark::DoNotOptimize(index.standings(*f.teams, junior).size()); });
+    const double standingsSame = bestCpu(
+        nothing, [&] { benchmark::DoNotOptimize(index.standings(*f.teams, junior).size()); });
+    const double championsChanged = bestCpu(
+        change, [&] { benchmark::DoNotOptimize(index.championRows(*f.students, junior).size()); });
+    const double championsSame = bestCpu(
+        nothing, [&] { benchmark::DoNotOptimize(index.championRows(*f.students, junior).size()); });
+    const double teamView = bestCpu(
+        change, [&] { benchmark::DoNotOptimize(index.teamViewSums(QStringLiteral("C1")).total); });
+    const double results =
+        bestCpu(change, [&] { benchmark::DoNotOptimize(index.rankedByProgram()->size()); });
+    const double sqlStandings =
+        bestCpu(nothing, [&] { benchmark::DoNotOptimize(f.sqlStandings("junior").size()); });
+    const double sqlChampions =
+        bestCpu(nothing, [&] { benchmark::DoNotOptimize(f.sqlChampions("junior").size()); });
+
+    // The answers agree before any figure is believed.
+    const auto ours = index.standings(*f.teams, junior);
+    const auto reference = computeStandings(*f.teams, *f.participations, *f.programs,
+                                            PointTable::read(*f.rankPoint), junior);
+    for (std::size_t i = 0; i < ours.size(); ++i)
+        if (ours[i].points != reference[i].points) fail("the index's standings differ");
+
+    std::printf(
+        "\nthe ranked participations in memory (RankedIndex), thread CPU time, best of %d "
+        "(bare pass %.2f ms):\n",
+        kRounds, bare);
+    const auto line = [&](const char* what, double ms) {
+        std::printf("  %-52s %8.3f ms  x%.2f bare\n", what, ms, ms / bare);
+    };
+    line("computeStandings from the boxes (junior)", referenceStandings);
+    line("championRows from the boxes (junior)", referenceChampions);
+    line("index built after a refill + standings (junior)", built);
+    line("index, standings after one result recorded", standingsChanged);
+    line("index, standings, no change (redraw, section switch)", standingsSame);
+    line("index, champions after one result recorded", championsChanged);
+    line("index, champions, no change", championsSame);
+    line("index, team view after one result recorded", teamView);
+    line("index, results lists after one result recorded", results);
+    std::printf("  %-52s %8.3f ms\n", "SQLite standings (junior)", sqlStandings);
+    std::printf("  %-52s %8.3f ms\n", "SQLite champions (junior)", sqlChampions);
+    const auto versus = [](const char* what, double ours, double sql) {
+        std::printf("  %-52s SQLite/ours = %.1fx (goal >= 3x: %s)\n", what, sql / ours,
+                    sql / ours >= 3 ? "met" : "NOT met");
+    };
+    versus("standings, from the boxes (before)", referenceStandings, sqlStandings);
+    versus("standings, index after one change", standingsChanged, sqlStandings);
+    versus("standings, index with no change", standingsSame, sqlStandings);
+    versus("champions, from the boxes (before)", referenceChampions, sqlChampions);
+    versus("champions, index after one change", championsChanged, sqlChampions);
+    versus("champions, index with no change", championsSame, sqlChampions);
+    std::fflush(stdout);
+}
+
 void BM_Floor_DecodeParticipations(benchmark::State& state) {
     const Fest& f = sampleFest();
     for (auto _ : state) floorPass(f);
@@ -498,6 +617,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     crossCheck(sampleFest());
     pairedWithFloor(sampleFest());
+    indexVersusSqlite(sampleFest());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -25,13 +25,19 @@ QString smallSentence(const QString& text) {
 
 QString getName(const boxstore::Box& box, const std::optional<QString>& key) {
     if (!key) return QStringLiteral("Unknown");
-    const auto record = box.get(boxstore::Key(key->toStdString()));
-    if (!record) return QStringLiteral("Unknown");
-    const boxstore::Value* name = record->isMap() ? record->find("name") : nullptr;
-    if (!name || name->kind() != boxstore::Kind::Text)
+    // Only "name" is read, in place: a view that names many records does not decode them.
+    static constexpr std::string_view kName[] = {"name"};
+    std::optional<QString> name;
+    const bool found = box.readTextFields(
+        boxstore::Key(key->toStdString()), kName, [&](const boxstore::TextFields& f) {
+            if (const auto text = f[0].asText())
+                name = QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size()));
+        });
+    if (!found) return QStringLiteral("Unknown");
+    if (!name)
         throw RecordError("record \"" + key->toStdString() + "\" of " + box.name() +
                           " has no text under \"name\"");
-    return toQString(name->asText());
+    return *name;
 }
 
 namespace {

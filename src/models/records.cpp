@@ -4,62 +4,144 @@
 
 namespace {
 
+using boxstore::TextField;
 using boxstore::Value;
 
-// Reads fields of one record map in order, applying the conversion rules of records.h.
+// The fields each record kind reads, in the order the conversion rules take them.
+constexpr std::string_view kProgramFields[] = {
+    "id",          "name",           "section",         "addedOn", "type",
+    "isCompleted", "resultDeclared", "resultAnnounced", "rules",   "topics"};
+constexpr std::string_view kStudentFields[] = {"id",    "name",      "campus",  "team",
+                                               "chest", "morvaneId", "section", "point"};
+constexpr std::string_view kTeamFields[] = {"id",    "campusId", "name",
+                                            "email", "status",   "campusCode"};
+
+[[noreturn]] void fail(const char* kind, std::string_view key, const char* rule) {
+    throw RecordError(std::string(kind) + " record: \"" + std::string(key) + "\" " + rule);
+}
+
+// Reads fields of one record, applying the conversion rules of records.h. A field is named by its
+// position in the kind's list above; `Source` says what the record holds there: Missing, Null,
+// Text or Other, as boxstore::TextField does.
+template <class Source>
 class FieldReader {
 public:
-    FieldReader(const Value& record, const char* kind) : record_(record), kind_(kind) {
-        if (!record.isMap()) fail("the record is not a map");
+    FieldReader(const Source& source, std::span<const std::string_view> names, const char* kind)
+        : source_(source), names_(names), kind_(kind) {
+        if (!source.isMap())
+            throw RecordError(std::string(kind) + " record: the record is not a map");
     }
 
-    QString required(const char* key) const {
-        const Value* v = record_.find(key);
-        if (!v || v->kind() != boxstore::Kind::Text)
-            fail(std::string("\"") + key + "\" must be a text");
-        return toQString(v->asText());
+    QString required(std::size_t i) const {
+        const TextField f = source_.field(i);
+        if (f.state != TextField::State::Text) fail(kind_, names_[i], "must be a text");
+        return text(f);
     }
 
-    QString optional(const char* key, const char* fallback = "") const {
-        const Value* v = record_.find(key);
-        if (!v || v->isNull()) return QString::fromLatin1(fallback);
-        if (v->kind() != boxstore::Kind::Text)
-            fail(std::string("\"") + key + "\" must be a text when present");
-        return toQString(v->asText());
+    QString optional(std::size_t i, const char* fallback = "") const {
+        const TextField f = source_.field(i);
+        if (f.state == TextField::State::Missing || f.state == TextField::State::Null)
+            return QString::fromLatin1(fallback);
+        if (f.state != TextField::State::Text)
+            fail(kind_, names_[i], "must be a text when present");
+        return text(f);
     }
 
     // A key that is checked but whose value is not kept: the same rule as optional(), without
     // making a text of the value.
-    void check(const char* key) const {
-        const Value* v = record_.find(key);
-        if (v && !v->isNull() && v->kind() != boxstore::Kind::Text)
-            fail(std::string("\"") + key + "\" must be a text when present");
+    void check(std::size_t i) const {
+        if (source_.field(i).state == TextField::State::Other)
+            fail(kind_, names_[i], "must be a text when present");
     }
 
 private:
-    [[noreturn]] void fail(const std::string& what) const {
-        throw RecordError(std::string(kind_) + " record: " + what);
+    static QString text(const TextField& f) {
+        return QString::fromUtf8(f.text.data(), static_cast<qsizetype>(f.text.size()));
     }
 
-    const Value& record_;
+    const Source& source_;
+    std::span<const std::string_view> names_;
     const char* kind_;
 };
+
+// A decoded record map as a source: each field looked up with Value::find.
+class ValueSource {
+public:
+    ValueSource(const Value& record, std::span<const std::string_view> names)
+        : record_(record), names_(names) {}
+    bool isMap() const { return record_.isMap(); }
+    TextField field(std::size_t i) const {
+        const Value* v = record_.find(names_[i]);
+        if (!v) return {};
+        if (v->isNull()) return {TextField::State::Null, {}};
+        if (v->kind() == boxstore::Kind::Text) return {TextField::State::Text, v->asText()};
+        return {TextField::State::Other, {}};
+    }
+
+private:
+    const Value& record_;
+    std::span<const std::string_view> names_;
+};
+
+// Fields read in place from a box (Box::forEachTextFields with the kind's names).
+class InPlaceSource {
+public:
+    explicit InPlaceSource(const boxstore::TextFields& fields) : fields_(fields) {}
+    bool isMap() const { return fields_.isMap; }
+    TextField field(std::size_t i) const { return fields_[i]; }
+
+private:
+    const boxstore::TextFields& fields_;
+};
+
+template <class Source>
+void readProgram(ProgramObj& p, const Source& source) {
+    FieldReader r(source, kProgramFields, "program");
+    p.id = r.required(0);
+    p.name = r.optional(1);
+    p.section = r.optional(2);
+    p.addedOn = r.optional(3);
+    p.type = r.optional(4);
+    p.isCompleted = r.optional(5, "0");
+    p.resultDeclared = r.optional(6, "0");
+    p.resultAnnounced = r.optional(7, "0");
+    p.rules = r.optional(8);
+    p.topics = r.optional(9);
+}
+
+template <class Source>
+void readStudent(StudentObj& s, const Source& source) {
+    FieldReader r(source, kStudentFields, "student");
+    s.id = r.required(0);
+    s.name = r.optional(1);
+    r.check(2);
+    s.team = r.optional(3);
+    r.check(4);
+    s.morvaneId = r.optional(5);
+    s.section = r.optional(6);
+    r.check(7);
+}
+
+template <class Source>
+void readTeam(TeamObj& t, const Source& source) {
+    FieldReader r(source, kTeamFields, "team");
+    r.required(0);
+    t.campusId = r.optional(1);
+    t.name = r.optional(2);
+    r.check(3);
+    r.check(4);
+    r.check(5);
+}
 
 }  // namespace
 
 ProgramObj::ProgramObj(const Value& record) {
-    FieldReader r(record, "program");
-    id = r.required("id");
-    name = r.optional("name");
-    section = r.optional("section");
-    addedOn = r.optional("addedOn");
-    type = r.optional("type");
-    isCompleted = r.optional("isCompleted", "0");
-    resultDeclared = r.optional("resultDeclared", "0");
-    resultAnnounced = r.optional("resultAnnounced", "0");
-    rules = r.optional("rules");
-    topics = r.optional("topics");
+    readProgram(*this, ValueSource(record, kProgramFields));
 }
+ProgramObj::ProgramObj(const boxstore::TextFields& fields) {
+    readProgram(*this, InPlaceSource(fields));
+}
+std::span<const std::string_view> ProgramObj::fieldNames() { return kProgramFields; }
 
 Value ProgramObj::toMap() const {
     return Value::map({
@@ -77,23 +159,13 @@ Value ProgramObj::toMap() const {
 }
 
 StudentObj::StudentObj(const Value& record) {
-    FieldReader r(record, "student");
-    id = r.required("id");
-    name = r.optional("name");
-    r.check("campus");
-    team = r.optional("team");
-    r.check("chest");
-    morvaneId = r.optional("morvaneId");
-    section = r.optional("section");
-    r.check("point");
+    readStudent(*this, ValueSource(record, kStudentFields));
 }
+StudentObj::StudentObj(const boxstore::TextFields& fields) {
+    readStudent(*this, InPlaceSource(fields));
+}
+std::span<const std::string_view> StudentObj::fieldNames() { return kStudentFields; }
 
-TeamObj::TeamObj(const Value& record) {
-    FieldReader r(record, "team");
-    r.required("id");
-    campusId = r.optional("campusId");
-    name = r.optional("name");
-    r.check("email");
-    r.check("status");
-    r.check("campusCode");
-}
+TeamObj::TeamObj(const Value& record) { readTeam(*this, ValueSource(record, kTeamFields)); }
+TeamObj::TeamObj(const boxstore::TextFields& fields) { readTeam(*this, InPlaceSource(fields)); }
+std::span<const std::string_view> TeamObj::fieldNames() { return kTeamFields; }

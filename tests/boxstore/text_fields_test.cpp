@@ -124,8 +124,21 @@ void expectSameAsDecoding(const Box& box, std::span<const std::string_view> name
             EXPECT_EQ(got[i].text, want.text);
             EXPECT_EQ(got[i].asText().has_value(), want.state == State::Text);
         }
+        // The read of this one key answers the same.
+        bool read = false;
+        EXPECT_TRUE(box.readTextFields(key, names, [&](const TextFields& one) {
+            read = true;
+            EXPECT_EQ(one.isMap, got.isMap);
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                EXPECT_EQ(one[i].state, got[i].state);
+                EXPECT_EQ(one[i].text, got[i].text);
+            }
+        }));
+        EXPECT_TRUE(read);
     });
     EXPECT_EQ(visited, box.keys());
+    EXPECT_FALSE(box.readTextFields(Key("not in the box"), names,
+                                    [](const TextFields&) { ADD_FAILURE() << "visited"; }));
 }
 
 TEST(TextFields, AnswerAsValueFindOnTheDecodedValue) {

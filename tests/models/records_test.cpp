@@ -110,6 +110,41 @@ TEST_P(Conversion, FollowsTheTextRules) {
         EXPECT_NO_THROW(convert());
     else
         EXPECT_THROW(convert(), RecordError);
+
+    // Read in place from a box, the record converts alike and gives the same fields.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    boxstore::Store store(dir.path().toStdString());
+    boxstore::Box& box = store.open("records");
+    box.put("k", c.record);
+    testing::internal::CaptureStdout();  // the note of a record that does not convert
+    switch (c.kind) {
+        case 'p': {
+            const auto p = readRecord<ProgramObj>(box, "k");
+            ASSERT_EQ(p.has_value(), c.converts);
+            if (p) {
+                EXPECT_EQ(p->toMap(), ProgramObj(c.record).toMap());
+            }
+            break;
+        }
+        case 's': {
+            const auto st = readRecord<StudentObj>(box, "k");
+            ASSERT_EQ(st.has_value(), c.converts);
+            if (st) {
+                EXPECT_EQ(st->name, StudentObj(c.record).name);
+            }
+            break;
+        }
+        default: {
+            const auto t = readRecords<TeamObj>(box);
+            ASSERT_EQ(t.size(), c.converts ? 1u : 0u);
+            if (!t.empty()) {
+                EXPECT_EQ(t[0].campusId, TeamObj(c.record).campusId);
+            }
+            break;
+        }
+    }
+    testing::internal::GetCapturedStdout();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -144,6 +179,25 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"team_status_bool", 't',
                        record({{"id", "1"}, {"status", Value::boolean(false)}}), false}),
     [](const testing::TestParamInfo<ConversionCase>& info) { return info.param.what; });
+
+TEST(ReadRecords, InPlaceGiveEveryFieldAsTheDecodedRecord) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    boxstore::Store store(dir.path().toStdString());
+    boxstore::Box& box = store.open("records");
+    // A repeated name counts by its first entry, as Value::find reads it.
+    box.put("7", record({{"id", "7"}, {"name", "Elocution"}, {"name", "Second"}, {"type", "g"}}));
+    box.put("8", fullProgram());
+    const auto programs = readRecords<ProgramObj>(box);
+    ASSERT_EQ(programs.size(), 2u);
+    EXPECT_EQ(programs[0].name, "Elocution");
+    EXPECT_EQ(programs[0].resultAnnounced, "0");  // the default of a missing field
+    EXPECT_EQ(programs[1].toMap(), ProgramObj(fullProgram()).toMap());
+    const auto members = readRecordsWhere<ProgramObj>(box, "type", "g");
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_EQ(members[0].id, "7");
+    EXPECT_TRUE(readRecordsWhere<ProgramObj>(box, "unknown field", "g").empty());
+}
 
 TEST(StudentAndTeam, KeepTheirFieldsAndDropTheExaminedOnes) {
     const StudentObj s(record({{"id", "3"},

@@ -260,6 +260,19 @@ void Box::forEachTextFields(std::span<const std::string_view> names,
     });
 }
 
+bool Box::readTextFields(const Key& key, std::span<const std::string_view> names,
+                         const std::function<void(const TextFields&)>& visit) const {
+    const Entry* e = d_->index.find(key);
+    if (!e) return false;
+    const detail::FieldNames prepared(names);
+    std::vector<TextField> fields(names.size());
+    const std::size_t start = 4 + detail::encodedKeySize(key);
+    const bool isMap = detail::readTextFields(d_->image.data() + e->offset + start,
+                                              e->length - start - 4, prepared, fields);
+    visit(TextFields{isMap, fields});
+    return true;
+}
+
 void Box::put(const Key& key, Value value) {
     const Impl::Item item{&key, &value};
     d_->write(std::span<const Impl::Item>(&item, 1));

@@ -19,24 +19,30 @@ struct StudentName {
     QString morvaneId;  // the student's "morvaneId", when a text
 };
 
-QString textMember(const Value& map, const char* name) {
-    const Value* v = map.isMap() ? map.find(name) : nullptr;
-    return v && v->isText() ? toQString(v->asText()) : QString();
-}
-
 StudentName studentName(const Value* studentId, const boxstore::Box& students) {
     if (!studentId || !studentId->isText()) return {QStringLiteral("Unknown"), false, {}, {}};
     const std::string& id = studentId->asText();
     if (id.empty() || id.size() > 255) return {QStringLiteral("Unknown"), false, {}, {}};
-    const std::optional<Value> student = students.get(boxstore::Key(id));
-    if (!student) return {QStringLiteral("Unknown"), false, {}, {}};
-    const Value* name = student->isMap() ? student->find("name") : nullptr;
-    if (!name || !name->isText()) {
+    // Only the three fields a picker row shows are read, in place.
+    static constexpr std::string_view kFields[] = {"name", "team", "morvaneId"};
+    std::optional<QString> name;
+    QString team, morvaneId;
+    const auto text = [](const auto& field) {
+        const auto t = field.asText();
+        return t ? QString::fromUtf8(t->data(), static_cast<qsizetype>(t->size())) : QString();
+    };
+    const bool found =
+        students.readTextFields(boxstore::Key(id), kFields, [&](const boxstore::TextFields& f) {
+            if (f[0].asText()) name = text(f[0]);
+            team = text(f[1]);
+            morvaneId = text(f[2]);
+        });
+    if (!found) return {QStringLiteral("Unknown"), false, {}, {}};
+    if (!name) {
         noteSkippedRecord(students.name(), boxstore::Key(id));
         return {QStringLiteral("Unknown"), false, {}, {}};
     }
-    return {toQString(name->asText()), true, textMember(*student, "team"),
-            textMember(*student, "morvaneId")};
+    return {*name, true, team, morvaneId};
 }
 
 }  // namespace
@@ -75,22 +81,29 @@ ParticipantEntry participantEntry(const Value& participation, const boxstore::Bo
 std::vector<ParticipantEntry> participantEntries(const QString& programId,
                                                  const boxstore::Box& programList,
                                                  const boxstore::Box& students) {
+    // The program's participations are found by two fields read in place; only theirs are
+    // decoded whole (the entry keeps the record, and the picker searches all of its fields).
+    static constexpr std::string_view kFields[] = {"programid", "id"};
     const std::string wanted = programId.toStdString();
+    std::vector<boxstore::Key> keys;
+    programList.forEachTextFields(kFields,
+                                  [&](const boxstore::Key& key, const boxstore::TextFields& f) {
+                                      if (!f.isMap) {
+                                          noteSkippedRecord(programList.name(), key);
+                                          return;
+                                      }
+                                      if (f[0].asText() != std::string_view(wanted)) return;
+                                      if (!f[1].asText()) {
+                                          noteSkippedRecord(programList.name(), key);
+                                          return;
+                                      }
+                                      keys.push_back(key);
+                                  });
     std::vector<ParticipantEntry> out;
-    programList.forEach([&](const boxstore::Key& key, const Value& record) {
-        if (!record.isMap()) {
-            noteSkippedRecord(programList.name(), key);
-            return;
-        }
-        const Value* program = record.find("programid");
-        if (!program || !program->isText() || program->asText() != wanted) return;
-        const Value* id = record.find("id");
-        if (!id || !id->isText()) {
-            noteSkippedRecord(programList.name(), key);
-            return;
-        }
-        out.push_back(participantEntry(record, students));
-    });
+    out.reserve(keys.size());
+    for (const boxstore::Key& key : keys)
+        if (const auto record = programList.get(key))
+            out.push_back(participantEntry(*record, students));
     return out;
 }
 

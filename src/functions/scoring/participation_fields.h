@@ -16,8 +16,10 @@
 #include <array>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "functions/scoring/points.h"
+#include "functions/scoring/results.h"
 #include "models/skipped_records.h"
 
 namespace scoring_detail {
@@ -45,33 +47,44 @@ struct ParticipationFields {
 inline constexpr std::array<std::string_view, 5> kParticipationFieldNames = {
     "programid", "studentid", "campusId", "rank", "grade"};
 
-// The ranked participations of a box, in box order: `visit(key, fields)` for each record that is
-// not unranked (its "rank" is the text "0", "No Rank") and converts; the others that do not
-// convert are noted and skipped. An unranked record is left out before anything else is looked
+// One participation read in place (with kParticipationFieldNames): its fields when it is ranked
+// and converts; nothing when it is unranked (its "rank" is the text "0", "No Rank") or does not
+// convert, which is then noted. An unranked record is left out before anything else is looked
 // at, so it is never noted.
+inline std::optional<ParticipationFields> rankedFields(const boxstore::Box& participations,
+                                                       const boxstore::Key& key,
+                                                       const boxstore::TextFields& read) {
+    using State = boxstore::TextField::State;
+    if (read.isMap && read[3].state == State::Text && read[3].text == "0") return std::nullopt;
+    bool converts = read.isMap;
+    for (const boxstore::TextField& field : read.fields)
+        converts = converts && field.state != State::Other;
+    if (!converts) {
+        noteSkippedRecord(participations.name(), key);
+        return std::nullopt;
+    }
+    return ParticipationFields{read[0].text,
+                               read[1].text,
+                               read[2].text,
+                               read[3].text,
+                               read[4].text,
+                               read[3].state == State::Text,
+                               read[4].state == State::Text};
+}
+
+// The ranked participations of a box, in box order: `visit(key, fields)` for each record that
+// rankedFields() answers.
 template <class Visit>
 void forEachRanked(const boxstore::Box& participations, Visit&& visit) {
-    using State = boxstore::TextField::State;
     participations.forEachTextFields(
         kParticipationFieldNames, [&](const boxstore::Key& key, const boxstore::TextFields& read) {
-            if (read.isMap && read[3].state == State::Text && read[3].text == "0") return;
-            bool converts = read.isMap;
-            for (const boxstore::TextField& field : read.fields)
-                converts = converts && field.state != State::Other;
-            if (!converts) {
-                noteSkippedRecord(participations.name(), key);
-                return;
-            }
-            const ParticipationFields fields{read[0].text,
-                                             read[1].text,
-                                             read[2].text,
-                                             read[3].text,
-                                             read[4].text,
-                                             read[3].state == State::Text,
-                                             read[4].state == State::Text};
-            visit(key, fields);
+            if (const auto fields = rankedFields(participations, key, read)) visit(key, *fields);
         });
 }
+
+// Orders the ranked participations of one program as rankedByProgram does: whole-number ranks
+// ascending, equal ranks and ranks that are not whole numbers (after the others) in their order.
+void orderByRank(std::vector<RankedEntry>& entries);
 
 inline QString toQString(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));

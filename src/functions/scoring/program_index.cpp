@@ -23,31 +23,37 @@ constexpr std::size_t kIdField = 3;
 
 }  // namespace
 
-TextMap<ProgramInfo> indexPrograms(const boxstore::Box& programs) {
+std::span<const std::string_view> programFieldNames() { return kProgramFields; }
+
+std::optional<ProgramInfo> programInfo(const boxstore::Box& programs, const boxstore::Key& key,
+                                       const boxstore::TextFields& f) {
     using State = boxstore::TextField::State;
+    if (key.isInt()) return std::nullopt;
+    bool converts = f.isMap && f[kIdField].state == State::Text;
+    for (const boxstore::TextField& field : f.fields)
+        converts = converts && field.state != State::Other;
+    if (!converts) {
+        noteSkippedRecord(programs.name(), key);
+        return std::nullopt;
+    }
+    ProgramInfo info;
+    info.section = std::string(f[0].text);
+    info.slot = sectionSlot(info.section);
+    info.announced = f[2].state == State::Text && f[2].text == "1";
+    info.individual = f[1].text == "s";
+    info.type = toQString(f[1].text);
+    return info;
+}
+
+TextMap<ProgramInfo> indexPrograms(const boxstore::Box& programs) {
     TextMap<ProgramInfo> index;
     index.reserve(programs.count());
     // Read in place, as the participations are: decoding each program into a ProgramObj cost
     // more than the rest of a computation.
     programs.forEachTextFields(kProgramFields,
                                [&](const boxstore::Key& key, const boxstore::TextFields& f) {
-                                   // A participation names its program by a text; integer keys are
-                                   // never named.
-                                   if (key.isInt()) return;
-                                   bool converts = f.isMap && f[kIdField].state == State::Text;
-                                   for (const boxstore::TextField& field : f.fields)
-                                       converts = converts && field.state != State::Other;
-                                   if (!converts) {
-                                       noteSkippedRecord(programs.name(), key);
-                                       return;
-                                   }
-                                   ProgramInfo info;
-                                   info.section = std::string(f[0].text);
-                                   info.slot = sectionSlot(info.section);
-                                   info.announced = f[2].state == State::Text && f[2].text == "1";
-                                   info.individual = f[1].text == "s";
-                                   info.type = toQString(f[1].text);
-                                   index.insert_or_assign(key.asText(), std::move(info));
+                                   if (auto info = programInfo(programs, key, f))
+                                       index.insert_or_assign(key.asText(), std::move(*info));
                                });
     return index;
 }

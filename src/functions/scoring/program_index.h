@@ -7,6 +7,8 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -41,6 +43,14 @@ using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
 
 // The slot of a section text: 0 to 4 for the five sections, kSectionZz, or kSectionOther.
 std::int8_t sectionSlot(std::string_view section);
+
+// The fields a program is read by, in place (Box::forEachTextFields or readTextFields).
+std::span<const std::string_view> programFieldNames();
+// What the computations need of the program read in place under `key` (with programFieldNames()):
+// nothing when the key is an integer (a participation names its program by a text) or the record
+// does not convert to ProgramObj, which is then noted once.
+std::optional<ProgramInfo> programInfo(const boxstore::Box& programs, const boxstore::Key& key,
+                                       const boxstore::TextFields& fields);
 
 // Every program record of the box under its text key (the id a participation's "programid"
 // names). Records that do not convert to ProgramObj are left out and noted once.

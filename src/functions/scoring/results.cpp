@@ -67,9 +67,12 @@ RankedByProgram rankedByProgram(const boxstore::Box& participations) {
             RankedEntry{keyText(key), scoring_detail::toQString(f.studentid),
                         scoring_detail::toQString(f.rank), scoring_detail::toQString(f.grade)});
     });
-    for (auto& [id, entries] : byProgram)
-        std::stable_sort(entries.begin(), entries.end(), rankBefore);
+    for (auto& [id, entries] : byProgram) scoring_detail::orderByRank(entries);
     return byProgram;
+}
+
+void scoring_detail::orderByRank(std::vector<RankedEntry>& entries) {
+    std::stable_sort(entries.begin(), entries.end(), rankBefore);
 }
 
 QSet<QString> enteredPrograms(const RankedByProgram& ranked) {

@@ -6,6 +6,7 @@
 #include "api/api.h"
 #include "components/common/controls.h"
 #include "components/common/snack.h"
+#include "functions/scoring/ranked_index.h"
 #include "functions/text.h"
 #include "models/db.h"
 #include "view/teams/list_rows.h"
@@ -89,9 +90,8 @@ ChampionsModel* Champions::model() const { return static_cast<ChampionsModel*>(l
 
 bool Champions::recompute() {
     std::vector<ChampionRow> rows;
-    if (DB::programList && DB::program && DB::students && DB::rankPoint)
-        rows = championRows(*DB::programList, *DB::program, *DB::students,
-                            PointTable::read(*DB::rankPoint), sectionFilter());
+    if (const auto index = RankedIndex::ofDb(); index && DB::students)
+        rows = index->championRows(*DB::students, sectionFilter());
     const bool any = !rows.empty();
     model()->reset(std::move(rows));
     return any;

@@ -4,7 +4,7 @@
 
 #include "api/download_status.h"
 #include "api/outbox.h"
-#include "functions/scoring/points.h"
+#include "functions/scoring/ranked_index.h"
 #include "models/db.h"
 
 namespace {
@@ -28,16 +28,10 @@ DashboardStatus readDashboardStatus() {
         {QStringLiteral("Participations"), countOf(DB::programList),
          downloads.lastRefill(FestData::Participations), downloads.participationRunning()},
     }};
-    if (DB::programList) {
-        DB::programList->forEach([&s](const boxstore::Key&, const boxstore::Value& record) {
-            if (record.isMap() && isRanked(record)) ++s.resultsRecorded;
-        });
-    }
-    if (DB::program) {
-        DB::program->forEach([&s](const boxstore::Key&, const boxstore::Value& record) {
-            const boxstore::Value* flag = record.isMap() ? record.find("resultAnnounced") : nullptr;
-            if (flag && flag->isText() && flag->asText() == "1") ++s.announcedPrograms;
-        });
+    // From the ranked participations held in memory: no pass over the boxes at each redraw.
+    if (const auto index = RankedIndex::ofDb()) {
+        s.resultsRecorded = int(index->rankedCount());
+        s.announcedPrograms = int(index->announcedPrograms());
     }
     if (const Outbox* outbox = Outbox::current()) {
         s.pendingChanges = outbox->pendingCount();

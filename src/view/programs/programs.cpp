@@ -39,40 +39,28 @@ bool isSynced(const ProgramObj& p) { return p.resultDeclared == QLatin1String("1
 
 // ---- ProgramListModel ----
 
-namespace {
-
-// The program fields as ProgramObj checks them: the "id" a text, every other field a text, null
-// or missing. Only the fields a row shows are converted.
-constexpr const char* kProgramFields[] = {
-    "name",           "section",         "addedOn", "type",  "isCompleted",
-    "resultDeclared", "resultAnnounced", "rules",   "topics"};
-
-QString textOr(const boxstore::Value* v, const QString& fallback = {}) {
-    return v && v->isText() ? toQString(v->asText()) : fallback;
-}
-
-}  // namespace
-
 void ProgramListModel::load(const boxstore::Box& box) {
+    using State = boxstore::TextField::State;
     beginResetModel();
+    box_ = &box;
     full_.clear();
     folded_.clear();
     full_.reserve(box.count());
-    box.forEach([this, &box](const boxstore::Key& key, const boxstore::Value& record) {
-        const boxstore::Value* id = record.isMap() ? record.find("id") : nullptr;
-        bool readable = id && id->isText();
-        for (const char* field : kProgramFields) {
-            if (!readable) break;
-            const boxstore::Value* v = record.find(field);
-            readable = !v || v->isNull() || v->isText();
-        }
+    // Read in place: a record is checked as ProgramObj checks it (the "id" a text, every other
+    // field a text, null or missing), and only the fields a row shows are converted.
+    box.forEachTextFields(ProgramObj::fieldNames(), [this, &box](const boxstore::Key& key,
+                                                                 const boxstore::TextFields& f) {
+        bool readable = f.isMap && f[0].state == State::Text;
+        for (const boxstore::TextField& field : f.fields)
+            readable = readable && field.state != State::Other;
         if (!readable) {
             noteSkippedRecord(box.name(), key);
             return;
         }
-        full_.push_back({record, toQString(id->asText()), textOr(record.find("name")),
-                         textOr(record.find("section")),
-                         textOr(record.find("resultDeclared")) == QLatin1String("1")});
+        const auto text = [](const boxstore::TextField& field) {
+            return QString::fromUtf8(field.text.data(), qsizetype(field.text.size()));
+        };
+        full_.push_back({key, text(f[0]), text(f[1]), text(f[2]), f[6].asText() == "1"});
     });
     applySearch();
     endResetModel();
@@ -100,11 +88,8 @@ void ProgramListModel::applySearch() {
 }
 
 std::optional<ProgramObj> ProgramListModel::program(int row) const {
-    try {
-        return ProgramObj(full_[rows_[row]].record);
-    } catch (const RecordError&) {
-        return std::nullopt;  // left out by load() already
-    }
+    if (!box_) return std::nullopt;
+    return readRecord<ProgramObj>(*box_, full_[rows_[row]].key);
 }
 
 int ProgramListModel::rowOf(const QString& id) const {

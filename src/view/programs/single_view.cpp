@@ -19,8 +19,6 @@
 
 namespace {
 
-using boxstore::Value;
-
 // One line per participant, each with the user icon.
 class ParticipantRowsModel : public QAbstractListModel {
 public:
@@ -53,31 +51,33 @@ QLabel* outlined(const QString& shown) {
     return label;
 }
 
-QString textOf(const Value* v) { return v && v->isText() ? toQString(v->asText()) : QString(); }
-
 }  // namespace
 
 QStringList participantRows(const QString& programId, const boxstore::Box& programList,
                             const boxstore::Box& students) {
+    // Two fields of each participation, read in place; only the participants' students are read.
+    static constexpr std::string_view kFields[] = {"programid", "studentid"};
     const std::string wanted = programId.toStdString();
     QStringList rows;
-    programList.forEach([&](const boxstore::Key& key, const Value& record) {
-        if (!record.isMap()) {
-            noteSkippedRecord(programList.name(), key);
-            return;
-        }
-        const Value* program = record.find("programid");
-        if (!program || !program->isText() || program->asText() != wanted) return;
-        const QString studentId = textOf(record.find("studentid"));
-        std::optional<StudentObj> student;
-        if (!studentId.isEmpty() && studentId.size() <= 255)
-            student = readRecord<StudentObj>(students, boxstore::Key(studentId.toStdString()));
-        if (student)
-            rows << student->name + QStringLiteral(" - ") + student->morvaneId;
-        else
-            rows << (studentId.isEmpty() ? QStringLiteral("Unknown")
-                                         : QStringLiteral("Unknown (%1)").arg(studentId));
-    });
+    programList.forEachTextFields(
+        kFields, [&](const boxstore::Key& key, const boxstore::TextFields& f) {
+            if (!f.isMap) {
+                noteSkippedRecord(programList.name(), key);
+                return;
+            }
+            if (f[0].asText() != std::string_view(wanted)) return;
+            const auto sid = f[1].asText();
+            const QString studentId =
+                sid ? QString::fromUtf8(sid->data(), qsizetype(sid->size())) : QString();
+            std::optional<StudentObj> student;
+            if (!studentId.isEmpty() && sid->size() <= 255)
+                student = readRecord<StudentObj>(students, boxstore::Key(std::string(*sid)));
+            if (student)
+                rows << student->name + QStringLiteral(" - ") + student->morvaneId;
+            else
+                rows << (studentId.isEmpty() ? QStringLiteral("Unknown")
+                                             : QStringLiteral("Unknown (%1)").arg(studentId));
+        });
     return rows;
 }
 

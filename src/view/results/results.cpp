@@ -15,6 +15,7 @@
 #include "components/common/print_preview.h"
 #include "components/common/snack.h"
 #include "components/common/theme.h"
+#include "functions/scoring/ranked_index.h"
 #include "functions/scoring/results.h"
 #include "functions/search.h"
 #include "models/box_watch.h"
@@ -26,8 +27,8 @@ Results::Results(QWidget* parent)
     setObjectName(QStringLiteral("results"));
     // One pass over the participations gives both the entered programs, kept for the life of the
     // screen, and the participants of the first drawing.
-    if (DB::programList) {
-        ranked_ = std::make_shared<const RankedByProgram>(rankedByProgram(*DB::programList));
+    if (const auto index = RankedIndex::ofDb()) {
+        ranked_ = index->rankedByProgram();
         entered_ = enteredPrograms(*ranked_);
     }
 
@@ -92,7 +93,7 @@ void Results::rebuild(bool readParticipations) {
     folded_.reserve(static_cast<qsizetype>(all_.size()));
     for (const ProgramObj& program : all_) folded_ << foldForSearch(program.name);
     if (readParticipations)
-        ranked_ = std::make_shared<const RankedByProgram>(rankedByProgram(*DB::programList));
+        if (const auto index = RankedIndex::ofDb()) ranked_ = index->rankedByProgram();
     showMatches(true);
     stack_->setCurrentWidget(DB::program->count() == 0 ? empty_ : static_cast<QWidget*>(view_));
 }

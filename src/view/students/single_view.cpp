@@ -66,21 +66,23 @@ QWidget* singleItem(const QString& label, const QString& value) {
 
 QStringList studentProgramNames(const boxstore::Box& participations, const boxstore::Box& programs,
                                 const QString& studentId) {
-    // Matches are collected in the one pass; the names are looked up afterwards, so that the
-    // program box is not read while the participation box is being visited.
+    // Matches are collected in one in-place pass over two fields; the names are looked up
+    // afterwards, so that the program box is not read while the participation box is visited.
+    static constexpr std::string_view kFields[] = {"studentid", "programid"};
     const std::string id = studentId.toStdString();
-    std::vector<boxstore::Value> programIds;
-    participations.forEach([&](const boxstore::Key&, const boxstore::Value& record) {
-        if (!record.isMap()) return;
-        const boxstore::Value* student = record.find("studentid");
-        if (!student || !student->isText() || student->asText() != id) return;
-        const boxstore::Value* program = record.find("programid");
-        programIds.push_back(program ? *program : boxstore::Value());
+    std::vector<std::optional<QString>> programIds;
+    participations.forEachTextFields(kFields, [&](const boxstore::Key&,
+                                                  const boxstore::TextFields& f) {
+        if (f[0].asText() != std::string_view(id)) return;
+        // A missing, null or non-text "programid" names no program: "Unknown".
+        const auto program = f[1].asText();
+        programIds.push_back(
+            program ? std::optional(QString::fromUtf8(program->data(), qsizetype(program->size())))
+                    : std::nullopt);
     });
     QStringList names;
     names.reserve(qsizetype(programIds.size()));
-    for (const boxstore::Value& programId : programIds)
-        names << getNameOrUnknown(programs, &programId);
+    for (const auto& programId : programIds) names << getNameOrUnknown(programs, programId);
     return names;
 }
 

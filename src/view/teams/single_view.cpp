@@ -10,7 +10,7 @@
 #include "components/common/live_view.h"
 #include "components/common/navigation.h"
 #include "components/common/theme.h"
-#include "functions/scoring/standings.h"
+#include "functions/scoring/ranked_index.h"
 #include "functions/text.h"
 #include "models/db.h"
 #include "view/teams/list_rows.h"
@@ -46,22 +46,10 @@ private:
     std::vector<StudentObj> members_;
 };
 
-// The student records whose "team" is `campusId`, in box order; only those are decoded in full.
+// The student records whose "team" is `campusId`, in box order; only those are converted.
 std::vector<StudentObj> membersOf(const QString& campusId) {
-    std::vector<StudentObj> out;
-    if (!DB::students) return out;
-    const std::string wanted = campusId.toStdString();
-    const boxstore::Box& box = *DB::students;
-    box.forEach([&](const boxstore::Key& key, const boxstore::Value& value) {
-        const boxstore::Value* team = value.isMap() ? value.find("team") : nullptr;
-        if (!team || !team->isText() || team->asText() != wanted) return;
-        try {
-            out.emplace_back(value);
-        } catch (const RecordError&) {
-            noteSkippedRecord(box.name(), key);
-        }
-    });
-    return out;
+    if (!DB::students) return {};
+    return readRecordsWhere<StudentObj>(*DB::students, "team", campusId.toStdString());
 }
 
 }  // namespace
@@ -75,9 +63,7 @@ SingleTeamView::SingleTeamView(const TeamObj& team, QWidget* parent)
 
 void SingleTeamView::build() {
     TeamSums sums;
-    if (DB::programList && DB::program && DB::rankPoint)
-        sums = teamViewSums(team_.campusId, *DB::programList, *DB::program,
-                            PointTable::read(*DB::rankPoint));
+    if (const auto index = RankedIndex::ofDb()) sums = index->teamViewSums(team_.campusId);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -7,6 +7,7 @@
 #include "components/common/print_preview.h"
 #include "components/common/snack.h"
 #include "components/common/view_item.h"
+#include "functions/scoring/ranked_index.h"
 #include "functions/text.h"
 #include "models/db.h"
 #include "standings_model.h"
@@ -61,9 +62,9 @@ Teams::~Teams() = default;
 bool Teams::recompute() {
     auto* model = static_cast<StandingsModel*>(list()->model());
     if (!DB::campus || !DB::programList || !DB::program || !DB::rankPoint) return false;
-    standings_ = std::make_shared<const Standings>(
-        computeStandings(*DB::campus, *DB::programList, *DB::program,
-                         PointTable::read(*DB::rankPoint), sectionFilter()));
+    const auto index = RankedIndex::ofDb();
+    if (!index) return false;
+    standings_ = std::make_shared<const Standings>(index->standings(*DB::campus, sectionFilter()));
     model->reset(standings_, sectionFilter());
     return DB::campus->count() > 0;
 }

@@ -70,6 +70,11 @@ public:
     // on a value's bytes (one that could not be read would throw BoxError, as get does).
     void forEachTextFields(std::span<const std::string_view> names,
                            const std::function<void(const Key&, const TextFields&)>& visit) const;
+    // The named fields of the one value under `key`, read in place as forEachTextFields reads
+    // them, handed to `visit` (same lifetime rules); false, without a visit, when the key is not
+    // in the box. For readers that need a few fields of a few records (a name by its id).
+    bool readTextFields(const Key& key, std::span<const std::string_view> names,
+                        const std::function<void(const TextFields&)>& visit) const;
 
     // Puts apply in memory, notify, then append one buffer holding one frame per entry.
     // Keys the file format cannot hold (texts over 255 UTF-8 bytes or not valid UTF-8) are

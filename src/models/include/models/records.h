@@ -16,7 +16,9 @@
 
 #include <QString>
 #include <optional>
+#include <span>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "models/skipped_records.h"
@@ -31,6 +33,10 @@ public:
 class ProgramObj {
 public:
     explicit ProgramObj(const boxstore::Value& record);
+    // The same record from its fields read in place (Box::forEachTextFields or readTextFields
+    // with fieldNames()), without decoding the whole map.
+    explicit ProgramObj(const boxstore::TextFields& fields);
+    static std::span<const std::string_view> fieldNames();
 
     QString id;
     QString name;
@@ -52,6 +58,10 @@ public:
 class StudentObj {
 public:
     explicit StudentObj(const boxstore::Value& record);
+    // The same record from its fields read in place (Box::forEachTextFields or readTextFields
+    // with fieldNames()), without decoding the whole map.
+    explicit StudentObj(const boxstore::TextFields& fields);
+    static std::span<const std::string_view> fieldNames();
 
     QString id;
     QString name;
@@ -64,20 +74,47 @@ public:
 class TeamObj {
 public:
     explicit TeamObj(const boxstore::Value& record);
+    // The same record from its fields read in place (Box::forEachTextFields or readTextFields
+    // with fieldNames()), without decoding the whole map.
+    explicit TeamObj(const boxstore::TextFields& fields);
+    static std::span<const std::string_view> fieldNames();
 
     QString campusId;
     QString name;
 };
 
-// Every record of a box that converts to Obj, in key order. A record that does not convert is
-// left out and noted once through noteSkippedRecord().
+// Every record of a box that converts to Obj, in key order, read in place: only the fields the
+// kind reads are looked at. A record that does not convert is left out and noted once through
+// noteSkippedRecord().
 template <class Obj>
 std::vector<Obj> readRecords(const boxstore::Box& box) {
     std::vector<Obj> out;
     out.reserve(box.count());
-    box.forEach([&](const boxstore::Key& key, const boxstore::Value& value) {
+    box.forEachTextFields(Obj::fieldNames(),
+                          [&](const boxstore::Key& key, const boxstore::TextFields& fields) {
+                              try {
+                                  out.emplace_back(fields);
+                              } catch (const RecordError&) {
+                                  noteSkippedRecord(box.name(), key);
+                              }
+                          });
+    return out;
+}
+
+// The records of readRecords() whose field `field` (one of Obj::fieldNames()) is the text
+// `value`; only those are converted, and only those that do not convert are noted.
+template <class Obj>
+std::vector<Obj> readRecordsWhere(const boxstore::Box& box, std::string_view field,
+                                  std::string_view value) {
+    const auto names = Obj::fieldNames();
+    std::size_t at = 0;
+    while (at < names.size() && names[at] != field) ++at;
+    std::vector<Obj> out;
+    if (at == names.size()) return out;
+    box.forEachTextFields(names, [&](const boxstore::Key& key, const boxstore::TextFields& fields) {
+        if (fields[at].asText() != value) return;
         try {
-            out.emplace_back(value);
+            out.emplace_back(fields);
         } catch (const RecordError&) {
             noteSkippedRecord(box.name(), key);
         }
@@ -85,18 +122,21 @@ std::vector<Obj> readRecords(const boxstore::Box& box) {
     return out;
 }
 
-// The record under key as Obj; nothing when the key is absent or the record does not convert
-// (the latter noted once through noteSkippedRecord()).
+// The record under key as Obj, read in place; nothing when the key is absent or the record does
+// not convert (the latter noted once through noteSkippedRecord()).
 template <class Obj>
 std::optional<Obj> readRecord(const boxstore::Box& box, const boxstore::Key& key) {
-    auto value = box.get(key);
-    if (!value) return std::nullopt;
-    try {
-        return Obj(*value);
-    } catch (const RecordError&) {
-        noteSkippedRecord(box.name(), key);
-        return std::nullopt;
-    }
+    std::optional<Obj> out;
+    bool skipped = false;
+    box.readTextFields(key, Obj::fieldNames(), [&](const boxstore::TextFields& fields) {
+        try {
+            out.emplace(fields);
+        } catch (const RecordError&) {
+            skipped = true;
+        }
+    });
+    if (skipped) noteSkippedRecord(box.name(), key);
+    return out;
 }
 
 // Small conversions between the store's UTF-8 texts and Qt texts.

@@ -39,7 +39,8 @@ public:
     // text shows all of them. The search stays for later loads.
     void filter(const QString& search);
 
-    // The program of a displayed row, read from its record (nothing if it cannot be read).
+    // The program of a displayed row, read from the box (nothing if it is no longer there or
+    // cannot be read).
     std::optional<ProgramObj> program(int row) const;
     int fullCount() const { return static_cast<int>(full_.size()); }
     // The displayed row of the program `id`, or -1.
@@ -50,9 +51,9 @@ public:
 
 private:
     // What a row shows, taken from the record once per redraw; the whole program is read from
-    // the record only when a row is used.
+    // the box only when a row is used.
     struct Row {
-        boxstore::Value record;
+        boxstore::Key key;
         QString id;
         QString name;
         QString section;
@@ -60,6 +61,7 @@ private:
     };
     void applySearch();
 
+    const boxstore::Box* box_ = nullptr;  // the box of the last load()
     std::vector<Row> full_;
     QString search_;
     QStringList folded_;  // the names as searches compare them, made on the first search

@@ -1,0 +1,434 @@
+#include "functions/scoring/ranked_index.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "models/db.h"
+#include "participation_fields.h"
+#include "program_index.h"
+
+using boxstore::Box;
+using boxstore::BoxEvent;
+using boxstore::Key;
+using boxstore::TextFields;
+using scoring_detail::ParticipationFields;
+using scoring_detail::ProgramInfo;
+using scoring_detail::TextMap;
+
+namespace {
+
+constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+constexpr std::uint64_t kNever = std::numeric_limits<std::uint64_t>::max();
+constexpr std::size_t kAllColumn = 5;  // "all" in kStandingKeys
+// Changes of at most this many keys are merged into the rows one by one; more in one question
+// are merged in one pass over the rows.
+constexpr std::size_t kOneByOne = 32;
+
+using Totals = std::array<std::int64_t, 6>;
+
+// Texts numbered in the order first met: a row names its program, team and student by number.
+class TextNumbers {
+public:
+    std::uint32_t number(std::string_view text) {
+        if (const auto it = numbers_.find(text); it != numbers_.end()) return it->second;
+        const auto n = static_cast<std::uint32_t>(texts_.size());
+        texts_.emplace_back(text);
+        numbers_.emplace(std::string(text), n);
+        return n;
+    }
+    std::uint32_t find(std::string_view text) const {
+        const auto it = numbers_.find(text);
+        return it == numbers_.end() ? kNone : it->second;
+    }
+    const std::string& text(std::uint32_t n) const { return texts_[n]; }
+    std::size_t size() const { return texts_.size(); }
+    void clear() {
+        numbers_.clear();
+        texts_.clear();
+    }
+
+private:
+    TextMap<std::uint32_t> numbers_;
+    std::vector<std::string> texts_;
+};
+
+// One ranked participation that converts.
+struct Row {
+    std::uint32_t key;      // in keys
+    std::uint32_t program;  // in programIds
+    std::uint32_t team;     // in teams: the "campusId"
+    std::uint32_t student;  // in students: the "studentid"
+    std::uint32_t score;    // in scores: the rank and grade
+};
+
+// A rank and grade as a participation holds them, with the points they earn in either column.
+struct Score {
+    std::string rank, grade;
+    bool rankIsText = false, gradeIsText = false;
+    std::int64_t ind = 0, grp = 0;
+};
+
+struct Program {
+    bool present = false;  // a record that converts is in the box under this id
+    ProgramInfo info;
+};
+
+// The key with the kinds told apart, for numbering scores: rank and grade, each as text or not.
+std::string scoreKey(const ParticipationFields& f) {
+    std::string key;
+    key.reserve(f.rank.size() + f.grade.size() + 12);
+    key.append(f.rankIsText ? "T" : "N").append(std::to_string(f.rank.size())).append(":");
+    key.append(f.rank).append(f.gradeIsText ? "T" : "N").append(f.grade);
+    return key;
+}
+
+QString keyText(const Key& key) {
+    return key.isInt() ? QString::number(key.asInt())
+                       : scoring_detail::toQString(std::string_view(key.asText()));
+}
+
+std::optional<std::size_t> standingColumn(const QString& key) {
+    for (std::size_t i = 0; i < kStandingKeys.size(); ++i)
+        if (key == QLatin1String(kStandingKeys[i])) return i;
+    return std::nullopt;
+}
+
+}  // namespace
+
+struct RankedIndex::Impl {
+    Box& participations;
+    Box& programs;
+    Box& rankPoint;
+    Box::ListenerId listeners[3]{};
+
+    // What changed since the last question: keys one by one, or the whole box.
+    struct Changes {
+        bool all = true;
+        std::vector<Key> keys;
+    };
+    Changes participationChanges, programChanges;
+    bool pointsChanged = true;
+    std::uint64_t generation = 0;  // one more at every notification of the three boxes
+
+    std::vector<Key> keys;  // participation keys by number
+    std::vector<Row> rows;  // in key order
+    TextNumbers programIds, teams, students, scoreKeys;
+    std::vector<Score> scores;     // by number in scoreKeys
+    std::vector<Program> program;  // by number in programIds
+    PointTable points;
+
+    std::uint64_t totalsAt = kNever;
+    std::vector<Totals> totals;  // by team number
+    std::uint64_t rankedAt = kNever;
+    std::shared_ptr<const RankedByProgram> ranked;
+    Upkeep upkeep;
+
+    Impl(Box& l, Box& p, Box& r) : participations(l), programs(p), rankPoint(r) {}
+
+    Box::Listener track(Changes& changes, const Box& box) {
+        return [this, &changes, &box](std::span<const BoxEvent> events) {
+            ++generation;
+            if (changes.all) return;
+            // A change of many keys (a refill, a clear) is read again whole: cheaper than key by
+            // key, and nothing need be kept of it.
+            if (changes.keys.size() + events.size() > box.count() / 4 + 64) {
+                changes.all = true;
+                std::vector<Key>().swap(changes.keys);
+                return;
+            }
+            for (const BoxEvent& e : events) changes.keys.push_back(e.key);
+        };
+    }
+
+    // Brings everything up to date with the boxes; first the points and programs, which new
+    // rows are scored by.
+    void sync() {
+        if (pointsChanged) readPoints();
+        if (programChanges.all) {
+            readAllPrograms();
+        } else {
+            for (const Key& key : takeKeys(programChanges)) readProgram(key);
+        }
+        if (participationChanges.all) {
+            readAllParticipations();
+        } else if (!participationChanges.keys.empty()) {
+            mergeParticipations(takeKeys(participationChanges));
+        }
+    }
+
+    // The changed keys, in key order, each once; the changes are then cleared.
+    static std::vector<Key> takeKeys(Changes& changes) {
+        std::vector<Key> out;
+        out.swap(changes.keys);
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return out;
+    }
+
+    void readPoints() {
+        pointsChanged = false;
+        points = PointTable::read(rankPoint);
+        for (Score& s : scores) scoreWith(s);
+    }
+
+    void scoreWith(Score& s) const {
+        const auto rank = s.rankIsText ? std::optional<std::string_view>(s.rank) : std::nullopt;
+        const auto grade = s.gradeIsText ? std::optional<std::string_view>(s.grade) : std::nullopt;
+        s.ind =
+            participationPoints(points, PointConsumer::Standings, rank, grade, QStringLiteral("s"));
+        s.grp =
+            participationPoints(points, PointConsumer::Standings, rank, grade, QStringLiteral("g"));
+    }
+
+    Program& programNumbered(std::uint32_t n) {
+        if (program.size() <= n) program.resize(n + 1);
+        return program[n];
+    }
+
+    void readAllPrograms() {
+        programChanges = Changes{false, {}};
+        for (Program& p : program) p.present = false;
+        programs.forEachTextFields(
+            scoring_detail::programFieldNames(), [&](const Key& key, const TextFields& f) {
+                if (auto info = scoring_detail::programInfo(programs, key, f))
+                    programNumbered(programIds.number(key.asText())) = {true, std::move(*info)};
+            });
+    }
+
+    void readProgram(const Key& key) {
+        ++upkeep.keyedReads;
+        if (key.isInt()) return;  // never named by a participation
+        Program& p = programNumbered(programIds.number(key.asText()));
+        p.present = false;
+        programs.readTextFields(key, scoring_detail::programFieldNames(), [&](const TextFields& f) {
+            if (auto info = scoring_detail::programInfo(programs, key, f))
+                p = {true, std::move(*info)};
+        });
+    }
+
+    // The row of a ranked participation read in place; nothing for one that is not ranked or
+    // does not convert.
+    std::optional<Row> rowOf(const Key& key, const TextFields& read) {
+        const auto f = scoring_detail::rankedFields(participations, key, read);
+        if (!f) return std::nullopt;
+        const std::string scoreText = scoreKey(*f);
+        const std::uint32_t score = scoreKeys.number(scoreText);
+        if (score == scores.size()) {
+            Score s{std::string(f->rank), std::string(f->grade), f->rankIsText, f->gradeIsText};
+            scoreWith(s);
+            scores.push_back(std::move(s));
+        }
+        const std::uint32_t programNumber = programIds.number(f->programid);
+        programNumbered(programNumber);
+        keys.push_back(key);
+        return Row{static_cast<std::uint32_t>(keys.size() - 1), programNumber,
+                   teams.number(f->campusId), students.number(f->studentid), score};
+    }
+
+    void readAllParticipations() {
+        participationChanges = Changes{false, {}};
+        ++upkeep.participationReads;
+        rows.clear();
+        keys.clear();
+        teams.clear();
+        students.clear();
+        rows.reserve(participations.count() / 8);
+        keys.reserve(participations.count() / 8);
+        participations.forEachTextFields(scoring_detail::kParticipationFieldNames,
+                                         [&](const Key& key, const TextFields& read) {
+                                             if (auto row = rowOf(key, read)) rows.push_back(*row);
+                                         });
+    }
+
+    // The row read now for `key` (the key's current record), if it is ranked and converts.
+    std::optional<Row> readParticipation(const Key& key) {
+        ++upkeep.keyedReads;
+        std::optional<Row> row;
+        participations.readTextFields(key, scoring_detail::kParticipationFieldNames,
+                                      [&](const TextFields& read) { row = rowOf(key, read); });
+        return row;
+    }
+
+    bool rowBefore(const Row& row, const Key& key) const { return keys[row.key] < key; }
+
+    // Replaces the rows of the changed keys (in key order, each once) by what the box holds now.
+    void mergeParticipations(const std::vector<Key>& changed) {
+        if (changed.size() <= kOneByOne) {
+            for (const Key& key : changed) {
+                auto at = std::lower_bound(
+                    rows.begin(), rows.end(), key,
+                    [this](const Row& row, const Key& k) { return rowBefore(row, k); });
+                if (at != rows.end() && keys[at->key] == key) at = rows.erase(at);
+                if (auto row = readParticipation(key)) rows.insert(at, *row);
+            }
+            return;
+        }
+        std::vector<Row> fresh;
+        for (const Key& key : changed)
+            if (auto row = readParticipation(key)) fresh.push_back(*row);
+        std::vector<Row> merged;
+        merged.reserve(rows.size() + fresh.size());
+        auto next = changed.begin();
+        auto add = fresh.begin();
+        for (const Row& row : rows) {
+            const Key& key = keys[row.key];
+            while (next != changed.end() && *next < key) ++next;
+            while (add != fresh.end() && keys[add->key] < key) merged.push_back(*add++);
+            if (next != changed.end() && *next == key) continue;  // replaced by what is read now
+            merged.push_back(row);
+        }
+        merged.insert(merged.end(), add, fresh.end());
+        rows.swap(merged);
+    }
+
+    const std::vector<Totals>& teamTotals() {
+        if (totalsAt == generation) return totals;
+        totals.assign(teams.size(), Totals{});
+        for (const Row& row : rows) {
+            const Program& p = program[row.program];
+            if (!p.present || !p.info.announced || p.info.slot == scoring_detail::kSectionZz)
+                continue;
+            const Score& s = scores[row.score];
+            const std::int64_t earned = p.info.individual ? s.ind : s.grp;
+            Totals& t = totals[row.team];
+            if (p.info.slot != scoring_detail::kSectionOther) {
+                const auto slot = static_cast<std::size_t>(p.info.slot);
+                t[slot] = addPoints(t[slot], earned);
+            }
+            t[kAllColumn] = addPoints(t[kAllColumn], earned);
+        }
+        totalsAt = generation;
+        return totals;
+    }
+
+    std::shared_ptr<const RankedByProgram> rankedLists() {
+        if (rankedAt == generation && ranked) return ranked;
+        auto byProgram = std::make_shared<RankedByProgram>();
+        for (const Row& row : rows) {
+            (*byProgram)[scoring_detail::toQString(programIds.text(row.program))].push_back(
+                RankedEntry{keyText(keys[row.key]),
+                            scoring_detail::toQString(students.text(row.student)),
+                            scoring_detail::toQString(scores[row.score].rank),
+                            scoring_detail::toQString(scores[row.score].grade)});
+        }
+        for (auto& [id, entries] : *byProgram) scoring_detail::orderByRank(entries);
+        ranked = std::move(byProgram);
+        rankedAt = generation;
+        return ranked;
+    }
+};
+
+RankedIndex::RankedIndex(Box& participations, Box& programs, Box& rankPoint)
+    : d_(std::make_unique<Impl>(participations, programs, rankPoint)) {
+    d_->listeners[0] =
+        participations.listen(d_->track(d_->participationChanges, d_->participations));
+    d_->listeners[1] = programs.listen(d_->track(d_->programChanges, d_->programs));
+    d_->listeners[2] = rankPoint.listen([impl = d_.get()](std::span<const BoxEvent>) {
+        ++impl->generation;
+        impl->pointsChanged = true;
+    });
+}
+
+RankedIndex::~RankedIndex() {
+    d_->participations.unlisten(d_->listeners[0]);
+    d_->programs.unlisten(d_->listeners[1]);
+    d_->rankPoint.unlisten(d_->listeners[2]);
+}
+
+std::shared_ptr<RankedIndex> RankedIndex::ofDb() {
+    static std::weak_ptr<RankedIndex> current;
+    if (!DB::programList || !DB::program || !DB::rankPoint) return nullptr;
+    if (auto live = current.lock()) {
+        if (&live->d_->participations == DB::programList && &live->d_->programs == DB::program &&
+            &live->d_->rankPoint == DB::rankPoint)
+            return live;
+    }
+    auto made = std::make_shared<RankedIndex>(*DB::programList, *DB::program, *DB::rankPoint);
+    current = made;
+    return made;
+}
+
+Standings RankedIndex::standings(const Box& teams, const QString& sectionFilter) {
+    d_->sync();
+    const std::vector<Totals>& totals = d_->teamTotals();
+    Standings standings;
+    for (TeamObj& team : readRecords<TeamObj>(teams)) {
+        StandingsEntry entry{std::move(team), {}};
+        const std::uint32_t n = d_->teams.find(entry.team.campusId.toStdString());
+        if (n != kNone) entry.points = totals[n];
+        standings.push_back(std::move(entry));
+    }
+    if (const auto column = standingColumn(sectionFilter)) {
+        std::stable_sort(standings.begin(), standings.end(),
+                         [c = *column](const StandingsEntry& a, const StandingsEntry& b) {
+                             return a.points[c] > b.points[c];
+                         });
+    }
+    return standings;
+}
+
+TeamSums RankedIndex::teamViewSums(const QString& campusId) {
+    d_->sync();
+    TeamSums sums;
+    const std::uint32_t n = d_->teams.find(campusId.toStdString());
+    if (n == kNone) return sums;
+    const Totals& t = d_->teamTotals()[n];
+    // Only the five sections have a tile; "zz" and any other section add nothing here.
+    for (std::size_t i = 0; i < sums.sections.size(); ++i) {
+        sums.sections[i] = t[i];
+        sums.total = addPoints(sums.total, t[i]);
+    }
+    return sums;
+}
+
+std::vector<ChampionRow> RankedIndex::championRows(const Box& students, const QString& section) {
+    d_->sync();
+    const std::string wanted = section.toStdString();
+    // Students in the order they are first met, with their points so far.
+    std::vector<std::pair<std::uint32_t, std::int64_t>> met;
+    std::vector<std::uint32_t> position(d_->students.size(), kNone);
+    for (const Row& row : d_->rows) {
+        const Program& p = d_->program[row.program];
+        // Individual programs of the section only, announced or not.
+        if (!p.present || !p.info.individual || p.info.section != wanted) continue;
+        const std::int64_t earned = d_->scores[row.score].ind;
+        std::uint32_t& at = position[row.student];
+        if (at == kNone) {
+            at = static_cast<std::uint32_t>(met.size());
+            met.emplace_back(row.student, earned);
+        } else {
+            met[at].second = addPoints(met[at].second, earned);
+        }
+    }
+    std::stable_sort(met.begin(), met.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::vector<ChampionRow> rows;
+    rows.reserve(met.size());
+    for (const auto& [student, earned] : met) {
+        const std::string& id = d_->students.text(student);
+        rows.push_back(ChampionRow{scoring_detail::toQString(id), earned,
+                                   readRecord<StudentObj>(students, Key(id))});
+    }
+    return rows;
+}
+
+std::shared_ptr<const RankedByProgram> RankedIndex::rankedByProgram() {
+    d_->sync();
+    return d_->rankedLists();
+}
+
+QSet<QString> RankedIndex::enteredPrograms() { return ::enteredPrograms(*rankedByProgram()); }
+
+std::size_t RankedIndex::rankedCount() {
+    d_->sync();
+    return d_->rows.size();
+}
+
+std::size_t RankedIndex::announcedPrograms() {
+    d_->sync();
+    std::size_t n = 0;
+    for (const Program& p : d_->program) n += p.present && p.info.announced;
+    return n;
+}
+
+RankedIndex::Upkeep RankedIndex::upkeep() const { return d_->upkeep; }
