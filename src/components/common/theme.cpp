@@ -44,7 +44,7 @@ OutlinedField QLineEdit, OutlinedField QComboBox {
 OutlinedField QComboBox::drop-down { border: none; width: 24px; }
 OutlinedField QComboBox::down-arrow { image: url(:/icons/arrow_drop_down.svg); width: 24px; height: 24px; }
 QComboBox QAbstractItemView {
-    background: white; border: none; padding: 4px 0; outline: none;
+    background: white; border: 1px solid rgba(0, 0, 0, 90); padding: 4px 0; outline: none;
     selection-background-color: rgba(98, 148, 139, 40); selection-color: black;
 }
 
