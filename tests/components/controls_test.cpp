@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -136,4 +137,30 @@ TEST(InputDeco, FloatsTheLabelWithFocusOrContentAndShowsErrors) {
     EXPECT_EQ(drop->errorText(), "Please select a grade");
     drop->setErrorText("");
     EXPECT_EQ(drop->sizeHint().height(), before);
+}
+
+// A Malayalam name in the window font: Qt notes that Nunito lacks the script, and once the
+// filter is in place that note never reaches standard error, while other warnings still do.
+TEST(Theme, FontFallbackWarningsAreSilencedAndOthersPass) {
+    static QStringList seen;
+    seen.clear();
+    const QtMessageHandler before = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { seen << text; });
+    const auto draw = [](int pixelSize) {
+        QLabel label(QString::fromUtf8("\u0D2E\u0D32\u0D2F\u0D3E\u0D33\u0D02"));
+        QFont font(QStringLiteral("Nunito"));
+        font.setPixelSize(pixelSize);  // sizes no other test draws: the font is looked up afresh
+        label.setFont(font);
+        label.grab();
+    };
+    draw(37);
+    const bool notedWithoutFilter = seen.join('\n').contains("OpenType support missing");
+    seen.clear();
+    theme::silenceFontFallbackWarnings();
+    draw(39);
+    qWarning("another warning");
+    qInstallMessageHandler(before);
+    EXPECT_TRUE(notedWithoutFilter) << "the note this filter is for";
+    EXPECT_FALSE(seen.join('\n').contains("OpenType")) << seen.join('\n').toStdString();
+    EXPECT_TRUE(seen.contains("another warning"));
 }

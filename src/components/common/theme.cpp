@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QPalette>
 #include <QStyleFactory>
+#include <QtGlobal>
+#include <cstdio>
 
 #ifdef ZELVARI_HAVE_ASSETS
 #include "assets.h"
@@ -56,7 +58,26 @@ QPushButton[textButton="true"]:hover { background: rgba(98, 148, 139, 20); }
 )");
 }
 
+namespace {
+QtMessageHandler previousHandler = nullptr;
+
+void fontFallbackFilter(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtWarningMsg && text.contains(QLatin1String("OpenType support missing for")))
+        return;
+    if (previousHandler)
+        previousHandler(type, context, text);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+}
+}  // namespace
+
+void silenceFontFallbackWarnings() {
+    QtMessageHandler previous = qInstallMessageHandler(fontFallbackFilter);
+    if (previous != fontFallbackFilter) previousHandler = previous;
+}
+
 void apply(QApplication& app) {
+    silenceFontFallbackWarnings();
 #ifdef ZELVARI_HAVE_ASSETS
     loadAppFonts();
 #endif
