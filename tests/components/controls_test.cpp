@@ -139,6 +139,26 @@ TEST(InputDeco, FloatsTheLabelWithFocusOrContentAndShowsErrors) {
     EXPECT_EQ(drop->sizeHint().height(), before);
 }
 
+// From the keyboard alone, the focused button must be seen: it carries a ring the others lack.
+TEST(LargeButtons, ShowTheKeyboardFocus) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* first = new FxButtonLarge([] {}, "Add Result");
+    auto* second = new FxButtonLarge([] {}, "Add Result");
+    layout->addWidget(first);
+    layout->addWidget(second);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    first->setFocus();
+    const int y = first->height() / 2;
+    const QColor plain = pixelAt(second, 3, y);
+    EXPECT_NE(pixelAt(first, 3, y), plain);
+    second->setFocus();
+    EXPECT_EQ(pixelAt(first, 3, y), plain);
+    EXPECT_NE(pixelAt(second, 3, y), plain);
+}
+
 // A Malayalam name in the window font: Qt notes that Nunito lacks the script, and once the
 // filter is in place that note never reaches standard error, while other warnings still do.
 TEST(Theme, FontFallbackWarningsAreSilencedAndOthersPass) {

@@ -55,6 +55,7 @@ QPushButton[textButton="true"] {
     color: #62948B; font-weight: 600;
 }
 QPushButton[textButton="true"]:hover { background: rgba(98, 148, 139, 20); }
+QPushButton[textButton="true"]:focus { border: 2px solid #62948B; padding: 6px 10px; }
 )");
 }
 
