@@ -93,7 +93,15 @@ CommandLine parseCommandLine(const QStringList& arguments) {
 QString commandLineHelp() {
     QCommandLineParser parser;
     describeOptions(parser);
-    return parser.helpText();
+    QString help = parser.helpText();
+    // The parser names the program after the running executable, or "<executable_name>" before
+    // the application object exists (--help is answered before it is made); the program is
+    // zelvari either way.
+    const QString usage = QStringLiteral("Usage: ");
+    const qsizetype end = help.indexOf(QLatin1String(" [options]"));
+    if (help.startsWith(usage) && end > usage.size())
+        help.replace(usage.size(), end - usage.size(), QStringLiteral("zelvari"));
+    return help;
 }
 
 RawSettings builtInSettings() {

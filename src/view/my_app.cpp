@@ -1,5 +1,7 @@
 #include "view/my_app.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QLocale>
 #include <QScreen>
@@ -15,6 +17,17 @@
 #include "view/students/students.h"
 #include "view/teams/teams.h"
 
+namespace {
+
+// Assistive technology sees the root as the application's window (a frame), not as the filler a
+// plain widget is taken for.
+QAccessibleInterface* windowAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1String("MyApp") || !object || !object->isWidgetType()) return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+}
+
+}  // namespace
+
 void registerPages(Navigator& navigator) {
     navigator.registerPage(PageKind::Index, [] { return new Index; });
     navigator.registerPage(PageKind::Home, [] { return new Home; });
@@ -27,6 +40,8 @@ void registerPages(Navigator& navigator) {
 }
 
 MyApp::MyApp(QWidget* parent) : QWidget(parent) {
+    [[maybe_unused]] static const bool accessible =
+        (QAccessible::installFactory(windowAccessible), true);
     QLocale::setDefault(
         QLocale(QLocale::English, QLocale::UnitedStates));  // the only one supported
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) theme::apply(*app);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -142,4 +143,50 @@ TEST(InputDeco, FloatsTheLabelWithFocusOrContentAndShowsErrors) {
     EXPECT_EQ(drop->errorText(), "Please select a grade");
     drop->setErrorText("");
     EXPECT_EQ(drop->sizeHint().height(), before);
+}
+
+// From the keyboard alone, the focused button must be seen: it carries a ring the others lack.
+TEST(LargeButtons, ShowTheKeyboardFocus) {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* first = new FxButtonLarge([] {}, "Add Result");
+    auto* second = new FxButtonLarge([] {}, "Add Result");
+    layout->addWidget(first);
+    layout->addWidget(second);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    first->setFocus();
+    const int y = first->height() / 2;
+    const QColor plain = pixelAt(second, 3, y);
+    EXPECT_NE(pixelAt(first, 3, y), plain);
+    second->setFocus();
+    EXPECT_EQ(pixelAt(first, 3, y), plain);
+    EXPECT_NE(pixelAt(second, 3, y), plain);
+}
+
+// A Malayalam name in the window font: Qt notes that Nunito lacks the script, and once the
+// filter is in place that note never reaches standard error, while other warnings still do.
+TEST(Theme, FontFallbackWarningsAreSilencedAndOthersPass) {
+    static QStringList seen;
+    seen.clear();
+    const QtMessageHandler before = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { seen << text; });
+    const auto draw = [](int pixelSize) {
+        QLabel label(QString::fromUtf8("\u0D2E\u0D32\u0D2F\u0D3E\u0D33\u0D02"));
+        QFont font(QStringLiteral("Nunito"));
+        font.setPixelSize(pixelSize);  // sizes no other test draws: the font is looked up afresh
+        label.setFont(font);
+        label.grab();
+    };
+    draw(37);
+    const bool notedWithoutFilter = seen.join('\n').contains("OpenType support missing");
+    seen.clear();
+    theme::silenceFontFallbackWarnings();
+    draw(39);
+    qWarning("another warning");
+    qInstallMessageHandler(before);
+    EXPECT_TRUE(notedWithoutFilter) << "the note this filter is for";
+    EXPECT_FALSE(seen.join('\n').contains("OpenType")) << seen.join('\n').toStdString();
+    EXPECT_TRUE(seen.contains("another warning"));
 }

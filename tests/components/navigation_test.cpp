@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -226,4 +228,80 @@ TEST_F(Navigation, DialogsCloseByTheirButtonOutsideOrEscapeButNotInside) {
     EXPECT_TRUE(over.isNull());
     EXPECT_FALSE(d.isNull()) << "only the top dialog closes";
     EXPECT_EQ(nav->openDialogs().size(), 1);
+}
+
+// Whatever happens to the focus while dialogs are open, the topmost one keeps the keyboard: keys
+// never reach the page or the dialog below, Tab cycles inside it, and closing hands the keyboard
+// down the stack to the control that opened each dialog.
+TEST_F(Navigation, TheTopmostDialogHoldsTheKeyboard) {
+    auto* page = new QWidget;
+    auto* pageField = new QLineEdit(page);
+    pageField->setObjectName("pageField");
+    nav->replacePage(page);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    pageField->setFocus();
+
+    auto* lower = new QWidget;
+    auto* lowerField = new QLineEdit(lower);
+    new QVBoxLayout(lower);
+    lower->layout()->addWidget(lowerField);
+    nav->showDialog(lower);
+    lowerField->setFocus();
+
+    auto* upper = new QWidget;
+    auto* column = new QVBoxLayout(upper);
+    auto* submit = new QPushButton("Submit");  // disabled while "sending", as a form's button
+    auto* upperField = new QLineEdit;
+    auto* vanishing = new QPushButton("Vanishing");
+    for (QWidget* w : {static_cast<QWidget*>(submit), static_cast<QWidget*>(upperField),
+                       static_cast<QWidget*>(vanishing)})
+        column->addWidget(w);
+    QObject::connect(submit, &QPushButton::clicked, submit,
+                     [submit] { submit->setEnabled(false); });
+    nav->showDialog(upper);
+
+    const auto focus = [] { return QApplication::focusWidget(); };
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } cases[] = {
+        {"the focused button is disabled", [&] { QTest::mouseClick(submit, Qt::LeftButton); }},
+        {"the focused control is hidden",
+         [&] {
+             vanishing->setFocus();
+             vanishing->hide();
+         }},
+        {"the page takes the focus", [&] { pageField->setFocus(); }},
+        {"the dialog below takes the focus", [&] { lowerField->setFocus(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        submit->setEnabled(true);
+        vanishing->show();
+        c.act();
+        ASSERT_TRUE(focus());
+        EXPECT_TRUE(upper->isAncestorOf(focus())) << focus()->metaObject()->className();
+        QTest::keyClicks(focus(), "a");
+        QTest::keyClicks(pageField, "b");   // addressed to the page itself
+        QTest::keyClicks(lowerField, "c");  // and to the dialog below
+        for (int i = 0; i < 5; ++i) {
+            QTest::keyClick(focus(), i == 2 ? Qt::Key_Backtab : Qt::Key_Tab);
+            EXPECT_TRUE(upper->isAncestorOf(focus())) << i;
+        }
+        EXPECT_EQ(pageField->text(), "");
+        EXPECT_EQ(lowerField->text(), "");
+    }
+
+    // Escape closes the topmost only; the keyboard goes back to the control that opened it.
+    QTest::keyClick(focus(), Qt::Key_Escape);
+    flushDeletes();
+    ASSERT_EQ(nav->openDialogs().size(), 1);
+    EXPECT_EQ(focus(), lowerField);
+    QTest::keyClick(focus(), Qt::Key_Escape);
+    flushDeletes();
+    EXPECT_TRUE(nav->openDialogs().isEmpty());
+    EXPECT_EQ(focus(), pageField);
+    QTest::keyClicks(focus(), "d");
+    EXPECT_EQ(pageField->text(), "d");
 }

@@ -182,3 +182,15 @@ TEST_F(AppProcess, AStoreDirectoryThatCannotBeCreatedStopsStartUp) {
     EXPECT_TRUE(r.err.contains(storeDir)) << r.err.toStdString();
     EXPECT_EQ(readAll(plainFile), "keep");
 }
+
+TEST_F(AppProcess, HelpNamesTheProgramZelvari) {
+    QProcess p;
+    configure(p, 300);
+    p.setArguments({"--help"});
+    p.start();
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    EXPECT_TRUE(out.startsWith("Usage: zelvari [options]\n")) << out.toStdString();
+    EXPECT_TRUE(out.contains("--data-dir <DIR>")) << out.toStdString();
+}

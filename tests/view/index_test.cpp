@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QDeadlineTimer>
 #include <QPushButton>
 #include <QScreen>
@@ -65,6 +66,11 @@ TEST_F(Shell, MyAppShowsIndexAtOnceAndReportsEachFailedDownloadInTurn) {
                      [&](const QString& m, const QColor& c) { bars.emplace_back(m, c); });
     app.show();
     EXPECT_EQ(app.windowTitle(), "Zelvari Software");
+    // Assistive technology meets a window (a frame), not a filler.
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&app);
+    ASSERT_TRUE(window);
+    EXPECT_EQ(window->role(), QAccessible::Window);
+    EXPECT_EQ(window->text(QAccessible::Name), "Zelvari Software");
     EXPECT_EQ(app.navigator().currentKind(), PageKind::Index);
     const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_LE(app.width(), avail.width());

@@ -9,9 +9,15 @@
 
 #include "http/form.h"
 
+struct UploadAnswer;
+
 namespace http {
 
 void upload(const char* operation, const char* path, const FormFields& fields,
             std::function<void(bool)> done);
+// The same, answering with the reason of a refusal: the text of its console line without the
+// stack, with the API key redacted.
+void upload(const char* operation, const char* path, const FormFields& fields,
+            std::function<void(const UploadAnswer&)> done);
 
 }  // namespace http

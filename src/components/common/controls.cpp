@@ -105,6 +105,13 @@ void MaterialButton::paintEvent(QPaintEvent*) {
     if (enabled && underMouse()) fill = fill.lighter(108);
     p.fillPath(path, fill);
     if (enabled) p.strokePath(path, QPen(color_, kBorder));
+    // The keyboard's place: a dark ring inside the border, so Tab shows where Space will press.
+    if (enabled && hasFocus()) {
+        QPainterPath ring;
+        ring.addRoundedRect(box.adjusted(kBorder, kBorder, -kBorder, -kBorder), kRadius - 1,
+                            kRadius - 1);
+        p.strokePath(ring, QPen(QColor(0, 0, 0, 140), 2));
+    }
 
     const QColor fg = enabled ? QColor(Qt::white) : kDisabledText;
     const QFontMetrics fm(labelFont());

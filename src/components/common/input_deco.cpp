@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -31,6 +32,13 @@ OutlinedField::OutlinedField(const QString& label, QWidget* field, QWidget* pare
     setFocusProxy(field_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     field_->show();
+    if (!label_.isEmpty()) {
+        auto* buddy = new QLabel(label_, this);
+        buddy->setObjectName(QStringLiteral("outlinedFieldLabel"));
+        buddy->setTextFormat(Qt::PlainText);
+        buddy->setBuddy(field_);
+        buddy->hide();
+    }
 }
 
 bool OutlinedField::hasContent() const {
@@ -49,9 +57,16 @@ void OutlinedField::setErrorText(const QString& message) {
     update();
 }
 
+void OutlinedField::reserveMessageLine() {
+    lineReserved_ = true;
+    updateGeometry();
+    setFixedHeight(sizeHint().height());
+}
+
 QSize OutlinedField::sizeHint() const {
     const int w = std::max(200, field_->sizeHint().width() + 2 * kPadX);
-    return {w, kLabelTop + kBoxHeight + (error_.isEmpty() ? 0 : kErrorHeight)};
+    const bool line = lineReserved_ || !error_.isEmpty();
+    return {w, kLabelTop + kBoxHeight + (line ? kErrorHeight : 0)};
 }
 
 QSize OutlinedField::minimumSizeHint() const { return {2 * kPadX + 60, sizeHint().height()}; }

@@ -1,5 +1,6 @@
 #include "components/common/navigation.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
@@ -7,6 +8,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QStyleHints>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "components/common/effects.h"
@@ -51,6 +55,7 @@ DialogOverlay::DialogOverlay(QWidget* content, QWidget* host)
 void DialogOverlay::dismiss() {
     if (closing_) return;
     closing_ = true;
+    if (navigator_) navigator_->dialogClosing(this);
     hide();
     emit closed();
     deleteLater();
@@ -74,11 +79,59 @@ void DialogOverlay::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+bool DialogOverlay::isTabStop(const QWidget* w) const {
+    return w && card_->isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
+           (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy();
+}
+
+bool DialogOverlay::focusNextPrevChild(bool next) {
+    // Tab and Backtab climb here from the control that has the focus (and a control that is
+    // disabled or hidden while it has the focus asks the same): walk the window's focus chain,
+    // which is circular, to the next control of this dialog, so the keyboard never walks onto
+    // the page or a dialog below.
+    if (closing_) return QWidget::focusNextPrevChild(next);
+    QWidget* from = window()->focusWidget();
+    if (!from || (from != this && !isAncestorOf(from))) from = this;
+    for (QWidget* w = from;;) {
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == from) break;
+        if (!isTabStop(w)) continue;
+        w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        for (QWidget* p = w->parentWidget(); p && p != this; p = p->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(p)) scroll->ensureWidgetVisible(w);
+        return true;
+    }
+    return true;
+}
+
+QWidget* DialogOverlay::focusInside() {
+    const auto holds = [this](QWidget* w) { return w && window()->focusWidget() == w; };
+    const auto usable = [this](QWidget* w) {
+        return w && (w == this || isAncestorOf(w)) && w->isVisible() && w->isEnabled();
+    };
+    if (usable(lastFocus_)) {
+        lastFocus_->setFocus(Qt::OtherFocusReason);
+        if (holds(lastFocus_)) return lastFocus_;
+    }
+    content_->setFocus(Qt::OtherFocusReason);
+    QWidget* now = window()->focusWidget();
+    if (usable(now) && now != this) return now;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (!isTabStop(w)) continue;
+        w->setFocus(Qt::OtherFocusReason);
+        return w;
+    }
+    setFocus(Qt::OtherFocusReason);
+    return this;
+}
+
 // ---- Navigator ----
 
 Navigator::Navigator(QWidget* host) : QObject(host), host_(host), snacks_(new SnackQueue(host)) {
     gInstance = this;
-    host_->installEventFilter(this);
+    // The whole application's events pass here first: the dialogs hold the keyboard against
+    // every widget of the window, and clicks that close a popup are seen wherever they land.
+    qApp->installEventFilter(this);
     setMessageHandler(
         [this](const QString& text, const QColor& color) { snacks_->enqueue(text, color); });
 }
@@ -164,14 +217,44 @@ void Navigator::restart() { showOnly(createPage(PageKind::Index)); }
 
 DialogOverlay* Navigator::showDialog(QWidget* content) {
     auto* overlay = new DialogOverlay(content, host_);
+    overlay->navigator_ = this;
+    overlay->opener_ = host_->window()->focusWidget();
     dialogs_.append(overlay);
     overlay->setGeometry(host_->rect());
     overlay->show();
     overlay->raise();
     if (snacks_->current()) snacks_->current()->raise();
-    content->setFocus();
-    if (!content->hasFocus()) overlay->setFocus();
+    overlay->focusInside();
     return overlay;
+}
+
+DialogOverlay* Navigator::topDialog() const {
+    for (auto it = dialogs_.crbegin(); it != dialogs_.crend(); ++it)
+        if (*it && !(*it)->isClosing() && !(*it)->isHidden()) return *it;
+    return nullptr;
+}
+
+void Navigator::dialogClosing(DialogOverlay* overlay) {
+    if (inMouseEvent_) armMouseGuard();
+    // Only the topmost dialog holds the keyboard, so only its closing hands it on.
+    const qsizetype at = dialogs_.indexOf(overlay);
+    for (qsizetype i = at + 1; i > 0 && i < dialogs_.size(); ++i)
+        if (dialogs_[i] && !dialogs_[i]->isClosing() && !dialogs_[i]->isHidden()) return;
+    QWidget* opener = overlay->opener();
+    const bool openerUsable =
+        opener && opener->isVisible() && opener->isEnabled() && !overlay->isAncestorOf(opener);
+    if (DialogOverlay* below = topDialog()) {
+        if (openerUsable && below->isAncestorOf(opener))
+            opener->setFocus(Qt::OtherFocusReason);
+        else
+            below->focusInside();
+        return;
+    }
+    if (openerUsable) {
+        for (const auto& d : dialogs_)
+            if (d && d->isAncestorOf(opener)) return;
+        opener->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QList<DialogOverlay*> Navigator::openDialogs() const {
@@ -191,8 +274,90 @@ bool Navigator::closeDialogOf(QWidget* inside) {
     return false;
 }
 
+bool Navigator::inHostWindow(const QObject* object) const {
+    return object->isWidgetType() &&
+           static_cast<const QWidget*>(object)->window() == host_->window();
+}
+
+void Navigator::armMouseGuard() {
+    mouseGuard_ = true;
+    mouseGuardSince_.start();
+}
+
+bool Navigator::guardMouse(QWidget*, QEvent* event) {
+    if (!mouseGuard_) return false;
+    // Qt makes a double-click only of a second press within this interval: past it, or at a
+    // fresh press, the click that closed the dialog is over.
+    if (event->type() == QEvent::MouseButtonPress ||
+        mouseGuardSince_.elapsed() > QGuiApplication::styleHints()->mouseDoubleClickInterval()) {
+        mouseGuard_ = false;
+        return false;
+    }
+    return true;  // the release, or the second click of a double-click
+}
+
+bool Navigator::holdKeyboard(QWidget* target, QEvent* event) {
+    DialogOverlay* top = topDialog();
+    if (!top) return false;
+    if (target == top || top->isAncestorOf(target)) {
+        if (event->type() == QEvent::FocusIn) top->lastFocus_ = target;
+        return false;
+    }
+    if (event->type() == QEvent::FocusIn) {
+        // A control outside the dialog took the focus (a page redrawing, a control hidden
+        // under the hands): the dialog takes it back at once.
+        top->focusInside();
+        return true;
+    }
+    // A key the dialog left unused climbs to the window: it stops here.
+    if (target->isAncestorOf(top)) return true;
+    // A key addressed outside the dialog is the dialog's.
+    QWidget* inside = top->focusInside();
+    if (inside && inside != target) QCoreApplication::sendEvent(inside, event);
+    return true;
+}
+
 bool Navigator::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == host_ && event->type() == QEvent::Resize) layoutHost();
+    switch (event->type()) {
+        case QEvent::Resize:
+            if (watched == host_) layoutHost();
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            if (!watched->isWidgetType()) break;
+            if (!inMouseEvent_) {
+                // Set for the rest of this turn of the event loop: a dialog or popup that closes
+                // meanwhile was closed by this click.
+                inMouseEvent_ = true;
+                QTimer::singleShot(0, this, [this] { inMouseEvent_ = false; });
+            }
+            if (inHostWindow(watched) && guardMouse(static_cast<QWidget*>(watched), event))
+                return true;
+            break;
+        case QEvent::Show:
+        case QEvent::Hide:
+            if (watched->isWidgetType()) {
+                auto* w = static_cast<QWidget*>(watched);
+                if (w->isWindow() && w->windowType() == Qt::Popup) {
+                    // A press outside a popup (a drop-down's list) only closes it: Qt would
+                    // otherwise deliver it again to whatever lies under the pointer.
+                    if (event->type() == QEvent::Show)
+                        w->setAttribute(Qt::WA_NoMouseReplay);
+                    else if (inMouseEvent_)
+                        armMouseGuard();
+                }
+            }
+            break;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::FocusIn:
+            if (inHostWindow(watched) && holdKeyboard(static_cast<QWidget*>(watched), event))
+                return true;
+            break;
+        default:
+            break;
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QPalette>
 #include <QStyleFactory>
+#include <QtGlobal>
+#include <cstdio>
 
 #ifdef ZELVARI_HAVE_ASSETS
 #include "assets.h"
@@ -44,7 +46,7 @@ OutlinedField QLineEdit, OutlinedField QComboBox {
 OutlinedField QComboBox::drop-down { border: none; width: 24px; }
 OutlinedField QComboBox::down-arrow { image: url(:/icons/arrow_drop_down.svg); width: 24px; height: 24px; }
 QComboBox QAbstractItemView {
-    background: white; border: none; padding: 4px 0; outline: none;
+    background: white; border: 1px solid rgba(0, 0, 0, 90); padding: 4px 0; outline: none;
     selection-background-color: rgba(98, 148, 139, 40); selection-color: black;
 }
 
@@ -53,10 +55,30 @@ QPushButton[textButton="true"] {
     color: #62948B; font-weight: 600;
 }
 QPushButton[textButton="true"]:hover { background: rgba(98, 148, 139, 20); }
+QPushButton[textButton="true"]:focus { border: 2px solid #62948B; padding: 6px 10px; }
 )");
 }
 
+namespace {
+QtMessageHandler previousHandler = nullptr;
+
+void fontFallbackFilter(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtWarningMsg && text.contains(QLatin1String("OpenType support missing for")))
+        return;
+    if (previousHandler)
+        previousHandler(type, context, text);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+}
+}  // namespace
+
+void silenceFontFallbackWarnings() {
+    QtMessageHandler previous = qInstallMessageHandler(fontFallbackFilter);
+    if (previous != fontFallbackFilter) previousHandler = previous;
+}
+
 void apply(QApplication& app) {
+    silenceFontFallbackWarnings();
 #ifdef ZELVARI_HAVE_ASSETS
     loadAppFonts();
 #endif

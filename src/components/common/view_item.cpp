@@ -1,6 +1,5 @@
 #include "components/common/view_item.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -135,41 +134,12 @@ bool ViewItem::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-bool ViewItem::focusNextPrevChild(bool next) {
-    // A modal dialog keeps Tab among its own controls rather than walking onto the page below.
-    QWidget* from = QApplication::focusWidget();
-    if (!from || !isAncestorOf(from)) from = this;
-    QWidget* w = from;
-    do {
-        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
-        if (w != this && isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
-            (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy()) {
-            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-            if (scroll_->isAncestorOf(w)) scroll_->ensureWidgetVisible(w);
-            return true;
-        }
-    } while (w && w != from);
-    return true;
-}
-
 DialogOverlay* viewItem(QWidget* body, const QString& title) {
     Navigator* nav = Navigator::instance();
     if (!nav) {
         delete body;
         return nullptr;
     }
-    // Where the keyboard focus goes back to when this dialog closes: the control that opened it
-    // (a list row, a member of the view below), or else the dialog underneath.
-    QPointer<QWidget> opener = QApplication::focusWidget();
-    const QList<DialogOverlay*> open = nav->openDialogs();
-    QPointer<DialogOverlay> below = open.isEmpty() ? nullptr : open.last();
-
-    auto* overlay = nav->showDialog(new ViewItem(body, title));
-    QObject::connect(overlay, &DialogOverlay::closed, [opener, below] {
-        if (opener && opener->isVisible())
-            opener->setFocus(Qt::OtherFocusReason);
-        else if (below && below->isVisible())
-            below->content()->setFocus(Qt::OtherFocusReason);
-    });
-    return overlay;
+    // The navigator keeps the keyboard in the dialog and gives it back to the opener on closing.
+    return nav->showDialog(new ViewItem(body, title));
 }

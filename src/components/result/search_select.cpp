@@ -305,8 +305,10 @@ void SearchSelectFormField::setShownText(const QString& shown) {
 QSize SearchSelectFormField::sizeHint() const { return {240, 48}; }
 
 void SearchSelectFormField::openPicker() {
+    // The navigator gives the keyboard back to this field when the picker closes, so the
+    // keyboard carries on in the form.
     QPointer<SearchSelectFormField> self(this);
-    DialogOverlay* overlay = searchDropDown(
+    searchDropDown(
         this,
         [self](const ParticipantEntry& entry) {
             if (!self) return;
@@ -314,11 +316,6 @@ void SearchSelectFormField::openPicker() {
             if (self->onSelect_) self->onSelect_(entry);
         },
         programId_);
-    // Back to the field when the picker closes, so the keyboard carries on in the form.
-    if (overlay)
-        connect(overlay, &DialogOverlay::closed, this, [self] {
-            if (self) self->setFocus(Qt::OtherFocusReason);
-        });
 }
 
 void SearchSelectFormField::keyPressEvent(QKeyEvent* event) {

@@ -25,8 +25,12 @@ SettingsSection::SettingsSection(const QString& title, const QList<QWidget*>& li
     setObjectName(QStringLiteral("settingsSection"));
     setText(title);
     setAccessibleName(title);
-    setFixedHeight(height);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // At least `height` tall, and taller where a narrow window wraps the lines: the text never
+    // overlaps or is cut off.
+    setMinimumHeight(height);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
 
@@ -48,10 +52,16 @@ SettingsSection::SettingsSection(const QString& title, const QList<QWidget*>& li
     row->addWidget(icon, 0, Qt::AlignVCenter);
     row->addLayout(column, 1);
 
-    // The card is one target: its children only draw, every press reaches the card (and the
-    // ripple that watches it).
-    for (QWidget* child : findChildren<QWidget*>())
-        child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The card is one target: the children that only draw let every press through to the card
+    // (and the ripple that watches it). Controls of their own (a button among the lines) and
+    // the boxes that hold them keep their clicks.
+    const auto interactive = [](const QWidget* w) { return w->focusPolicy() != Qt::NoFocus; };
+    for (QWidget* child : findChildren<QWidget*>()) {
+        bool holdsControl = interactive(child);
+        for (const QWidget* inner : child->findChildren<QWidget*>())
+            holdsControl = holdsControl || interactive(inner);
+        child->setAttribute(Qt::WA_TransparentForMouseEvents, !holdsControl);
+    }
 
     Ripple::attach(this, QColor(0, 0, 0, 31), kRadius);
     addShadow(this, 2);

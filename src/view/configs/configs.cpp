@@ -34,21 +34,41 @@ QPushButton* fileAction(const QString& label, const char* objectName) {
     return button;
 }
 
+// Asks for a file in a file dialog over `screen` and runs `chosen` with the file picked. The
+// dialog answers through the event loop (open(), not exec()), so the screen keeps drawing and
+// the dialog can be answered by tests like any window.
+void askForFile(QWidget* screen, QFileDialog::AcceptMode mode, const QString& title,
+                std::function<void(const QString&)> chosen) {
+    auto* dialog = new QFileDialog(screen, title, QString(), kFileFilter);
+    dialog->setObjectName(QStringLiteral("pointTableFileDialog"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(mode);
+    if (mode == QFileDialog::AcceptSave) {
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setDefaultSuffix(QStringLiteral("json"));
+        dialog->selectFile(QStringLiteral("point-table.json"));
+    } else {
+        dialog->setFileMode(QFileDialog::ExistingFile);
+    }
+    QObject::connect(dialog, &QFileDialog::fileSelected, screen,
+                     [chosen = std::move(chosen)](const QString& path) {
+                         if (!path.isEmpty()) chosen(path);
+                     });
+    dialog->open();
+}
+
 // The card that shares the point table between desks: "Export…" and "Import…" through the file
 // dialogs; the card itself opens nothing.
 SettingsSection* pointFileCard(QWidget* screen) {
     auto* exportButton = fileAction(QStringLiteral("Export…"), "exportPointTable");
     auto* importButton = fileAction(QStringLiteral("Import…"), "importPointTable");
     QObject::connect(exportButton, &QPushButton::clicked, screen, [screen] {
-        const QString path =
-            QFileDialog::getSaveFileName(screen, QStringLiteral("Export Point Table"),
-                                         QStringLiteral("point-table.json"), kFileFilter);
-        if (!path.isEmpty()) exportPointTableTo(path);
+        askForFile(screen, QFileDialog::AcceptSave, QStringLiteral("Export Point Table"),
+                   [](const QString& path) { exportPointTableTo(path); });
     });
     QObject::connect(importButton, &QPushButton::clicked, screen, [screen] {
-        const QString path = QFileDialog::getOpenFileName(
-            screen, QStringLiteral("Import Point Table"), QString(), kFileFilter);
-        if (!path.isEmpty()) importPointTableFrom(path);
+        askForFile(screen, QFileDialog::AcceptOpen, QStringLiteral("Import Point Table"),
+                   [](const QString& path) { importPointTableFrom(path); });
     });
     auto* actions = new QWidget;
     auto* row = new QHBoxLayout(actions);

@@ -66,7 +66,7 @@ bool exportPointTableTo(const QString& path) {
               theme::failure);
         return false;
     }
-    snack(QStringLiteral("Point table written to %1").arg(QDir::toNativeSeparators(path)));
+    snack(QStringLiteral("Point table exported to %1").arg(QDir::toNativeSeparators(path)));
     return true;
 }
 
@@ -160,6 +160,6 @@ void PointFileImport::confirm() {
               theme::failure);
         return;
     }
-    snack(QStringLiteral("Imported %1 point values").arg(changes_.size()));
+    snack(QStringLiteral("Point table imported: %1 values changed").arg(changes_.size()));
     Navigator::closeDialogOf(this);
 }

@@ -2,15 +2,18 @@
 
 #include <boxstore/error.h>
 
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <QValidator>
+#include <algorithm>
 
 #include "components/common/controls.h"
 #include "components/common/navigation.h"
@@ -29,7 +32,9 @@ constexpr int kCellPadding = 10;
 QString fromView(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 // Keeps only the digits of whatever reaches the field, in their order, so that a paste of
-// "a1b2" leaves "12" instead of being refused as a whole. The cursor stays after the same digits.
+// "a1b2" leaves "12" instead of being refused as a whole, and drops leading zeros as they come
+// ("0" then "7" gives "7", "0" stays "0", an emptied field stays empty): a value is stored as
+// it is shown, and "015" is no number anyone meant. The cursor stays after the same digits.
 class DigitsOnly : public QValidator {
 public:
     using QValidator::QValidator;
@@ -42,10 +47,45 @@ public:
             digits.append(input[i]);
             if (i < pos) ++digitsBeforeCursor;
         }
+        qsizetype zeros = 0;
+        while (zeros + 1 < digits.size() && digits[zeros] == QLatin1Char('0')) ++zeros;
+        digits.remove(0, zeros);
         input = digits;
-        pos = digitsBeforeCursor;
+        pos = std::max(0, digitsBeforeCursor - int(zeros));
         return Acceptable;
     }
+};
+
+// A point field selects its whole text whenever it takes the focus, by a click as well as by
+// Tab, so that what is typed replaces the value instead of joining it: a "0" clicked and typed
+// 15 becomes "15". The click that brought the focus only selects; later clicks place the
+// cursor as usual.
+class PointField : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        QLineEdit::focusInEvent(event);
+        selectAll();
+        selectingClick_ = event->reason() == Qt::MouseFocusReason;
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        selectingClick_ = false;
+        QLineEdit::focusOutEvent(event);
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (selectingClick_ && event->button() == Qt::LeftButton) {
+            selectingClick_ = false;
+            event->accept();
+            return;
+        }
+        selectingClick_ = false;
+        QLineEdit::mousePressEvent(event);
+    }
+
+private:
+    bool selectingClick_ = false;
 };
 
 // The grid of the dialog with ruled borders: a line around it and between every row and column.
@@ -128,7 +168,7 @@ ConfigPoint::ConfigPoint(QWidget* parent) : QWidget(parent) {
                     pointKey(fromView(ranks[c].value), fromView(grades[r].value), group);
                 const QString caption =
                     group ? QStringLiteral("Group") : QStringLiteral("Individual");
-                auto* field = new QLineEdit;
+                auto* field = new PointField;
                 field->setObjectName("point_" + key);
                 field->setAccessibleName(gradeLabel + ' ' + rankName + ' ' + caption);
                 field->setValidator(new DigitsOnly(field));

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpacerItem>
@@ -13,6 +14,7 @@
 #include "api/outbox.h"
 #include "components/common/common_layout.h"
 #include "components/common/controls.h"
+#include "components/common/navigation.h"
 #include "components/common/theme.h"
 #include "models/box_watch.h"
 #include "models/db.h"
@@ -28,10 +30,11 @@ TextStyle textStyle(const QColor& color, int weight = 400,
     return {.color = color, .italic = false, .size = size, .weight = weight};
 }
 
+// One line of the panel: it never wraps, the panel is as wide as its longest line.
 QLabel* line(const QString& objectName, const TextStyle& style) {
     QLabel* label = text(QString(), style);
     label->setObjectName(objectName);
-    label->setWordWrap(true);
+    label->setWordWrap(false);
     return label;
 }
 
@@ -52,6 +55,19 @@ Home::Home(QWidget* parent) : QWidget(parent) {
         QStringLiteral("sync"), [] { syncParticipation(); }, QStringLiteral("Sync Participation"),
         theme::accent);
     sync->setObjectName(QStringLiteral("syncParticipation"));
+    // What tapping the menu's title does, where a new user looks for it: a new first screen,
+    // which downloads programs, students, teams and participations again.
+    auto* everything = new FxIconLargeButton(
+        QStringLiteral("download"),
+        [] {
+            if (Navigator* nav = Navigator::instance()) nav->restart();
+        },
+        QStringLiteral("Download everything"));
+    everything->setObjectName(QStringLiteral("downloadEverything"));
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(16);
+    buttons->addWidget(sync);
+    buttons->addWidget(everything);
 
     auto* panel = new QFrame;
     panel->setObjectName(QStringLiteral("homeStatus"));
@@ -96,6 +112,7 @@ Home::Home(QWidget* parent) : QWidget(parent) {
     rows->addWidget(pending_, row, 0, 1, 2);
     rows->addWidget(sendNow_, row++, 2, Qt::AlignRight);
     reapplied_ = line(QStringLiteral("statusReapplied"), textStyle(theme::secondaryText));
+    reapplied_->setWordWrap(true);
     rows->addWidget(reapplied_, row++, 0, 1, 3);
 
     // The button stays in the middle of the page: the rows above and below it share the spare
@@ -104,7 +121,7 @@ Home::Home(QWidget* parent) : QWidget(parent) {
     auto* centre = new QGridLayout(content);
     centre->setRowStretch(0, 1);
     centre->setRowStretch(2, 1);
-    centre->addWidget(sync, 1, 0, Qt::AlignCenter);
+    centre->addLayout(buttons, 1, 0, Qt::AlignCenter);
     auto* below = new QVBoxLayout;
     below->addSpacing(28);
     below->addWidget(panel, 0, Qt::AlignHCenter);
@@ -146,10 +163,12 @@ void Home::redraw() {
     setLine(results_, QStringLiteral("Results recorded: %1").arg(s.resultsRecorded));
     setLine(announced_, QStringLiteral("Announced programs: %1").arg(s.announcedPrograms));
     setLine(pending_, pendingText(s.pendingChanges));
-    QPalette palette = pending_->palette();
-    palette.setColor(QPalette::WindowText,
-                     s.pendingChanges > 0 ? theme::failure : theme::confirmed);
-    pending_->setPalette(palette);
+    // The colour goes through the style sheet: a palette set after the label was first polished
+    // is thrown back to the polished one whenever the style polishes the label again.
+    const QString colour =
+        QStringLiteral("color: %1;")
+            .arg((s.pendingChanges > 0 ? theme::failure : theme::confirmed).name());
+    if (pending_->styleSheet() != colour) pending_->setStyleSheet(colour);
     sendNow_->setEnabled(s.pendingChanges > 0 && !s.sending && Outbox::current());
     const QString note = reappliedText(s);
     setLine(reapplied_, note);

@@ -12,6 +12,7 @@
 
 #include "api/api.h"
 #include "components/common/controls.h"
+#include "components/common/drop_down.h"
 #include "components/common/icons.h"
 #include "components/common/input_deco.h"
 #include "components/common/navigation.h"
@@ -32,14 +33,13 @@ const QString kBusyLabel = QStringLiteral("Updating Result...");
 const QString kOfflineText = QStringLiteral("It seems you dont have a stable internet connection.");
 const QString kConfirmPrefix = QStringLiteral("Updated Result of ");
 
-QComboBox* dropDown(const auto& table, const QString& name) {
-    auto* box = new QComboBox;
+DropDown* dropDown(const auto& table, const QString& name) {
+    auto* box = new DropDown;
     for (const TableEntry& e : table)
         box->addItem(QString::fromUtf8(e.label.data(), static_cast<qsizetype>(e.label.size())),
                      QString::fromUtf8(e.value.data(), static_cast<qsizetype>(e.value.size())));
     box->setCurrentIndex(-1);
     box->setAccessibleName(name);
-    box->setFocusPolicy(Qt::StrongFocus);
     return box;
 }
 
@@ -104,6 +104,7 @@ AddResult::AddResult(const ProgramObj& program, QWidget* parent)
       button_(new FxButtonLarge([this] { press(); }, kAddLabel)),
       spinner_(new SpinningLines(theme::accent)),
       confirmation_(new ResultChip(theme::accent)),
+      failure_(new QLabel),
       offlineProbe_(new QTimer(this)) {
     setObjectName(QStringLiteral("addResult"));
     setAccessibleName(QStringLiteral("ADD RESULT"));
@@ -146,9 +147,26 @@ AddResult::AddResult(const ProgramObj& program, QWidget* parent)
     chosenFrom(rankBox_, rankField_, rank_);
 
     button_->setObjectName(QStringLiteral("addResultButton"));
+    // As wide as its longer label, so that it keeps its place when "Updating Result..." shows.
+    button_->setText(kBusyLabel);
+    button_->setFixedWidth(button_->sizeHint().width());
+    button_->setText(kAddLabel);
     spinner_->setObjectName(QStringLiteral("addResultBusy"));
     spinner_->setAccessibleName(kBusyLabel);
     confirmation_->setObjectName(QStringLiteral("addResultConfirmation"));
+    failure_->setObjectName(QStringLiteral("addResultFailure"));
+    failure_->setTextFormat(Qt::PlainText);
+    failure_->setWordWrap(true);
+    failure_->setAlignment(Qt::AlignCenter);
+    QPalette red = failure_->palette();
+    red.setColor(QPalette::WindowText, theme::failure);
+    failure_->setPalette(red);
+    // The validation messages have their lines kept free, and the open lists leave the button
+    // in sight: nothing moves under the pointer on its way to "Add Result".
+    gradeField_->reserveMessageLine();
+    rankField_->reserveMessageLine();
+    gradeBox_->setKeepVisible(button_);
+    rankBox_->setKeepVisible(button_);
 
     offlineProbe_->setInterval(kOfflineProbeMs);
     connect(offlineProbe_, &QTimer::timeout, this, &AddResult::probe);
@@ -174,16 +192,19 @@ AddResult::AddResult(const ProgramObj& program, QWidget* parent)
     layout->addWidget(br(20));
     layout->addWidget(button_, 0, Qt::AlignHCenter);
     layout->addWidget(br(10));
-    // The busy indicator and the confirmation take turns in a slot of their own, so the dialog
-    // keeps its height while they come and go.
+    // The busy indicator, the confirmation and the failure take turns in a slot of their own (two
+    // lines tall), so the dialog keeps its height while they come and go.
     auto* slot = new QWidget;
-    slot->setFixedHeight(40);
-    auto* slotRow = new QHBoxLayout(slot);
-    slotRow->setContentsMargins(0, 0, 0, 0);
+    slot->setFixedHeight(44);
+    auto* slotColumn = new QVBoxLayout(slot);
+    slotColumn->setContentsMargins(0, 0, 0, 0);
+    auto* slotRow = new QHBoxLayout;
     slotRow->addStretch();
     slotRow->addWidget(spinner_);
     slotRow->addWidget(confirmation_);
     slotRow->addStretch();
+    slotColumn->addLayout(slotRow);
+    slotColumn->addWidget(failure_);
     layout->addWidget(slot);
 
     setFocusProxy(participant_);
@@ -206,6 +227,7 @@ void AddResult::draw() {
     button_->setEnabled(!busy_ && connected_);
     button_->updateGeometry();
     spinner_->setVisible(busy_);
+    failure_->setVisible(!busy_ && !failure_->text().isEmpty());
 
     const QString confirmText = kConfirmPrefix + lastName_;
     const bool announceConfirm =
@@ -254,27 +276,26 @@ void AddResult::press() {
     if (!chosen_ || !grade_ || !rank_) return;
 
     busy_ = true;
+    failure_->clear();
     draw();
     const ParticipantEntry entry = *chosen_;
     const QString grade = *grade_;
     const QString rank = *rank_;
     QPointer<AddResult> self(this);
-    updateResult(grade, entry.id, rank, [self, entry, grade, rank](bool accepted) {
-        if (!accepted) {
-            if (self) {
-                self->busy_ = false;
-                self->draw();
-            }
+    updateResult(grade, entry.id, rank, [self, entry, grade, rank](const UploadAnswer& answer) {
+        if (!answer.accepted) {
+            if (self) self->refused(entry, answer.reason);
             return;
         }
-        // The server holds the result now: store it here too, even when the dialog has closed.
+        // The server holds the result now: store it here too, even when the dialog
+        // has closed.
         try {
             if (!DB::programList) throw std::runtime_error("the participation box is not open");
             const Value record = withField(withField(entry.record, "grade", grade), "rank", rank);
             DB::programList->put(boxstore::Key(entry.id.toStdString()), record);
         } catch (const std::exception& error) {
-            snack(QStringLiteral("The result of %1 is on the server but could not be saved on "
-                                 "this computer: %2")
+            snack(QStringLiteral("The result of %1 is on the server but could not be "
+                                 "saved on this computer: %2")
                       .arg(entry.label, QString::fromUtf8(error.what())),
                   theme::failure);
             if (self) {
@@ -287,6 +308,18 @@ void AddResult::press() {
     });
 }
 
+void AddResult::refused(const ParticipantEntry& entry, const QString& reason) {
+    busy_ = false;
+    const QString message = QStringLiteral("The result of %1 was not sent: %2. Nothing was stored.")
+                                .arg(entry.label, reason);
+    failure_->setText(message);
+    failure_->setAccessibleName(message);
+    draw();
+    announce(failure_, message);
+    // The choices stay: the keyboard is back on the button for a second try.
+    button_->setFocus(Qt::OtherFocusReason);
+}
+
 void AddResult::stored(const ParticipantEntry& entry) {
     resetForm();
     busy_ = false;
@@ -294,6 +327,8 @@ void AddResult::stored(const ParticipantEntry& entry) {
     confirmed_ = true;
     chosen_.reset();
     draw();
+    // Ready for the next participant.
+    participant_->setFocus(Qt::OtherFocusReason);
     // Each confirmation hides after its own three seconds, also when a later one is showing.
     QTimer::singleShot(kConfirmationMs, this, [this] {
         confirmed_ = false;

@@ -145,6 +145,52 @@ TEST_F(PointConfig, EveryEditIsStoredAtOnceAsDigitsOnly) {
     EXPECT_EQ(first->text(), "15");
 }
 
+// What a user types is what is stored and printed: a field takes the focus with its text
+// selected (by a click as by Tab), and leading zeros go as they come.
+TEST_F(PointConfig, AFieldSelectsItsTextOnFocusAndDropsLeadingZeros) {
+    ConfigPoint* config = open();
+    ASSERT_TRUE(config);
+    const struct {
+        const char* key;
+        const char* how;  // "click" or "tab" onto the field
+        std::vector<Qt::Key> before;
+        const char* typed;
+        const char* text;
+    } cases[] = {
+        {"2-a-ind", "click", {}, "15", "15"},
+        {"2-a-grp", "tab", {}, "15", "15"},
+        {"3-a-ind", "click", {}, "0", "0"},
+        {"3-a-grp", "click", {Qt::Key_End}, "7", "7"},
+        {"0-a-ind", "click", {Qt::Key_End}, "005", "5"},
+        {"0-a-grp", "click", {Qt::Key_End}, "00", "0"},
+        {"1-b-ind", "click", {Qt::Key_Backspace}, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        QLineEdit* field = config->field(c.key);
+        ASSERT_EQ(field->text(), "0");
+        if (QLatin1String(c.how) == QLatin1String("click")) {
+            QTest::mouseClick(field, Qt::LeftButton, {}, field->rect().center());
+        } else {
+            QWidget* before = field->previousInFocusChain();
+            before->setFocus();
+            QTest::keyClick(before, Qt::Key_Tab);
+        }
+        ASSERT_EQ(QApplication::focusWidget(), field);
+        EXPECT_EQ(field->selectedText(), "0");
+        for (Qt::Key key : c.before) QTest::keyClick(field, key);
+        QTest::keyClicks(field, c.typed);
+        EXPECT_EQ(field->text(), c.text);
+        EXPECT_EQ(stored(c.key).value_or("0"), std::string(c.text)) << "absent reads 0";
+    }
+    // A second click in a field that has the focus places the cursor as usual.
+    QLineEdit* field = config->field("2-a-ind");
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(4, field->height() / 2));
+    EXPECT_EQ(field->selectedText(), "15");
+    QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(4, field->height() / 2));
+    EXPECT_FALSE(field->hasSelectedText());
+}
+
 TEST_F(PointConfig, ValuesSurviveEachWayOfClosingAndShowWhenReopened) {
     const std::vector<std::pair<const char*, std::function<void(ConfigPoint*)>>> closers{
         {"Done",

@@ -6,8 +6,12 @@
 #include <boxstore/store.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -78,6 +82,87 @@ TEST_F(PointFileCard, TheSettingsScreenHasTheCardWithTwoNamedKeyboardActions) {
         ASSERT_TRUE(button) << name;
         EXPECT_EQ(button->text(), QString::fromUtf8(label));
         EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus) << name;
+    }
+}
+
+// The card's buttons answer the mouse: a click through the window opens each file dialog, and
+// the answer ends in a message bar.
+TEST_F(PointFileCard, ExportAndImportAnswerAClickThroughTheirFileDialogs) {
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    auto* settings = new Settings;
+    nav->replacePage(settings);
+    QTest::qWait(20);
+    const auto clickThroughWindow = [this](QWidget* w) {
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                          w->mapTo(&window, w->rect().center()));
+    };
+    // Clicks the button, answers its file dialog with `path` and waits for the dialog to go.
+    const auto answer = [&](const char* button, QFileDialog::AcceptMode mode, const QString& path) {
+        clickThroughWindow(settings->findChild<QPushButton*>(button));
+        QFileDialog* dialog = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) dialog = d;
+            return dialog != nullptr;
+        })) << button;
+        if (!dialog) return;
+        EXPECT_EQ(dialog->acceptMode(), mode);
+        // Typed into the dialog's name field and confirmed with Enter, as a user answers it.
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_TRUE(name);
+        name->setFocus();
+        name->setText(path);
+        QTest::keyClick(name, Qt::Key_Return);
+    };
+
+    const QString exported = dir.filePath("shared.json");
+    answer("exportPointTable", QFileDialog::AcceptSave, exported);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(exported); }));
+    settle();
+    ASSERT_EQ(bars.size(), 1u);
+    EXPECT_EQ(bars[0].first, "Point table exported to " + QDir::toNativeSeparators(exported));
+
+    answer("importPointTable", QFileDialog::AcceptOpen, write("desk2.json", otherDesk()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nav->openDialogs().size() == 1; }));
+    auto* preview = qobject_cast<PointFileImport*>(nav->openDialogs()[0]->content());
+    ASSERT_TRUE(preview);
+    clickThroughWindow(preview->findChild<QPushButton*>("pointImportConfirm"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nav->openDialogs().isEmpty(); }));
+    settle();
+    ASSERT_EQ(bars.size(), 2u);
+    EXPECT_EQ(bars[1].first, "Point table imported: 2 values changed");
+    EXPECT_EQ(stored("1-aplus-ind"), "12");
+}
+
+// At the smallest window the application supports, the card's lines and buttons all show
+// whole, one under the other.
+TEST_F(PointFileCard, AtTheSmallestWindowNothingOnTheCardOverlapsOrIsCut) {
+    window.resize(1000, 700);
+    auto* settings = new Settings;
+    nav->replacePage(settings);
+    QTest::qWait(50);
+    auto* card = settings->findChild<SettingsSection*>("pointTableFileCard");
+    ASSERT_TRUE(card);
+    QList<QWidget*> parts;
+    for (QWidget* w : card->findChildren<QWidget*>())
+        if ((qobject_cast<QLabel*>(w) && !qobject_cast<QLabel*>(w)->text().isEmpty()) ||
+            qobject_cast<QPushButton*>(w))
+            parts << w;
+    ASSERT_GE(parts.size(), 4);  // title, line, two buttons
+    for (QWidget* w : parts) {
+        const QRect r(w->mapTo(card, QPoint(0, 0)), w->size());
+        const auto* label = qobject_cast<QLabel*>(w);
+        SCOPED_TRACE(label ? label->text().toStdString() : w->objectName().toStdString());
+        EXPECT_TRUE(card->rect().contains(r));
+        const int needed =
+            w->hasHeightForWidth() ? w->heightForWidth(w->width()) : w->sizeHint().height();
+        EXPECT_GE(w->height(), needed);
+        EXPECT_GE(w->width(), w->minimumSizeHint().width());
+        for (QWidget* other : parts) {
+            if (other == w || other->isAncestorOf(w) || w->isAncestorOf(other)) continue;
+            const QRect o(other->mapTo(card, QPoint(0, 0)), other->size());
+            EXPECT_FALSE(r.intersects(o));
+        }
     }
 }
 

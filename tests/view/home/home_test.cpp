@@ -15,6 +15,8 @@
 #include "api/download_status.h"
 #include "api/outbox.h"
 #include "components/common/controls.h"
+#include "components/common/navigation.h"
+#include "components/common/theme.h"
 #include "functions/settings.h"
 #include "functions/startup.h"
 #include "models/db.h"
@@ -123,6 +125,84 @@ TEST_F(Dashboard, SyncParticipationStartsNoSecondDownloadWhileOneRuns) {
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return textOf(home, "statusParticipations") == QLatin1String("not downloaded yet");
     }));
+}
+
+// At the smallest window the application supports, every line of the panel is whole on one
+// line, and the pending line keeps its colour however often the style is applied again.
+TEST_F(Dashboard, LinesStayWholeOnOneLineAndThePendingLineKeepsItsColour) {
+    QWidget window;
+    window.resize(1000, 700);
+    Navigator nav(&window);
+    auto* home = new Home;
+    nav.replacePage(home);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    DownloadStatus& downloads = DownloadStatus::instance();
+    for (FestData d :
+         {FestData::Programs, FestData::Students, FestData::Teams, FestData::Participations})
+        downloads.noteRefilled(d);
+    downloads.noteParticipationStarted();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return textOf(*home, "statusParticipations").endsWith("downloading again…"); }));
+    QTest::qWait(20);
+    auto* panel = home->findChild<QWidget*>("homeStatus");
+    for (auto* label : panel->findChildren<QLabel*>()) {
+        if (label->objectName() == "statusReapplied" || label->text().isEmpty()) continue;
+        SCOPED_TRACE(label->text().toStdString());
+        EXPECT_FALSE(label->wordWrap());
+        EXPECT_GE(label->width(), label->sizeHint().width());
+        EXPECT_TRUE(panel->rect().contains(label->geometry()));
+    }
+    EXPECT_TRUE(home->rect().contains(panel->geometry()));
+    downloads.noteParticipationFinished();
+
+    auto* pending = home->findChild<QLabel*>("statusPending");
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        QColor colour;
+    } states[] = {
+        {"two waiting", [] {}, theme::failure},
+        {"none waiting", [] { DB::outbox->clear(); }, theme::confirmed},
+        {"one waiting",
+         [] { DB::outbox->put("2|resultAnnounced", pendingEntry("2", "resultAnnounced", 3000)); },
+         theme::failure},
+    };
+    for (const auto& state : states) {
+        SCOPED_TRACE(state.what);
+        state.change();
+        QTest::qWait(20);
+        for (int redraw = 0; redraw < 3; ++redraw) {
+            // The style applied again, as a change of any style sheet above the line does.
+            panel->setStyleSheet(panel->styleSheet());
+            QTest::qWait(5);
+            EXPECT_EQ(pending->palette().color(QPalette::WindowText), state.colour) << redraw;
+        }
+    }
+}
+
+// "Download everything" beside "Sync Participation" does what tapping the menu's title does.
+TEST_F(Dashboard, DownloadEverythingStartsANewFirstScreenAsTheTitleDoes) {
+    QWidget window;
+    window.resize(1280, 760);
+    Navigator nav(&window);
+    int firstScreens = 0;
+    nav.registerPage(PageKind::Index, [&firstScreens] {
+        ++firstScreens;
+        return new Home;
+    });
+    nav.replacePage(new Home);
+    window.show();
+    auto* button = nav.currentPage()->findChild<FxIconLargeButton*>("downloadEverything");
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->text(), "Download everything");
+    EXPECT_EQ(button->accessibleName().isEmpty() ? button->text() : button->accessibleName(),
+              "Download everything");
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(firstScreens, 1);
+    EXPECT_EQ(nav.currentKind(), PageKind::Index);
+    QTest::mouseClick(nav.currentPage()->findChild<QPushButton*>("navTitle"), Qt::LeftButton);
+    EXPECT_EQ(firstScreens, 2);
 }
 
 TEST(DashboardTexts, SayCountsTimesAndPendingChanges) {

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
+#include <QWindow>
 
 #include "components/common/controls.h"
 #include "components/common/input_deco.h"
@@ -254,24 +255,93 @@ TEST_F(AddResultTest, MissingChoicesSendNothing) {
     EXPECT_TRUE(requestsTo(kUpdate).empty());
 }
 
-TEST_F(AddResultTest, RefusedEntryKeepsTheChoicesAndStoresNothing) {
-    uploadAnswer = [](const ReceivedRequest&) { return uploadReply("failed"); };
+TEST_F(AddResultTest, RefusedEntryKeepsTheChoicesStoresNothingAndSaysWhy) {
+    const struct {
+        const char* what;
+        CraftedReply reply;
+        const char* reason;
+    } cases[] = {
+        {"refused", uploadReply("failed"), "the server did not report success"},
+        {"server error", CraftedReply{httpResponse(500, "text/plain", "oops")},
+         "the server answered with status 500"},
+    };
     AddResult* dialog = openDialog();
-    pick("anjali");
-    choose(grade_, Qt::Key_Home);
-    choose(rank_, Qt::Key_Home);
-    QTest::mouseClick(button_, Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return !requestsTo(kUpdate).empty() && !dialog->busy(); }));
+    auto* failure = dialog->findChild<QLabel*>("addResultFailure");
+    ASSERT_TRUE(failure);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        uploadAnswer = [&c](const ReceivedRequest&) { return c.reply; };
+        const std::size_t before = requestsTo(kUpdate).size();
+        pick("anjali");
+        choose(grade_, Qt::Key_Home);
+        choose(rank_, Qt::Key_Home);
+        QTest::mouseClick(button_, Qt::LeftButton);
+        EXPECT_FALSE(failure->isVisible()) << "a new press clears the last failure";
+        ASSERT_TRUE(
+            waitUntil([&] { return requestsTo(kUpdate).size() == before + 1 && !dialog->busy(); }));
 
-    EXPECT_EQ(button_->text(), "Add Result");
-    EXPECT_TRUE(button_->isEnabled());
-    ASSERT_TRUE(dialog->chosen());
-    EXPECT_EQ(field_->shownText(), "Anjali");
-    EXPECT_EQ(grade_->currentText(), "A+");
-    EXPECT_EQ(rank_->currentText(), "1");
-    EXPECT_EQ(field(DB::programList, "P1", "grade"), "nograde");
-    EXPECT_EQ(field(DB::programList, "P1", "name"), "");
-    EXPECT_FALSE(dialog->findChild<QWidget*>("addResultConfirmation")->isVisible());
+        EXPECT_EQ(button_->text(), "Add Result");
+        EXPECT_TRUE(button_->isEnabled());
+        ASSERT_TRUE(dialog->chosen());
+        EXPECT_EQ(field_->shownText(), "Anjali");
+        EXPECT_EQ(grade_->currentText(), "A+");
+        EXPECT_EQ(rank_->currentText(), "1");
+        EXPECT_EQ(field(DB::programList, "P1", "grade"), "nograde");
+        EXPECT_EQ(field(DB::programList, "P1", "name"), "");
+        EXPECT_FALSE(dialog->findChild<QWidget*>("addResultConfirmation")->isVisible());
+
+        const QString said =
+            QStringLiteral("The result of Anjali was not sent: %1. Nothing was stored.")
+                .arg(c.reason);
+        EXPECT_TRUE(failure->isVisible());
+        EXPECT_EQ(failure->text(), said);
+        EXPECT_EQ(failure->palette().color(QPalette::WindowText), theme::failure);
+        EXPECT_FALSE(alertsSaying(said).empty());
+    }
+}
+
+// Nothing under the pointer moves while messages come and go: the validation messages, the busy
+// indicator and the failure text all have their room kept.
+TEST_F(AddResultTest, TheButtonStaysPutWhileMessagesComeAndGo) {
+    uploadAnswer = [](const ReceivedRequest&) { return uploadReply("failed", 300); };
+    AddResult* dialog = openDialog();
+    QTest::qWait(50);
+    const QRect start = button_->geometry();
+    const QSize size = dialog->size();
+    const auto stays = [&](const char* when) {
+        QTest::qWait(20);
+        EXPECT_EQ(button_->geometry(), start) << when;
+        EXPECT_EQ(dialog->size(), size) << when;
+    };
+    QTest::mouseClick(button_, Qt::LeftButton);
+    ASSERT_FALSE(dialog->findChild<OutlinedField*>("addResultRankField")->errorText().isEmpty());
+    stays("with both validation messages");
+    choose(grade_, Qt::Key_Home);
+    stays("with one");
+    choose(rank_, Qt::Key_Home);
+    pick("basil");
+    stays("with none");
+    QTest::mouseClick(button_, Qt::LeftButton);
+    ASSERT_TRUE(dialog->busy());
+    stays("while busy");
+    ASSERT_TRUE(waitUntil([&] { return !dialog->busy(); }));
+    ASSERT_TRUE(dialog->findChild<QLabel*>("addResultFailure")->isVisible());
+    stays("with the failure text");
+}
+
+// A screen reader says each drop-down's label with its value: "Grade, B".
+TEST_F(AddResultTest, DropDownsAreAnnouncedByTheirLabelAndValue) {
+    openDialog();
+    for (auto [box, label] : {std::pair{grade_, "Grade"}, std::pair{rank_, "Rank"}}) {
+        box->setCurrentIndex(box == grade_ ? 3 : 1);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(box);
+        ASSERT_TRUE(iface) << label;
+        const auto labelled = iface->relations(QAccessible::Label);
+        ASSERT_EQ(labelled.size(), 1) << label;
+        const QString spoken =
+            labelled[0].first->text(QAccessible::Name) + ", " + iface->text(QAccessible::Value);
+        EXPECT_EQ(spoken, box == grade_ ? "Grade, B" : "Rank, 2");
+    }
 }
 
 TEST_F(AddResultTest, OfflineChipDisablesTheButtonAndLeavesWhenTheNetworkReturns) {
@@ -338,6 +408,68 @@ TEST_F(AddResultTest, DialogClosedDuringTheUploadStillStoresTheResult) {
     EXPECT_EQ(field(DB::programList, "P1", "grade"), "nograde");
     EXPECT_EQ(field(DB::programList, "P1", "name"), "Anjali");
     EXPECT_TRUE(bars.empty());
+}
+
+// A click that picks or closes something acts there and nowhere else: with the form filled in,
+// the second click of a double-click on a picker row, or a click that closes a drop-down's list,
+// must not reach "Add Result" under the pointer.
+TEST_F(AddResultTest, AClickThatClosesAPopupNeverReachesWhatLiesUnderIt) {
+    // Enough participants to fill the picker's list, so a row lies over "Add Result".
+    for (int i = 10; i < 30; ++i) {
+        putStudent(QStringLiteral("S%1").arg(i), QStringLiteral("Student %1").arg(i), "MV");
+        putParticipation(QStringLiteral("P%1").arg(i), "1", QStringLiteral("S%1").arg(i));
+    }
+    QWindow* handle = window->windowHandle();
+    ASSERT_TRUE(handle);
+    const auto inWindow = [this](QWidget* w) { return w->mapTo(window.get(), w->rect().center()); };
+    const struct {
+        const char* what;
+        std::function<void(AddResult*)> act;
+    } cases[] = {
+        {"double-click on a picker row over the button",
+         [&](AddResult*) {
+             QTest::mouseClick(field_, Qt::LeftButton);
+             auto* picker = qobject_cast<SearchSelect*>(nav->openDialogs().back()->content());
+             ASSERT_TRUE(picker);
+             auto* list = picker->findChild<QListView*>("searchSelectList");
+             const QPoint at = inWindow(button_);
+             ASSERT_TRUE(list->indexAt(list->viewport()->mapFrom(window.get(), at)).isValid())
+                 << "a picker row must lie over the button";
+             QTest::mouseDClick(handle, Qt::LeftButton, {}, at);
+             EXPECT_EQ(nav->openDialogs().size(), 1) << "the first click picks and closes";
+         }},
+        {"click beside the open grade list, on the button",
+         [&](AddResult*) {
+             grade_->showPopup();
+             QWidget* popup = grade_->view()->window();
+             ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+             const QPoint at = inWindow(button_);
+             ASSERT_FALSE(popup->geometry().contains(window->mapToGlobal(at)));
+             QTest::mouseClick(handle, Qt::LeftButton, {}, at);
+             EXPECT_FALSE(popup->isVisible());
+         }},
+        {"double-click beside the open rank list, on the button",
+         [&](AddResult*) {
+             rank_->showPopup();
+             ASSERT_TRUE(QTest::qWaitForWindowExposed(rank_->view()->window()));
+             QTest::mouseDClick(handle, Qt::LeftButton, {}, inWindow(button_));
+             EXPECT_FALSE(rank_->view()->window()->isVisible());
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AddResult* dialog = openDialog();
+        pick("anjali");
+        choose(grade_, Qt::Key_Home);
+        choose(rank_, Qt::Key_Home);
+        c.act(dialog);
+        QTest::qWait(300);
+        EXPECT_FALSE(dialog->busy());
+        EXPECT_TRUE(requestsTo(kUpdate).empty());
+        nav->openDialogs().back()->dismiss();
+        ASSERT_TRUE(waitUntil([&] { return nav->openDialogs().isEmpty(); }));
+        QTest::qWait(500);  // past the double-click interval before the next case
+    }
 }
 
 }  // namespace

@@ -20,5 +20,14 @@ void isConnected(std::function<void(bool)> done);
 // "success". They change no box and show nothing; failures are console lines.
 void updateResult(const QString& grade, const QString& id, const QString& rank,
                   std::function<void(bool)> done = {});
+// The answer of an upload with, for a refusal, why: the text of its console line without the
+// stack trace, with the API key redacted ("the server answered with status 500").
+struct UploadAnswer {
+    bool accepted = false;
+    QString reason;
+};
+// updateResult for a caller that shows why a result was refused.
+void updateResult(const QString& grade, const QString& id, const QString& rank,
+                  std::function<void(const UploadAnswer&)> done);
 void enableOrDisableResultSync(const QString& id, bool sync, std::function<void(bool)> done = {});
 void syncAnnounced(const QString& id, bool announced, std::function<void(bool)> done = {});

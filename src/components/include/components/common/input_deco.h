@@ -3,6 +3,10 @@
 // label that sits inside the empty, unfocused field and floats onto the outline (with a 4 px gap
 // cut around it) once the field has focus or content. The field keeps its own behaviour; this
 // widget only frames it. It can also show a validation message under the outline.
+//
+// Assistive technology hears the label with the field: a label whose buddy is the field stands
+// beside it (hidden, the label is painted), which gives the field a labelled-by relation, so a
+// drop-down is announced as "Grade, B" (on Linux Qt names a combo box by its current text).
 
 #include <QString>
 #include <QWidget>
@@ -20,6 +24,9 @@ public:
 
     // A validation message shown in red under the outline (which turns red too); empty hides it.
     void setErrorText(const QString& message);
+    // Keeps the message's line under the outline even while there is no message, so that the
+    // field keeps its height and nothing below it moves when a message comes or goes.
+    void reserveMessageLine();
     QString errorText() const { return error_; }
 
     QSize sizeHint() const override;
@@ -38,6 +45,7 @@ private:
     QString label_;
     QWidget* field_;
     QString error_;
+    bool lineReserved_ = false;
 };
 
 // Frames `field` with the outlined decoration labelled `label` and returns the frame to put into

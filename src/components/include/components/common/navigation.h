@@ -7,6 +7,7 @@
 // "already there: do nothing") are plain functions and later screens join by registering their
 // constructor. A kind without a registered constructor is shown as the dashboard.
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -18,6 +19,8 @@
 #include <optional>
 
 #include "components/common/snack.h"
+
+class Navigator;
 
 enum class PageKind { Index, Home, Programs, Students, Teams, Results, Champions, Settings };
 
@@ -47,6 +50,9 @@ PageKind pageKindForMenuKey(const QString& key);
 // a white card in its middle. It closes through dismiss() (the content's own button calls
 // Navigator::closeDialogOf(this)), a click on the scrim outside the card, or Escape. On closing it
 // emits closed() and deletes itself with its content.
+//
+// While it is the topmost dialog it holds the keyboard (the Navigator sees to it): Tab and
+// Backtab cycle among its own controls, and the focus comes back into it whenever it would leave.
 class DialogOverlay : public QWidget {
     Q_OBJECT
 public:
@@ -54,6 +60,14 @@ public:
     QWidget* content() const { return content_; }
     QWidget* card() const { return card_; }
     void dismiss();
+    bool isClosing() const { return closing_; }
+
+    // The control that had the keyboard focus when the dialog opened (null when it is gone).
+    QWidget* opener() const { return opener_; }
+    // Puts the keyboard focus back into the dialog: on the control inside it that had it last,
+    // else on the content (or its focus proxy), else on its first control, else on the dialog
+    // itself. Returns the widget that has the focus.
+    QWidget* focusInside();
 
 signals:
     void closed();
@@ -62,10 +76,18 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
+    friend class Navigator;
+    // Whether `w` can take the focus from the keyboard inside this dialog.
+    bool isTabStop(const QWidget* w) const;
+
     QWidget* content_;
     QWidget* card_;
+    QPointer<Navigator> navigator_;
+    QPointer<QWidget> opener_;
+    QPointer<QWidget> lastFocus_;
     bool closing_ = false;
 };
 
@@ -105,9 +127,14 @@ public:
     // The menu title was tapped: remove every page and show a new first screen (Index).
     void restart();
 
-    // Dialogs, most recent last.
+    // Dialogs, most recent last. The topmost open dialog holds the keyboard: a key meant for a
+    // control outside it (the page, a dialog below) is delivered inside it instead, and a control
+    // outside it that takes the focus hands it back. When it closes, the focus returns to the
+    // control that opened it, or else into the dialog below.
     DialogOverlay* showDialog(QWidget* content);
     QList<DialogOverlay*> openDialogs() const;
+    // The open dialog on top, null when none is open.
+    DialogOverlay* topDialog() const;
     // Closes the dialog that holds `inside`; false when `inside` is in no dialog.
     static bool closeDialogOf(QWidget* inside);
 
@@ -122,10 +149,28 @@ protected:
 private:
     void layoutHost();
     void showPage(QWidget* page);
+    friend class DialogOverlay;
+    // `overlay` is closing: when it was the topmost, the keyboard goes back to the control that
+    // opened it or into the dialog below; a mouse click that closed it ends here.
+    void dialogClosing(DialogOverlay* overlay);
+    // The widget belongs to the window of the host (not to a popup or another window).
+    bool inHostWindow(const QObject* object) const;
+    // Keeps keys and focus inside the topmost dialog; true when the event was taken.
+    bool holdKeyboard(QWidget* target, QEvent* event);
+    // Swallows the rest of a click that closed a dialog or a popup; true when the event was
+    // taken.
+    bool guardMouse(QWidget* target, QEvent* event);
+    void armMouseGuard();
 
     QWidget* host_;
     QPointer<QWidget> page_;
     QList<QPointer<DialogOverlay>> dialogs_;
     SnackQueue* snacks_;
     std::map<PageKind, PageFactory> factories_;
+    // A mouse press, release or double-click is being delivered in this turn of the event loop.
+    bool inMouseEvent_ = false;
+    // Until a new press, or for one double-click interval: the release and the double-click that
+    // finish a click which closed a dialog or popup go nowhere.
+    bool mouseGuard_ = false;
+    QElapsedTimer mouseGuardSince_;
 };

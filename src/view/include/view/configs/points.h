@@ -1,8 +1,10 @@
 #pragma once
 // The point configuration: one field per point key (7 grades x 4 ranks x individual and group),
 // each showing the point table's text under its key ("0" when absent) and storing every change
-// at once. Only digits can enter a field, typed or pasted; a field may be left empty. A write that
-// fails shows a red message bar and the field keeps what was typed.
+// at once. Only digits can enter a field, typed or pasted, and leading zeros are dropped as they
+// come; a field may be left empty. A field selects its text when it takes the focus, so typing
+// replaces the value. A write that fails shows a red message bar and the field keeps what was
+// typed.
 //
 // Fields are named "point_<point key>" (e.g. "point_1-aplus-ind"), with accessible names such as
 // "A+ rank 1 Individual"; the button "Done" is "configPointDone".

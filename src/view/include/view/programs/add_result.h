@@ -10,11 +10,17 @@
 // happens; nothing touches the closed dialog.
 //
 // When the server has accepted a result but the box write fails, the form keeps its choices and a
-// red message bar says so, so that a second press stores it.
+// red message bar says so, so that a second press stores it. When the server refuses it (or
+// cannot be reached), red text under the button says that the result of NAME was not sent, why,
+// and that nothing was stored; the choices stay and the next press clears the text.
+//
+// The dialog never moves under the pointer: the drop-downs' messages and the busy indicator,
+// confirmation and failure text have room kept for them, and the drop-downs' lists open where
+// they leave "Add Result" in sight when the window allows.
 //
 // Object names: "addResultHeading", "addResultProgram", "addResultOffline", "searchSelectField",
 // "addResultGrade", "addResultRank" (the combo boxes; their frames end in "Field"),
-// "addResultButton", "addResultBusy", "addResultConfirmation".
+// "addResultButton", "addResultBusy", "addResultConfirmation", "addResultFailure".
 
 #include <QString>
 #include <QWidget>
@@ -24,6 +30,8 @@
 #include "models/records.h"
 
 class DialogOverlay;
+class DropDown;
+class QLabel;
 class ResultChip;
 class FxButtonLarge;
 class OutlinedField;
@@ -63,6 +71,7 @@ private:
     void resetForm();
     void press();
     void stored(const ParticipantEntry& entry);
+    void refused(const ParticipantEntry& entry, const QString& reason);
 
     ProgramObj program_;
     std::optional<ParticipantEntry> chosen_;
@@ -75,13 +84,14 @@ private:
 
     ResultChip* offline_;
     SearchSelectFormField* participant_;
-    QComboBox* gradeBox_;
-    QComboBox* rankBox_;
+    DropDown* gradeBox_;
+    DropDown* rankBox_;
     OutlinedField* gradeField_;
     OutlinedField* rankField_;
     FxButtonLarge* button_;
     SpinningLines* spinner_;
     ResultChip* confirmation_;
+    QLabel* failure_;
     QTimer* offlineProbe_;
 };
 
