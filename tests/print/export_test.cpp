@@ -173,7 +173,9 @@ TEST_F(ExportTool, Documents) {
 TEST_F(ExportTool, ResultsAllNamesEveryFileSafelyInsideTheFolder) {
     boxstore::Box& programs = store_->open("programBox");
     boxstore::Box& participations = store_->open("programListBox");
-    const QString ids[] = {"../escaped", "sub/dir", "P1", "con", "a b", "%2E", ".."};
+    // The last id is too long for a file name: cut, with a hash of the whole id.
+    const QString longId = QString(100, QChar(0xE9));
+    const QString ids[] = {"../escaped", "sub/dir", "P1", "con", "a b", "%2E", "..", longId};
     int n = 0;
     for (const QString& id : ids) {
         const std::string key = id.toStdString();
@@ -195,9 +197,13 @@ TEST_F(ExportTool, ResultsAllNamesEveryFileSafelyInsideTheFolder) {
     const QString folder = QDir(parent).filePath("all");
     const ToolRun run = exportRun({"results-all", "-o", folder});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString longName =
+        QString("%C3%A9").repeated(16) + "%C3~" +
+        QCryptographicHash::hash(longId.toUtf8(), QCryptographicHash::Sha256).toHex().left(16) +
+        ".pdf";
     const QStringList expected{
         "%2E%2E%2Fescaped.pdf", "sub%2Fdir.pdf", "%501.pdf", "%63on.pdf", "a%20b.pdf",
-        "%252%45.pdf",          "%2E%2E.pdf",    "p1.pdf"};
+        "%252%45.pdf",          "%2E%2E.pdf",    longName,   "p1.pdf"};
     QStringList written = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     written.sort();
     QStringList sorted = expected;
@@ -211,13 +217,17 @@ TEST_F(ExportTool, ResultsAllNamesEveryFileSafelyInsideTheFolder) {
     for (const QString& name : written) folded.insert(name.toLower());
     EXPECT_EQ(folded.size(), written.size());
     // Each file is the result of its own program, and each changed name is told.
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 8; ++i) {
         SCOPED_TRACE(ids[i].toStdString());
         QFile file(QDir(folder).filePath(expected[i]));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const PdfContent pdf = readPdf(file.readAll());
         ASSERT_EQ(pdf.pages.size(), 1u);
-        EXPECT_TRUE(pdf.pages[0].text.contains("Result: Program " + ids[i]));
+        // The long title wraps: compared without white space.
+        static const QRegularExpression space(QStringLiteral("\\s"));
+        EXPECT_TRUE(QString(pdf.pages[0].text)
+                        .remove(space)
+                        .contains(QString("Result: Program " + ids[i]).remove(space)));
         EXPECT_TRUE(run.err.contains(
             QStringLiteral("Program \"%1\" is written as %2").arg(ids[i], expected[i]).toUtf8()))
             << run.err.toStdString();
