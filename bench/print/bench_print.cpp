@@ -1,18 +1,26 @@
 // The documents as the preview builds them on every change of format: a participant list of 60
 // rows (four pages on A4), the result of a program with 60 participants of whom 10 are ranked,
-// and the team points of 60 teams. Names mix Latin, Malayalam and Arabic as the sample fest
-// does. Counters: the PDF's size in bytes; "ratio" compares a three-page list with a one-page one
-// (the header image is stored once, so more pages cost little more than their text).
+// the team points of 60 teams, and the list printed at 1200 dpi. Names mix Latin, Malayalam and
+// Arabic as the sample fest does. Counters: the PDF's size in bytes; "ratio" compares a
+// three-page list with a one-page one (the header image is stored once, so more pages cost
+// little more than their text); "peak_rss_rise_kb" how far printing raised the peak memory.
 
 #include <benchmark/benchmark.h>
 #include <boxstore/store.h>
 
+#include <QBuffer>
 #include <QGuiApplication>
+#include <QPageLayout>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <memory>
 
 #include "functions/print/documents.h"
 #include "models/db.h"
+
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
 
 namespace {
 
@@ -74,6 +82,17 @@ struct Fest {
 
 Fest* fest = nullptr;
 
+// The peak resident memory of the process so far, in kilobytes.
+long peakResidentKb() {
+#ifdef _WIN32
+    return 0;
+#else
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+#endif
+}
+
 ProgramObj programObj(const char* id) { return ProgramObj(*DB::program->get(id)); }
 
 void report(benchmark::State& state, const Document& document) {
@@ -112,7 +131,33 @@ void BM_ListSizeThreePagesOverOne(benchmark::State& state) {
     state.counters["ratio"] = static_cast<double>(three.pdf.size()) / one.pdf.size();
 }
 
+// Printing: the 60-row list handed to a 1200 dpi paged device as drawing, as the preview hands
+// it to a printer. Counter: how far the process's peak resident memory rose while printing
+// (drawing whole pages as images at this resolution would take over 1 GB for two A4 images).
+void BM_PrintList60At1200Dpi(benchmark::State& state) {
+    const Document document = generateParticipantPrint(PageFormat::a4(), programObj("p60"));
+    if (!document.ok() || !document.paint) {
+        state.SkipWithError("the list cannot be built");
+        return;
+    }
+    const long before = peakResidentKb();
+    qint64 bytes = 0;
+    for (auto _ : state) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter printer(&buffer);
+        printer.setResolution(1200);
+        printer.setPageLayout(
+            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+        if (!document.paint(printer)) state.SkipWithError("printing failed");
+        bytes = buffer.size();
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+    state.counters["peak_rss_rise_kb"] = static_cast<double>(peakResidentKb() - before);
+}
+
 BENCHMARK(BM_ParticipantList60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrintList60At1200Dpi)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResultDocument)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TeamPoints60)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListSizeThreePagesOverOne)->Unit(benchmark::kMillisecond)->Iterations(3);

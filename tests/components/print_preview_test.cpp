@@ -13,11 +13,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPdfDocument>
 #include <QPdfWriter>
+#include <QPrinter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include "components/common/navigation.h"
 #include "models/db.h"
@@ -72,11 +77,20 @@ protected:
     P* open(P* preview) {
         nav->showDialog(preview);
         QApplication::processEvents();
+        drawn(preview);
         return preview;
+    }
+    // Waits until the pages are drawn for the zoom in use.
+    static void drawn(DocumentPreview* preview) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !preview->rendering(); }, 10000));
+    }
+    static QLabel* firstPage(DocumentPreview* preview) {
+        return preview->findChild<QLabel*>("previewPage");
     }
     // The shown pages' width : height.
     static double shownAspect(DocumentPreview* preview) {
-        const QPixmap page = preview->findChild<QLabel*>("previewPage")->pixmap();
+        drawn(preview);
+        const QPixmap page = firstPage(preview)->pixmap();
         return double(page.width()) / page.height();
     }
 };
@@ -167,7 +181,190 @@ TEST_F(Preview, PanelIsThreeTenthsOfTheWindowAndFollowsItsResizes) {
     EXPECT_EQ(dialog->card()->width(), 300);
     EXPECT_LE(dialog->card()->height(), 700);
     // The pages are drawn again at the new width.
-    EXPECT_LT(preview->findChild<QLabel*>("previewPage")->pixmap().width(), 300);
+    drawn(preview);
+    EXPECT_LT(firstPage(preview)->pixmap().width(), 300);
+}
+
+// Zoom: the buttons, Ctrl + wheel and Ctrl + plus/minus; the panel grows with the page up to the
+// window's width less the margin, and every level is drawn afresh at its own size (never a
+// stretched picture), off the event loop's turn that asked for it.
+TEST_F(Preview, ZoomGrowsThePanelAndDrawsEachLevelAfresh) {
+    auto* preview = open(new PrintPreview("result", QString("7"), recording()));
+    DialogOverlay* dialog = nav->openDialogs().value(0);
+    ASSERT_TRUE(dialog);
+    QWidget* zoomBar = preview->findChild<QWidget*>("previewZoomBar");
+    ASSERT_TRUE(zoomBar);
+    QStringList names;
+    for (const char* name :
+         {"previewZoomOut", "previewZoomIn", "previewFitWidth", "previewWholePage"}) {
+        auto* button = preview->findChild<QToolButton*>(name);
+        ASSERT_TRUE(button) << name;
+        EXPECT_NE(button->focusPolicy() & Qt::TabFocus, 0) << name;
+        names << button->accessibleName();
+    }
+    EXPECT_EQ(names, QStringList({"Zoom out", "Zoom in", "Fit width", "Whole page"}));
+    EXPECT_FALSE(preview->findChild<QLabel*>("previewZoomLevel")->accessibleName().isEmpty());
+
+    // A page drawn at the size it is shown: as many device pixels as its label holds.
+    auto crisp = [&](const char* what) {
+        SCOPED_TRACE(what);
+        drawn(preview);
+        QLabel* page = firstPage(preview);
+        const QPixmap pixmap = page->pixmap();
+        EXPECT_EQ(pixmap.deviceIndependentSize().toSize(), page->size());
+        EXPECT_EQ(pixmap.size(), page->size() * preview->devicePixelRatioF());
+        return page->width();
+    };
+    const int start = crisp("start");
+    EXPECT_EQ(preview->width(), 480);
+
+    auto* fit = preview->findChild<QToolButton*>("previewFitWidth");
+    QTest::mouseClick(fit, Qt::LeftButton);
+    // The pages are drawn on a worker: the click returns before they are.
+    EXPECT_TRUE(preview->rendering());
+    const int wide = crisp("fit width");
+    EXPECT_EQ(preview->width(), 1600 - 80);
+    EXPECT_EQ(dialog->card()->width(), 1600 - 80);
+    EXPECT_GT(wide, 2 * start);
+
+    QTest::mouseClick(preview->findChild<QToolButton*>("previewWholePage"), Qt::LeftButton);
+    crisp("whole page");
+    QWidget* shown = preview->findChild<QScrollArea*>("previewPages")->viewport();
+    EXPECT_LE(firstPage(preview)->height(), shown->height());
+    EXPECT_LE(firstPage(preview)->width(), shown->width());
+    EXPECT_GE(preview->width(), 480);
+    EXPECT_LT(preview->width(), 1600 - 80);
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        double factor;
+    };
+    QWidget* viewport = preview->findChild<QScrollArea*>("previewPages")->viewport();
+    auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
+        QWheelEvent event(QPointF(50, 50), viewport->mapToGlobal(QPointF(50, 50)), QPoint(),
+                          QPoint(0, delta), Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &event);
+    };
+    auto* zoomIn = preview->findChild<QToolButton*>("previewZoomIn");
+    auto* zoomOut = preview->findChild<QToolButton*>("previewZoomOut");
+    const std::vector<Step> steps{
+        {"zoom in", [&] { QTest::mouseClick(zoomIn, Qt::LeftButton); }, 1.25},
+        {"zoom out", [&] { QTest::keyClick(zoomOut, Qt::Key_Space); }, 1 / 1.25},
+        {"Ctrl + wheel up", [&] { wheel(120, Qt::ControlModifier); }, 1.25},
+        {"Ctrl + wheel down", [&] { wheel(-120, Qt::ControlModifier); }, 1 / 1.25},
+        {"wheel alone scrolls", [&] { wheel(-120, Qt::NoModifier); }, 1},
+        {"Ctrl + plus", [&] { QTest::keyClick(zoomIn, Qt::Key_Plus, Qt::ControlModifier); }, 1.25},
+        {"Ctrl + =", [&] { QTest::keyClick(zoomIn, Qt::Key_Equal, Qt::ControlModifier); }, 1.25},
+        {"Ctrl + minus", [&] { QTest::keyClick(zoomIn, Qt::Key_Minus, Qt::ControlModifier); },
+         1 / 1.25},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const double before = preview->zoom();
+        step.act();
+        EXPECT_NEAR(preview->zoom() / before, step.factor, 1e-9);
+        crisp(step.what);
+    }
+
+    // However far it is zoomed, the panel stays within the window less the margin; wider pages
+    // scroll sideways.
+    for (int i = 0; i < 20; ++i) QTest::mouseClick(zoomIn, Qt::LeftButton);
+    crisp("largest");
+    EXPECT_EQ(preview->width(), 1600 - 80);
+    EXPECT_GT(firstPage(preview)->width(), preview->width());
+}
+
+// Page up/down and the arrows scroll the pages, from the pages and from the preview's buttons.
+TEST_F(Preview, KeysScrollThePages) {
+    pages = 4;
+    auto* preview = open(new PrintPreview("result", QString("7"), recording()));
+    auto* scroll = preview->findChild<QScrollArea*>("previewPages");
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    // The pages have the keyboard when the dialog opens.
+    EXPECT_TRUE(scroll->hasFocus());
+    struct Step {
+        const char* what;
+        QWidget* target;
+        Qt::Key key;
+        int direction;  // of the scroll bar's value
+    };
+    auto* fit = preview->findChild<QToolButton*>("previewFitWidth");
+    const std::vector<Step> steps{
+        {"down", scroll, Qt::Key_Down, 1},
+        {"page down", scroll, Qt::Key_PageDown, 1},
+        {"up", scroll, Qt::Key_Up, -1},
+        {"page up", scroll, Qt::Key_PageUp, -1},
+        {"page down on a button", fit, Qt::Key_PageDown, 1},
+        {"page up on a button", fit, Qt::Key_PageUp, -1},
+    };
+    ASSERT_EQ(bar->value(), 0);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        const int before = bar->value();
+        QTest::keyClick(step.target, step.key);
+        EXPECT_EQ(bar->value() > before ? 1 : bar->value() < before ? -1 : 0, step.direction);
+    }
+    // Sideways once the page is wider than the panel.
+    for (int i = 0; i < 6; ++i) preview->zoomIn();
+    drawn(preview);
+    QScrollBar* across = scroll->horizontalScrollBar();
+    ASSERT_GT(across->maximum(), 0);
+    const int left = across->value();
+    QTest::keyClick(scroll, Qt::Key_Right);
+    EXPECT_GT(across->value(), left);
+}
+
+// Printing hands the document, laid out for the printer's paper, to the printer as drawing:
+// here a PDF printer, read back for its pages, their size, the text and the job name.
+TEST_F(Preview, PrintsToAPdfPrinterThroughTheSameCode) {
+    QTemporaryDir dir;
+    std::vector<PageFormat> asked;
+    auto* preview = open(new PrintPreview("result", QString("7"), [&](const PageFormat& f) {
+        asked.push_back(f);
+        Document document{tinyPdf(f, 3), {}};
+        document.paint = [f](QPagedPaintDevice& device) {
+            QPainter painter(&device);
+            if (!painter.isActive()) return false;
+            const double scale = device.logicalDpiX() / 72.0;
+            for (int i = 0; i < 3; ++i) {
+                if (i > 0) device.newPage();
+                painter.drawText(
+                    QPointF(100, 100) * scale,
+                    QStringLiteral("Printed %1 of %2 x %3").arg(i + 1).arg(f.width).arg(f.height));
+            }
+            return painter.end();
+        };
+        return document;
+    }));
+    preview->findChild<QToolButton*>("previewLandscape")->click();
+    QApplication::processEvents();
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("printed.pdf"));
+    preview->preparePrinter(printer);
+    EXPECT_EQ(printer.docName(), "Document");
+    EXPECT_TRUE(printer.fullPage());
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+    // The printer dialog settles on Letter: the document is laid out again for it.
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    ASSERT_TRUE(preview->printTo(printer));
+    EXPECT_NEAR(asked.back().width, 792, 0.5);
+    EXPECT_NEAR(asked.back().height, 612, 0.5);
+
+    QPdfDocument printed;
+    ASSERT_EQ(printed.load(dir.filePath("printed.pdf")), QPdfDocument::Error::None);
+    ASSERT_EQ(printed.pageCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(printed.pagePointSize(i).width(), 792, 1);
+        EXPECT_NEAR(printed.pagePointSize(i).height(), 612, 1);
+        EXPECT_TRUE(printed.getAllText(i).text().contains(
+            QStringLiteral("Printed %1 of 792 x 612").arg(i + 1)));
+    }
+    EXPECT_EQ(printed.metaData(QPdfDocument::MetaDataField::Title).toString(), "Document");
+    EXPECT_TRUE(bars.empty());
 }
 
 TEST_F(Preview, ActionBarOffersItsControlsInOrderEachNamed) {
@@ -296,6 +493,33 @@ TEST_F(Documents, EachKindOpensItsOwnDocumentInADialog) {
         dialog->dismiss();
         QApplication::processEvents();
     }
+    EXPECT_TRUE(bars.empty());
+}
+
+// The real result document printed to a PDF printer: the same pages as the preview shows, at the
+// printer's paper size, with their text as text.
+TEST_F(Documents, PrintsTheResultDocumentAsDrawing) {
+    QTemporaryDir out;
+    DialogOverlay* dialog = showPrintPreview("result", QString("7"));
+    ASSERT_TRUE(dialog);
+    QApplication::processEvents();
+    auto* preview = qobject_cast<DocumentPreview*>(dialog->content());
+    ASSERT_TRUE(preview);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(out.filePath("printed.pdf"));
+    preview->preparePrinter(printer);
+    ASSERT_TRUE(preview->printTo(printer));
+
+    QPdfDocument printed;
+    ASSERT_EQ(printed.load(out.filePath("printed.pdf")), QPdfDocument::Error::None);
+    ASSERT_EQ(printed.pageCount(), preview->pageCount());
+    EXPECT_NEAR(printed.pagePointSize(0).width(), 595.3, 1);
+    EXPECT_NEAR(printed.pagePointSize(0).height(), 841.9, 1);
+    const QString text = printed.getAllText(0).text();
+    EXPECT_TRUE(text.contains("Result: Folk Dance")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Anu Joseph")) << text.toStdString();
+    EXPECT_EQ(printed.metaData(QPdfDocument::MetaDataField::Title).toString(), "Document");
     EXPECT_TRUE(bars.empty());
 }
 

@@ -39,18 +39,13 @@ const FormatCase kFormats[] = {
     {"Letter landscape", PageFormat::letter().landscape()},
 };
 
-// The first rows of the runs of the participant list: 1 to 19, 20 to 37, 38 on.
-const std::vector<int> kRunStarts{1, 20, 38};
-
 // What every paginated document must show: the pages at the format's size, every row exactly
-// once and in order, nothing below the bottom margin, each run of rows beginning a page, and the
-// titles numbered exactly when asked.
-void expectPages(const PdfContent& pdf, const PageFormat& format, int rows,
-                 const std::vector<int>& runStarts, const QString& title, bool numbered) {
+// once and in order, nothing below the bottom margin, and the titles numbered exactly when asked.
+void expectPages(const PdfContent& pdf, const PageFormat& format, int rows, const QString& title,
+                 bool numbered) {
     ASSERT_TRUE(pdf.error.isEmpty()) << pdf.error.toStdString();
     ASSERT_FALSE(pdf.pages.empty());
     std::vector<int> all;
-    std::vector<int> pageStarts;
     for (std::size_t i = 0; i < pdf.pages.size(); ++i) {
         const PdfPage& page = pdf.pages[i];
         SCOPED_TRACE("page " + std::to_string(i + 1));
@@ -65,21 +60,11 @@ void expectPages(const PdfContent& pdf, const PageFormat& format, int rows,
             EXPECT_FALSE(page.text.contains(QStringLiteral(" - Page ")));
         }
         const std::vector<int> onPage = rowsOnPage(page.text);
-        pageStarts.push_back(onPage.empty() ? 0 : onPage.front());
         all.insert(all.end(), onPage.begin(), onPage.end());
     }
     std::vector<int> expected(rows);
     for (int i = 0; i < rows; ++i) expected[i] = i + 1;
     EXPECT_EQ(all, expected);
-    // A run begins a page only when the list reaches its last part (38 begins a page from 41
-    // rows on, 20 from 19 rows on).
-    for (int start : runStarts) {
-        const bool used = start == 1 || (start == 20 && rows >= 19) || (start == 38 && rows >= 41);
-        if (used && start <= rows) {
-            EXPECT_NE(std::find(pageStarts.begin(), pageStarts.end(), start), pageStarts.end())
-                << "row " << start << " does not begin a page";
-        }
-    }
 }
 
 std::vector<int> rowsPerPage(const PdfContent& pdf) {
@@ -89,13 +74,38 @@ std::vector<int> rowsPerPage(const PdfContent& pdf) {
     return counts;
 }
 
+// The names of the rows: Latin only, or Latin, Malayalam and Arabic in turn as in the sample fest.
+// Every name begins with its row's number, so the pages can be read back.
+enum class Scripts { Latin, Mixed };
+
+// A name on three lines (names from the server may hold line breaks): a row three lines tall
+// whose column stays as narrow as its widest line.
+QString wrappedName(int i) {
+    return rowName(i) + QStringLiteral(" Abdurahman\nKunhimuhammed\nPuthanpurayil");
+}
+
+QString scriptName(int i, Scripts scripts) {
+    if (scripts == Scripts::Latin) return rowName(i) + QStringLiteral(" Anandu Nair");
+    switch (i % 3) {
+        case 0:
+            return rowName(i) + QStringLiteral(" ശ്രീലക്ഷ്മി മേനോൻ");
+        case 1:
+            return rowName(i) + QStringLiteral(" فاطمة عبد الرحمن");
+        default:
+            return rowName(i) + QStringLiteral(" Muhammed Basheer");
+    }
+}
+
 class ParticipantList : public FestBoxes {
 protected:
-    ProgramObj program(int participants) {
+    ProgramObj program(int participants, Scripts scripts = Scripts::Latin,
+                       const std::vector<int>& wrapped = {}) {
         addProgram("p1", "Mappilappattu", "senior");
         for (int i = 1; i <= participants; ++i) {
             const QString id = QString::number(i);
-            addStudent("s" + id, rowName(i), "t" + id, "M" + id);
+            const bool tall = std::find(wrapped.begin(), wrapped.end(), i) != wrapped.end();
+            const QString name = tall ? wrappedName(i) : scriptName(i, scripts);
+            addStudent("s" + id, name, "t" + id, "M" + id);
             // Keys in box order are the row order: "p001" < "p002" < ...
             addParticipation(QStringLiteral("p%1").arg(i, 3, 10, QLatin1Char('0')), "p1", "s" + id);
         }
@@ -104,25 +114,54 @@ protected:
     }
 };
 
-// The splits of the list on A4 portrait: 19 rows fill a page, so the runs of 19, 18 and the rest
-// are kept wherever they fit and an overlong run continues on a further page.
-TEST_F(ParticipantList, SplitsOnA4) {
+// The Part's split wherever its pages hold their rows (19 rows fill an A4 page in any script);
+// where one does not, the rows from that page on fill each page, and every page is numbered.
+TEST_F(ParticipantList, RowsPerPage) {
+    const PageFormat a4 = PageFormat::a4(), letter = PageFormat::letter();
     struct Case {
+        const char* format;
+        PageFormat page;
         int rows;
+        Scripts scripts;
+        std::vector<int> wrapped;  // rows whose name wraps
         std::vector<int> perPage;
+        bool numbered;
     };
     const Case cases[] = {
-        {0, {0}},      {18, {18}},        {19, {19, 0}},     {27, {19, 8}},
-        {28, {19, 9}}, {40, {19, 19, 2}}, {41, {19, 18, 4}}, {60, {19, 18, 19, 4}},
+        {"A4", a4, 0, Scripts::Latin, {}, {0}, false},
+        {"A4", a4, 18, Scripts::Latin, {}, {18}, false},
+        {"A4", a4, 18, Scripts::Mixed, {}, {18}, false},
+        {"A4", a4, 19, Scripts::Latin, {}, {19, 0}, true},
+        {"A4", a4, 19, Scripts::Mixed, {}, {19, 0}, true},
+        {"A4", a4, 27, Scripts::Mixed, {}, {19, 8}, true},
+        {"A4", a4, 28, Scripts::Latin, {}, {19, 9}, true},
+        {"A4", a4, 40, Scripts::Latin, {}, {19, 19, 2}, true},
+        {"A4", a4, 40, Scripts::Mixed, {}, {19, 19, 2}, true},
+        {"A4", a4, 41, Scripts::Mixed, {}, {19, 18, 4}, true},
+        {"A4", a4, 58, Scripts::Mixed, {}, {19, 18, 19, 2}, true},
+        {"A4", a4, 100, Scripts::Mixed, {}, {19, 18, 19, 19, 19, 6}, true},
+        {"A4", a4, 130, Scripts::Mixed, {}, {19, 18, 19, 19, 19, 19, 17}, true},
+        // Wrapped names on page 1: its run no longer fits, so every row is laid out again.
+        {"A4", a4, 19, Scripts::Mixed, {3, 4}, {17, 2}, true},
+        {"A4", a4, 41, Scripts::Mixed, {30}, {19, 18, 4}, true},
+        {"A4", a4, 58, Scripts::Mixed, {25, 26}, {19, 17, 19, 3}, true},
+        {"A4 landscape", a4.landscape(), 18, Scripts::Mixed, {}, {9, 9}, true},
+        {"A4 landscape", a4.landscape(), 58, Scripts::Mixed, {}, {9, 9, 9, 9, 9, 9, 4}, true},
+        {"Letter", letter, 18, Scripts::Mixed, {}, {17, 1}, true},
+        {"Letter", letter, 40, Scripts::Mixed, {}, {17, 17, 6}, true},
+        {"Letter landscape", letter.landscape(), 40, Scripts::Latin, {}, {10, 10, 10, 10}, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.rows) + " rows");
+        SCOPED_TRACE(std::string(c.format) + ", " + std::to_string(c.rows) + " rows" +
+                     (c.scripts == Scripts::Mixed ? ", mixed scripts" : "") + ", " +
+                     std::to_string(c.wrapped.size()) + " wrapped");
         TearDown();
         SetUp();
-        const Document document = generateParticipantPrint(PageFormat::a4(), program(c.rows));
+        const Document document =
+            generateParticipantPrint(c.page, program(c.rows, c.scripts, c.wrapped));
         ASSERT_TRUE(document.ok()) << document.error.toStdString();
         const PdfContent pdf = readPdf(document.pdf);
-        expectPages(pdf, PageFormat::a4(), c.rows, kRunStarts, "Mappilappattu", c.rows >= 19);
+        expectPages(pdf, c.page, c.rows, "Mappilappattu", c.numbered);
         EXPECT_EQ(rowsPerPage(pdf), c.perPage);
         for (const PdfPage& page : pdf.pages) {
             EXPECT_TRUE(page.text.contains("SENIOR"));
@@ -133,19 +172,59 @@ TEST_F(ParticipantList, SplitsOnA4) {
     }
 }
 
-// Smaller pages hold fewer rows: nothing is lost, the runs still begin pages, every page is
-// numbered once there are several.
-TEST_F(ParticipantList, OtherFormatsLoseNoRow) {
-    for (const FormatCase& f : kFormats) {
-        for (int rows : {18, 41, 60}) {
-            SCOPED_TRACE(std::string(f.name) + ", " + std::to_string(rows) + " rows");
-            TearDown();
-            SetUp();
-            const Document document = generateParticipantPrint(f.format, program(rows));
-            ASSERT_TRUE(document.ok()) << document.error.toStdString();
-            const PdfContent pdf = readPdf(document.pdf);
-            expectPages(pdf, f.format, rows, kRunStarts, "Mappilappattu", pdf.pages.size() > 1);
-        }
+// A single-line row is as tall in every script, and its text stands on the same baseline as
+// its Latin neighbours: measured on the rendered page, from the rules and the ink of each cell.
+TEST_F(ParticipantList, EvenRowsInEveryScript) {
+    addProgram("p1", "Script", "senior");
+    // Names without descenders, beside a Latin team text without descenders.
+    const QString names[] = {QStringLiteral("MANAM"), QStringLiteral("മമ മമ"),
+                             QStringLiteral("داد داد"), QStringLiteral("MANA മമ داد")};
+    for (int i = 0; i < 4; ++i) {
+        const QString id = QString::number(i);
+        addStudent("s" + id, names[i], "TEAM", "MM");
+        addParticipation("a" + id, "p1", "s" + id);
+    }
+    const Document document =
+        generateParticipantPrint(PageFormat::a4(), ProgramObj(*DB::program->get("p1")));
+    ASSERT_TRUE(document.ok()) << document.error.toStdString();
+    constexpr double scale = 4;
+    const QImage page = renderPage(document.pdf, 0, scale);
+    ASSERT_FALSE(page.isNull());
+    auto dark = [&](int px, int py) { return qGray(page.pixel(px, py)) < 160; };
+
+    // The horizontal rules down the table's left edge, 4 pt inside it.
+    std::vector<int> rules;
+    const int ruleX = int(44 * scale);
+    for (int py = int(155 * scale); py < page.height(); ++py) {
+        if (dark(ruleX, py) && !dark(ruleX, py - 1)) rules.push_back(py);
+    }
+    ASSERT_EQ(rules.size(), 6u);  // top, under the header row, under each of the four rows
+    // The vertical rules: columns dark from top to bottom of the first body row.
+    std::vector<int> columns;
+    for (int px = int(38 * scale); px < page.width(); ++px) {
+        bool rule = true;
+        for (int py = rules[1] + 3; py < rules[2] - 2 && rule; ++py) rule = dark(px, py);
+        if (rule && (columns.empty() || px - columns.back() > 3)) columns.push_back(px);
+    }
+    ASSERT_EQ(columns.size(), 6u);
+
+    // The lowest ink of a cell, between its rules.
+    auto inkBottom = [&](int row, int column) {
+        int bottom = -1;
+        for (int py = rules[row + 1] + 3; py < rules[row + 2] - 2; ++py)
+            for (int px = columns[column] + 4; px < columns[column + 1] - 3; ++px)
+                if (dark(px, py)) bottom = py;
+        return bottom;
+    };
+    const int height = rules[2] - rules[1];
+    for (int row = 0; row < 4; ++row) {
+        SCOPED_TRACE(names[row].toStdString());
+        EXPECT_NEAR(rules[row + 2] - rules[row + 1], height, 1) << "row height in pixels";
+        const int name = inkBottom(row, 0), team = inkBottom(row, 1);
+        ASSERT_GT(name, 0);
+        ASSERT_GT(team, 0);
+        // The baselines agree within half a point (the round letters overshoot a little).
+        EXPECT_NEAR(name, team, 0.5 * scale);
     }
 }
 
@@ -251,11 +330,25 @@ TEST_F(ResultDocument, EmptyAndOverlongResults) {
         addParticipation(QStringLiteral("r%1").arg(i, 2, 10, QLatin1Char('0')), "p1",
                          QString::number(i), QString::number(i), "a");
     }
-    const Document document = generateResultPrint(PageFormat::a4(), "p1");
-    ASSERT_TRUE(document.ok());
-    const PdfContent pdf = readPdf(document.pdf);
-    EXPECT_EQ(pdf.pages.size(), 3u);
-    expectPages(pdf, PageFormat::a4(), 40, {1}, "Result: Group Song", true);
+    // One page while the rows fit on it; beyond, filled and numbered pages.
+    struct Case {
+        const char* format;
+        PageFormat page;
+        std::vector<int> perPage;
+    };
+    const Case cases[] = {
+        {"A4", PageFormat::a4(), {19, 19, 2}},
+        {"A4 landscape", PageFormat::a4().landscape(), {9, 9, 9, 9, 4}},
+        {"Letter", PageFormat::letter(), {17, 17, 6}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        const Document document = generateResultPrint(c.page, "p1");
+        ASSERT_TRUE(document.ok());
+        const PdfContent pdf = readPdf(document.pdf);
+        expectPages(pdf, c.page, 40, "Result: Group Song", true);
+        EXPECT_EQ(rowsPerPage(pdf), c.perPage);
+    }
 }
 
 TEST_F(ResultDocument, FailuresNameTheRecord) {
@@ -349,24 +442,42 @@ TEST_F(TeamPoints, SplitsAndTitle) {
     addProgram("p2", "B", "minor", "s", "1");
     addProgram("p3", "C", "zz", "s", "1");
     addProgram("p4", "D", "senior", "s", "0");
+    // The Part's one or two pages carry no number; filled pages number every page.
+    const PageFormat a4 = PageFormat::a4();
     struct Case {
+        const char* format;
+        PageFormat page;
         int teams;
+        std::vector<int> wrapped;  // teams whose name wraps
         std::vector<int> perPage;
+        bool numbered;
     };
     const Case cases[] = {
-        {0, {0}}, {18, {18}}, {19, {19, 0}}, {25, {19, 6}}, {60, {19, 19, 19, 3}}};
+        {"A4", a4, 0, {}, {0}, false},
+        {"A4", a4, 18, {}, {18}, false},
+        {"A4", a4, 19, {}, {19, 0}, false},
+        {"A4", a4, 25, {}, {19, 6}, false},
+        {"A4", a4, 60, {}, {19, 20, 20, 1}, true},
+        {"A4", a4, 25, {2, 3, 4, 5}, {16, 9}, true},
+        {"A4 landscape", a4.landscape(), 25, {}, {10, 10, 5}, true},
+        {"Letter landscape",
+         PageFormat::letter().landscape(),
+         60,
+         {},
+         {11, 11, 11, 11, 11, 5},
+         true},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.teams) + " teams");
-        const Document document =
-            generateTeamScorePrint(PageFormat::a4(), standings(c.teams), QStringLiteral("senior"));
+        SCOPED_TRACE(std::string(c.format) + ", " + std::to_string(c.teams) + " teams, " +
+                     std::to_string(c.wrapped.size()) + " wrapped");
+        Standings list = standings(c.teams);
+        for (int i : c.wrapped) list[i - 1].team.name = wrappedName(i);
+        const Document document = generateTeamScorePrint(c.page, list, QStringLiteral("senior"));
         ASSERT_TRUE(document.ok()) << document.error.toStdString();
         const PdfContent pdf = readPdf(document.pdf);
-        // The Part's one or two pages carry no number; continued pages number every page.
-        const bool numbered = c.perPage.size() > (c.teams >= 19 ? 2u : 1u);
-        expectPages(pdf, PageFormat::a4(), c.teams, {1, 20},
-                    "SENIOR - Team Points (After 3 Results)", numbered);
+        expectPages(pdf, c.page, c.teams, "SENIOR - Team Points (After 3 Results)", c.numbered);
         EXPECT_EQ(rowsPerPage(pdf), c.perPage);
-        if (c.teams >= 25) {
+        if (c.teams == 25 && c.wrapped.empty() && c.page.width == a4.width) {
             // Row 25: its campusId and the "senior" total (column 4 of 6).
             EXPECT_TRUE(pdf.pages[1].text.contains(QRegularExpression("Row-25\\s+C25\\s+4025\\b")));
         }

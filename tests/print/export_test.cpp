@@ -8,8 +8,11 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <nlohmann/json.hpp>
+#include <tuple>
 
 #include "fest_fixture.h"
 
@@ -162,6 +165,122 @@ TEST_F(ExportTool, Documents) {
     run = exportRun({"results-all", "-o", folder});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"p1.pdf"});
+}
+
+// Program ids from the server name the files of results-all: whatever an id holds, its file is
+// a plain name inside the folder, no two ids share a name (not even when case is ignored, as on
+// Windows), and every name that differs from the id is told on standard error.
+TEST_F(ExportTool, ResultsAllNamesEveryFileSafelyInsideTheFolder) {
+    boxstore::Box& programs = store_->open("programBox");
+    boxstore::Box& participations = store_->open("programListBox");
+    // The last id is too long for a file name: cut, with a hash of the whole id.
+    const QString longId = QString(100, QChar(0xE9));
+    const QString ids[] = {"../escaped", "sub/dir", "P1", "con", "a b", "%2E", "..", longId};
+    int n = 0;
+    for (const QString& id : ids) {
+        const std::string key = id.toStdString();
+        programs.put(key, FestBoxes::record({{"id", id},
+                                             {"name", "Program " + id},
+                                             {"section", "senior"},
+                                             {"type", "s"},
+                                             {"resultAnnounced", "1"}}));
+        const std::string entry = "x" + std::to_string(++n);
+        participations.put(entry, FestBoxes::record({{"id", QString::fromStdString(entry)},
+                                                     {"programid", id},
+                                                     {"studentid", "s3"},
+                                                     {"rank", "1"},
+                                                     {"grade", "a"}}));
+    }
+    before_ = snapshot();
+
+    const QString parent = QDir(out_.path()).filePath("out");
+    const QString folder = QDir(parent).filePath("all");
+    const ToolRun run = exportRun({"results-all", "-o", folder});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString longName =
+        QString("%C3%A9").repeated(16) + "%C3~" +
+        QCryptographicHash::hash(longId.toUtf8(), QCryptographicHash::Sha256).toHex().left(16) +
+        ".pdf";
+    const QStringList expected{
+        "%2E%2E%2Fescaped.pdf", "sub%2Fdir.pdf", "%501.pdf", "%63on.pdf", "a%20b.pdf",
+        "%252%45.pdf",          "%2E%2E.pdf",    longName,   "p1.pdf"};
+    QStringList written = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    written.sort();
+    QStringList sorted = expected;
+    sorted.sort();
+    EXPECT_EQ(written, sorted);
+    // Nothing beside or below the folder, and every name distinct when case is ignored.
+    EXPECT_EQ(QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"all"});
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    QSet<QString> folded;
+    for (const QString& name : written) folded.insert(name.toLower());
+    EXPECT_EQ(folded.size(), written.size());
+    // Each file is the result of its own program, and each changed name is told.
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(ids[i].toStdString());
+        QFile file(QDir(folder).filePath(expected[i]));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const PdfContent pdf = readPdf(file.readAll());
+        ASSERT_EQ(pdf.pages.size(), 1u);
+        // The long title wraps: compared without white space.
+        static const QRegularExpression space(QStringLiteral("\\s"));
+        EXPECT_TRUE(QString(pdf.pages[0].text)
+                        .remove(space)
+                        .contains(QString("Result: Program " + ids[i]).remove(space)));
+        EXPECT_TRUE(run.err.contains(
+            QStringLiteral("Program \"%1\" is written as %2").arg(ids[i], expected[i]).toUtf8()))
+            << run.err.toStdString();
+    }
+    EXPECT_FALSE(run.err.contains("p1.pdf"));
+}
+
+// The results CSV lists what the result documents print: a rank that reads as the number 0 is
+// left out like "0", and a program whose document fails is left out with its failure told.
+TEST_F(ExportTool, ResultsCsvListsWhatTheDocumentsPrint) {
+    boxstore::Box& programs = store_->open("programBox");
+    boxstore::Box& participations = store_->open("programListBox");
+    programs.put("p3", FestBoxes::record({{"id", "p3"},
+                                          {"name", "Quiz"},
+                                          {"section", "junior"},
+                                          {"type", "s"},
+                                          {"resultAnnounced", "1"}}));
+    const std::vector<std::tuple<const char*, const char*, const char*, const char*>> added{
+        {"d", "p1", "s3", "00"}, {"e", "p2", "s3", "3"}, {"f", "p3", "s3", "1st"}};
+    for (const auto& [id, program, student, rank] : added) {
+        participations.put(id, FestBoxes::record({{"id", id},
+                                                  {"programid", program},
+                                                  {"studentid", student},
+                                                  {"rank", rank},
+                                                  {"grade", "bplus"}}));
+    }
+    before_ = snapshot();
+
+    const ToolRun run = exportRun({"results"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(
+        run.err.contains("Participation f has the rank \"1st\", which is not a whole number"))
+        << run.err.toStdString();
+    EXPECT_EQ(run.out.toStdString(),
+              "programid,program,section,announced,rank,studentid,name,grade,points\r\n"
+              "p1,Elocution,senior,1,1,s2,فاطمة عبد الرحمن,A+,05\r\n"
+              "p1,Elocution,senior,1,2,s1,ശ്രീലക്ഷ്മി മേനോൻ,A,3\r\n"
+              "p2,Group Song,junior,0,3,s3,Anna,B+,0\r\n");
+    // The same rows as the documents print, cell for cell.
+    for (const char* program : {"p1", "p2"}) {
+        const ToolRun pdf = exportRun({"result", program, "-o", "-"});
+        ASSERT_EQ(pdf.exitCode, 0) << pdf.err.toStdString();
+        const QString text = readPdf(pdf.out).pages.at(0).text;
+        for (const QString& line : QString::fromUtf8(run.out).split("\r\n")) {
+            const QStringList cells = line.split(',');
+            if (cells.size() < 9 || cells[0] != program) continue;
+            EXPECT_TRUE(
+                text.contains(QRegularExpression(QRegularExpression::escape(cells[7]) + "\\s+" +
+                                                 QRegularExpression::escape(cells[8]) + "\\s+" +
+                                                 QRegularExpression::escape(cells[4]))))
+                << text.toStdString();
+        }
+    }
 }
 
 TEST_F(ExportTool, ExitStatus) {

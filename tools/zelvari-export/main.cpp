@@ -17,6 +17,7 @@
 
 #include "box_copy.h"
 #include "csv.h"
+#include "file_names.h"
 #include "functions/print/documents.h"
 #include "functions/scoring/point_file.h"
 #include "functions/scoring/points.h"
@@ -53,14 +54,17 @@ Commands:
   participants PROGRAM_ID -o FILE       participant list (PDF)
   result PROGRAM_ID -o FILE             result document (PDF)
   results-all -o FOLDER                 one result PDF per program with a ranked participant,
-                                        named PROGRAM_ID.pdf
+                                        named PROGRAM_ID.pdf; an id that is not a plain
+                                        lower-case file name is percent-encoded ("P1" gives
+                                        %501.pdf), and each such name is told on standard error
   team-points [--section KEY] -o FILE   team points document for the standings of KEY
                                         (default all)
   standings [--section KEY]             CSV: position, campusId, name, minor, premier, subjunior,
                                         junior, senior, all; ordered by KEY (default all)
   champions --section KEY               CSV: position, studentid, name, morvaneId, team, points
   results                               CSV: programid, program, section, announced, rank,
-                                        studentid, name, grade, points
+                                        studentid, name, grade, points; the rows of the
+                                        programs' result documents, as they print them
   points                                the point table as JSON, all 56 keys in grid order
   --help                                this text
 
@@ -222,17 +226,25 @@ int participants(const Options& o) {
     return writeDocument(generateParticipantPrint(o.format, *program), o.output);
 }
 
+// One result document per program with a ranked participant, each inside the folder under a
+// name made safe from its id; a changed name is told on standard error.
 int resultsAll(const Options& o) {
     if (!QDir().mkpath(o.output)) {
         complain(QStringLiteral("Cannot create the folder %1").arg(o.output));
         return kDocumentFailure;
     }
+    const QDir folder(o.output);
     const auto ranked = rankedByProgram(*DB::programList);
     int status = kOk;
     for (const ProgramObj& program : readRecords<ProgramObj>(*DB::program)) {
         if (!ranked.count(program.id)) continue;
-        const int done = writeDocument(generateResultPrint(o.format, program.id),
-                                       QDir(o.output).filePath(program.id + ".pdf"));
+        const QString plain = program.id + QStringLiteral(".pdf");
+        const QString name = safeFileName(program.id, QStringLiteral(".pdf"));
+        if (name != plain) {
+            complain(QStringLiteral("Program \"%1\" is written as %2").arg(program.id, name));
+        }
+        const int done =
+            writeDocument(generateResultPrint(o.format, program.id), folder.filePath(name));
         if (done != kOk) status = done;
     }
     return status;
@@ -273,26 +285,36 @@ int championsCsv(const Options& o) {
     return writeOrFail(o.output, out);
 }
 
-// Every ranked participation of every program with a record, in the results screen's order of
-// programs and each program's rank order; grade and points as the result document shows them.
+// The rows of the result documents of the programs with a ranked participant (those that
+// results-all writes), in the results screen's order of programs and each document's order of
+// rows, with the document's grade and point texts. A program whose document cannot be built is
+// left out and its failure told on standard error (exit 1).
 int resultsCsv(const Options& o) {
-    const PointTable points = PointTable::read(*DB::rankPoint);
     const auto ranked = rankedByProgram(*DB::programList);
+    std::vector<ProgramObj> programs;
+    for (ProgramObj& program : orderResults(readRecords<ProgramObj>(*DB::program))) {
+        if (ranked.count(program.id)) programs.push_back(std::move(program));
+    }
+    const auto rows = resultRowsOf(programs);
+    int status = kOk;
     QByteArray out;
     appendCsvRecord(out, {"programid", "program", "section", "announced", "rank", "studentid",
                           "name", "grade", "points"});
-    for (const ProgramObj& program : orderResults(readRecords<ProgramObj>(*DB::program))) {
-        const auto entries = ranked.find(program.id);
-        if (entries == ranked.end()) continue;
-        const bool group = *groupColumnFor(PointConsumer::ResultDocument, program.type);
-        for (const RankedEntry& entry : entries->second) {
+    for (const ProgramObj& program : programs) {
+        const ResultRows& printed = rows.at(program.id);
+        if (!printed.ok()) {
+            complain(printed.error);
+            status = kDocumentFailure;
+            continue;
+        }
+        for (const ResultRow& row : printed.rows) {
             appendCsvRecord(
-                out, {program.id, program.name, program.section, program.resultAnnounced,
-                      entry.rank, entry.studentId, getNameOrUnknown(*DB::students, entry.studentId),
-                      getGrade(entry.grade), getPoint(points, entry.rank, entry.grade, group)});
+                out, {program.id, program.name, program.section, program.resultAnnounced, row.rank,
+                      row.studentId, row.name, row.grade, row.point});
         }
     }
-    return writeOrFail(o.output, out);
+    const int written = writeOrFail(o.output, out);
+    return written != kOk ? written : status;
 }
 
 // The point table file of the settings screen, byte for byte: every point key in grid order.

@@ -13,13 +13,18 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPromise>
 #include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <array>
+#include <memory>
 
 #include "components/common/icons.h"
 #include "components/common/navigation.h"
@@ -29,8 +34,12 @@
 
 namespace {
 
-constexpr double kWidthShare = 0.3;  // of the window's width
+constexpr double kWidthShare = 0.3;  // of the window's width: the panel's starting width
+constexpr int kWindowMargin = 80;    // the panel grows up to the window's width less this
 constexpr int kPagePadding = 12;
+constexpr double kZoomStep = 1.25;
+constexpr double kMinZoom = 0.2;  // logical pixels per point
+constexpr double kMaxZoom = 3.0;
 const QString kUnableToDisplay = QStringLiteral("Unable to display the document");
 
 // The page formats offered, in the selector's order.
@@ -65,6 +74,17 @@ QToolButton* actionButton(const QString& icon, const QString& name, const QStrin
     return button;
 }
 
+QToolButton* textButton(const QString& text, const QString& objectName) {
+    auto* button = new QToolButton;
+    button->setObjectName(objectName);
+    button->setText(text);
+    button->setAccessibleName(text);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::StrongFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
 }  // namespace
 
 // ---- DocumentPreview ----
@@ -73,13 +93,14 @@ DocumentPreview::DocumentPreview(DocumentBuilder builder, QWidget* parent)
     : QWidget(parent),
       builder_(std::move(builder)),
       pdf_(new QPdfDocument(this)),
-      bytes_(new QBuffer(this)) {
+      bytes_(new QBuffer(this)),
+      renderWatcher_(new QFutureWatcher<RenderedPage>(this)) {
     setObjectName(QStringLiteral("documentPreview"));
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(
         QStringLiteral("#previewPages, #previewPages > QWidget > QWidget"
                        " { background: #9E9E9E; }"
-                       "#previewActions { background: white; }"));
+                       "#previewActions, #previewZoomBar { background: white; }"));
 
     // Pages, one below the other.
     auto* pages = new QWidget;
@@ -99,9 +120,68 @@ DocumentPreview::DocumentPreview(DocumentBuilder builder, QWidget* parent)
     scroll_->setObjectName(QStringLiteral("previewPages"));
     scroll_->setWidgetResizable(true);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll_->setWidget(pages);
     scroll_->setAccessibleName(QStringLiteral("Document pages"));
+    scroll_->setFocusPolicy(Qt::StrongFocus);
+    // Ctrl + wheel zooms instead of scrolling.
+    scroll_->viewport()->installEventFilter(this);
+    // The pages hold the keyboard when the dialog opens: arrows and page up/down scroll them.
+    setFocusProxy(scroll_);
+
+    // The zoom bar.
+    auto* zoomBar = new QWidget;
+    zoomBar->setObjectName(QStringLiteral("previewZoomBar"));
+    zoomBar->setAttribute(Qt::WA_StyledBackground);
+    auto* zoomRow = new QHBoxLayout(zoomBar);
+    zoomRow->setContentsMargins(8, 4, 8, 0);
+    zoomRow->setSpacing(4);
+    zoomRow->addStretch(1);
+    auto* zoomOutButton = actionButton(QStringLiteral("zoom_out"), QStringLiteral("Zoom out"),
+                                       QStringLiteral("previewZoomOut"));
+    connect(zoomOutButton, &QToolButton::clicked, this, &DocumentPreview::zoomOut);
+    zoomRow->addWidget(zoomOutButton);
+    zoomLevel_ = new QLabel;
+    zoomLevel_->setObjectName(QStringLiteral("previewZoomLevel"));
+    zoomLevel_->setAccessibleName(QStringLiteral("Zoom level"));
+    zoomLevel_->setMinimumWidth(
+        QFontMetrics(zoomLevel_->font()).horizontalAdvance(QStringLiteral("0000 %")));
+    zoomLevel_->setAlignment(Qt::AlignCenter);
+    zoomRow->addWidget(zoomLevel_);
+    auto* zoomInButton = actionButton(QStringLiteral("zoom_in"), QStringLiteral("Zoom in"),
+                                      QStringLiteral("previewZoomIn"));
+    connect(zoomInButton, &QToolButton::clicked, this, &DocumentPreview::zoomIn);
+    zoomRow->addWidget(zoomInButton);
+    auto* fitWidthButton =
+        textButton(QStringLiteral("Fit width"), QStringLiteral("previewFitWidth"));
+    connect(fitWidthButton, &QToolButton::clicked, this, &DocumentPreview::fitWidth);
+    zoomRow->addWidget(fitWidthButton);
+    auto* wholePageButton =
+        textButton(QStringLiteral("Whole page"), QStringLiteral("previewWholePage"));
+    connect(wholePageButton, &QToolButton::clicked, this, &DocumentPreview::wholePage);
+    zoomRow->addWidget(wholePageButton);
+    zoomRow->addStretch(1);
+
+    // Ctrl + plus (also Ctrl + = where plus needs Shift) and Ctrl + minus, anywhere in the
+    // preview.
+    for (const QKeySequence& keys :
+         {QKeySequence(QKeySequence::ZoomIn), QKeySequence(Qt::CTRL | Qt::Key_Equal)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, &DocumentPreview::zoomIn);
+    }
+    auto* zoomOutKeys = new QShortcut(QKeySequence(QKeySequence::ZoomOut), this);
+    zoomOutKeys->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(zoomOutKeys, &QShortcut::activated, this, &DocumentPreview::zoomOut);
+    // Page up and page down scroll the pages wherever the focus is in the preview.
+    for (const auto& [key, action] :
+         {std::pair{Qt::Key_PageUp, QAbstractSlider::SliderPageStepSub},
+          std::pair{Qt::Key_PageDown, QAbstractSlider::SliderPageStepAdd}}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this,
+                [this, action = action] { scroll_->verticalScrollBar()->triggerAction(action); });
+    }
 
     // The action bar, in its fixed order.
     auto* actions = new QWidget;
@@ -141,7 +221,11 @@ DocumentPreview::DocumentPreview(DocumentBuilder builder, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(scroll_, 1);
+    layout->addWidget(zoomBar);
     layout->addWidget(actions);
+
+    connect(renderWatcher_, &QFutureWatcher<RenderedPage>::resultReadyAt, this,
+            &DocumentPreview::takeRendered);
 
     connect(pdf_, &QPdfDocument::statusChanged, this, [this](QPdfDocument::Status status) {
         if (status == QPdfDocument::Status::Error) {
@@ -152,15 +236,20 @@ DocumentPreview::DocumentPreview(DocumentBuilder builder, QWidget* parent)
                 return;
             }
             for (int i = 0; i < pdf_->pageCount(); ++i) {
+                if (pdf_->pagePointSize(i).isEmpty()) {
+                    showText(kUnableToDisplay);
+                    return;
+                }
                 auto* page = new QLabel;
                 page->setObjectName(QStringLiteral("previewPage"));
                 page->setAlignment(Qt::AlignCenter);
+                page->setScaledContents(true);
                 page->setAccessibleName(QStringLiteral("Page %1").arg(i + 1));
-                pagesLayout_->insertWidget(pagesLayout_->count() - 1, page);
+                pagesLayout_->insertWidget(pagesLayout_->count() - 1, page, 0, Qt::AlignHCenter);
                 pages_.append(page);
             }
-            renderedWidth_ = 0;
-            renderPages();
+            renderedSize_ = QSize();
+            applyZoom();
         }
     });
 
@@ -170,6 +259,8 @@ DocumentPreview::DocumentPreview(DocumentBuilder builder, QWidget* parent)
 
 DocumentPreview::~DocumentPreview() {
     if (window_) window_->removeEventFilter(this);
+    // A drawing still running finishes on its own copy of the bytes; its result is dropped.
+    renderWatcher_->future().cancel();
 }
 
 bool DocumentPreview::canPrint() { return !QPrinterInfo::availablePrinters().isEmpty(); }
@@ -193,6 +284,8 @@ void DocumentPreview::rebuild() {
 void DocumentPreview::showDocument(const Document& document) {
     qDeleteAll(pages_);
     pages_.clear();
+    ++generation_;
+    pendingPages_ = 0;
     message_->hide();
     pdf_->close();
     bytes_->close();
@@ -208,33 +301,128 @@ void DocumentPreview::showDocument(const Document& document) {
 void DocumentPreview::showText(const QString& text) {
     qDeleteAll(pages_);
     pages_.clear();
+    ++generation_;
+    pendingPages_ = 0;
     message_->setText(text);
     message_->show();
     QAccessibleEvent alert(message_, QAccessible::Alert);
     QAccessible::updateAccessibility(&alert);
 }
 
-void DocumentPreview::renderPages() {
-    const int width = scroll_->viewport()->width() - 2 * kPagePadding;
-    if (pages_.isEmpty() || width <= 0 || width == renderedWidth_) return;
-    renderedWidth_ = width;
-    const qreal dpr = devicePixelRatioF();
+// ---- Zoom ----
+
+void DocumentPreview::zoomIn() { setZoom(ZoomMode::Free, scale_ * kZoomStep); }
+
+void DocumentPreview::zoomOut() { setZoom(ZoomMode::Free, scale_ / kZoomStep); }
+
+void DocumentPreview::fitWidth() { setZoom(ZoomMode::FitWidth); }
+
+void DocumentPreview::wholePage() { setZoom(ZoomMode::WholePage); }
+
+void DocumentPreview::setZoom(ZoomMode mode, double scale) {
+    if (pages_.isEmpty()) return;
+    mode_ = mode;
+    chosenScale_ = scale;
+    applyZoom();
+}
+
+// What the panel adds to a page's width: the page's padding, the scroll bar and the frame.
+int DocumentPreview::chromeWidth() const {
+    return 2 * kPagePadding + scroll_->verticalScrollBar()->sizeHint().width() +
+           2 * scroll_->frameWidth();
+}
+
+int DocumentPreview::startingPanel() const {
+    return window_ ? qRound(kWidthShare * window_->width()) : width();
+}
+
+int DocumentPreview::widestPanel() const {
+    return std::max(startingPanel(), window_ ? window_->width() - kWindowMargin : width());
+}
+
+double DocumentPreview::scaleFor(ZoomMode mode) const {
+    const QSizeF page = pdf_->pagePointSize(0);
+    if (page.isEmpty()) return 1;
+    switch (mode) {
+        case ZoomMode::Panel:
+            return (startingPanel() - chromeWidth()) / page.width();
+        case ZoomMode::FitWidth:
+            return (widestPanel() - chromeWidth()) / page.width();
+        case ZoomMode::WholePage: {
+            const int high = scroll_->viewport()->height() - 2 * kPagePadding;
+            return std::min((widestPanel() - chromeWidth()) / page.width(), high / page.height());
+        }
+        case ZoomMode::Free:
+            break;
+    }
+    return chosenScale_;
+}
+
+void DocumentPreview::applyZoom() {
+    if (pages_.isEmpty()) return;
+    scale_ = std::clamp(scaleFor(mode_), kMinZoom, kMaxZoom);
+    // The panel is as wide as the page needs, from its starting width to the widest it may be.
+    const QSizeF first = pdf_->pagePointSize(0);
+    const int needed = qRound(first.width() * scale_) + chromeWidth();
+    setFixedWidth(std::clamp(needed, startingPanel(), widestPanel()));
+    updateGeometry();
     for (int i = 0; i < pages_.size(); ++i) {
         const QSizeF points = pdf_->pagePointSize(i);
-        if (points.isEmpty()) {
-            showText(kUnableToDisplay);
-            return;
-        }
-        const QSize pixels(qRound(width * dpr),
-                           qRound(width * dpr * points.height() / points.width()));
-        QImage page = renderPage(*pdf_, i, pixels);
-        if (page.isNull()) {
-            showText(kUnableToDisplay);
-            return;
-        }
-        page.setDevicePixelRatio(dpr);
-        pages_[i]->setPixmap(QPixmap::fromImage(page));
+        pages_[i]->setFixedSize(qRound(points.width() * scale_), qRound(points.height() * scale_));
     }
+    // The level as a share of the page's real size on this screen.
+    const double actual = logicalDpiX() / 72.0;
+    zoomLevel_->setText(QStringLiteral("%1 %").arg(qRound(100 * scale_ / actual)));
+    renderPages();
+}
+
+// ---- Drawing the pages ----
+
+void DocumentPreview::renderPages() {
+    if (pages_.isEmpty()) return;
+    const qreal dpr = devicePixelRatioF();
+    QList<QSize> sizes;
+    for (int i = 0; i < pages_.size(); ++i) sizes.append(pages_[i]->size() * dpr);
+    if (sizes.first() == renderedSize_) return;
+    renderedSize_ = sizes.first();
+
+    renderWatcher_->future().cancel();
+    const int generation = ++generation_;
+    pendingPages_ = int(pages_.size());
+    auto promise = std::make_shared<QPromise<RenderedPage>>();
+    renderWatcher_->setFuture(promise->future());
+    promise->start();
+    // Drawing a page at a large zoom takes longer than a frame, so it is done on a worker from a
+    // copy of the bytes with a document of its own; the results come back to this thread
+    // through the watcher, page by page.
+    QThreadPool::globalInstance()->start([promise, bytes = bytes_->data(), sizes, generation] {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        QPdfDocument pdf;
+        pdf.load(&buffer);
+        for (int i = 0; i < sizes.size() && !promise->isCanceled(); ++i) {
+            promise->addResult(RenderedPage{generation, i,
+                                            pdf.status() == QPdfDocument::Status::Ready
+                                                ? renderPage(pdf, i, sizes[i])
+                                                : QImage()},
+                               i);
+        }
+        promise->finish();
+    });
+}
+
+void DocumentPreview::takeRendered(int index) {
+    const RenderedPage page = renderWatcher_->resultAt(index);
+    if (page.generation != generation_ || page.index >= pages_.size()) return;
+    if (page.image.isNull()) {
+        showText(kUnableToDisplay);
+        return;
+    }
+    QImage image = page.image;
+    image.setDevicePixelRatio(devicePixelRatioF());
+    pages_[page.index]->setPixmap(QPixmap::fromImage(image));
+    if (--pendingPages_ == 0) emit pagesRendered();
 }
 
 QSize DocumentPreview::sizeHint() const {
@@ -248,7 +436,8 @@ void DocumentPreview::followWindow() {
     if (window_) window_->removeEventFilter(this);
     window_ = top;
     window_->installEventFilter(this);
-    setFixedWidth(qRound(kWidthShare * window_->width()));
+    setFixedWidth(startingPanel());
+    applyZoom();
 }
 
 void DocumentPreview::showEvent(QShowEvent* event) {
@@ -258,21 +447,34 @@ void DocumentPreview::showEvent(QShowEvent* event) {
 
 bool DocumentPreview::eventFilter(QObject* watched, QEvent* event) {
     if (watched == window_ && event->type() == QEvent::Resize) {
-        setFixedWidth(qRound(kWidthShare * window_->width()));
-        updateGeometry();
+        if (pages_.isEmpty()) {
+            setFixedWidth(startingPanel());
+            updateGeometry();
+        } else {
+            applyZoom();
+        }
+    } else if (watched == scroll_->viewport() && event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            const int turn = wheel->angleDelta().y();
+            if (turn > 0) zoomIn();
+            if (turn < 0) zoomOut();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
 
 void DocumentPreview::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    renderPages();
+    // The whole page follows the panel's height.
+    if (mode_ == ZoomMode::WholePage) applyZoom();
 }
 
-void DocumentPreview::print() {
-    QPrinter printer(QPrinter::HighResolution);
+// ---- Print and share ----
+
+void DocumentPreview::preparePrinter(QPrinter& printer) const {
     printer.setDocName(QStringLiteral("Document"));
-    printer.setFullPage(true);  // the documents keep their own margins
     const PageFormat current = pageFormat();
     const bool wide = current.width > current.height;
     printer.setPageLayout(QPageLayout(QPageSize(QSizeF(std::min(current.width, current.height),
@@ -280,41 +482,35 @@ void DocumentPreview::print() {
                                                 QPageSize::Point),
                                       wide ? QPageLayout::Landscape : QPageLayout::Portrait,
                                       QMarginsF()));
+    // After the layout, which would set the mode back: the documents keep their own margins.
+    printer.setFullPage(true);
+}
+
+void DocumentPreview::print() {
+    QPrinter printer(QPrinter::HighResolution);
+    preparePrinter(printer);
     QPrintDialog dialog(&printer, this);
     if (dialog.exec() != QDialog::Accepted) return;
+    printTo(printer);
+}
 
-    // Laid out again for the paper the printer dialog settled on.
+bool DocumentPreview::printTo(QPrinter& printer) {
+    // Laid out again for the paper the printer dialog settled on, and handed over as drawing
+    // (text, rules and the header image), never as page-sized images.
     const QSizeF paper = printer.pageLayout().fullRectPoints().size();
-    PageFormat format = current;
+    PageFormat format = pageFormat();
     format.width = paper.width();
     format.height = paper.height();
     const Document document = builder_(format);
     if (!document.ok()) {
         showDocument(document);
-        return;
+        return false;
     }
-    QBuffer bytes;
-    bytes.setData(document.pdf);
-    bytes.open(QIODevice::ReadOnly);
-    QPdfDocument pdf;
-    pdf.load(&bytes);  // a buffer is read at once: the status is final on return
-    QPainter painter;
-    if (pdf.status() != QPdfDocument::Status::Ready || !painter.begin(&printer)) {
+    if (!document.paint || !document.paint(printer)) {
         snack(QStringLiteral("Unable to print the document"), theme::failure);
-        return;
+        return false;
     }
-    for (int i = 0; i < pdf.pageCount(); ++i) {
-        if (i > 0) printer.newPage();
-        const QRect target = painter.viewport();
-        const QImage page = renderPage(pdf, i, target.size());
-        if (page.isNull()) {
-            painter.end();
-            snack(QStringLiteral("Unable to print the document"), theme::failure);
-            return;
-        }
-        painter.drawImage(target, page);
-    }
-    painter.end();
+    return true;
 }
 
 void DocumentPreview::share() {

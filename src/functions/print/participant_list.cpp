@@ -9,7 +9,8 @@
 namespace {
 
 // Rows per page: up to 18 on one page; 19 to 40 as 19 and the rest; from 41 on as 19, 18 and the
-// rest. A page whose rows do not fit continues on further pages.
+// rest. When a page of this split cannot hold its rows, the rows from that page on fill as many
+// numbered pages as they need.
 std::vector<int> participantRuns(int n) {
     if (n <= 18) return {n};
     if (n <= 40) return {19, n - 19};

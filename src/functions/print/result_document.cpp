@@ -1,8 +1,10 @@
 // The result document: the ranked participants of one program in rank order, with team, Morvane
 // ID, grade, points and rank, on one page (continued on further pages only when the rows do not
-// fit on one).
+// fit on one). Its rows are public too (resultRows), so that a results table lists exactly what
+// the document prints.
 
 #include <algorithm>
+#include <map>
 
 #include "functions/print/documents.h"
 #include "functions/scoring/points.h"
@@ -30,40 +32,21 @@ bool lessNumber(const QString& a, const QString& b) {
     return a.size() != b.size() ? a.size() < b.size() : a < b;
 }
 
-struct RankedRow {
-    QString rankNumber;  // the rank as wholeNumber() gives it
-    QStringList cells;
-};
+// Gathers the rows of one program's result document, participation by participation in box
+// order, and stops at the first that makes the document fail.
+class ResultRowsBuilder {
+public:
+    ResultRowsBuilder(const ProgramObj& program, const PointTable& points)
+        : points_(points),
+          group_(*groupColumnFor(PointConsumer::ResultDocument, program.type)),
+          students_(*DB::students),
+          teams_(*DB::campus) {}
 
-}  // namespace
-
-Document generateResultPrint(const PageFormat& format, const QString& programId) {
-    if (QString error = print::environmentError(true); !error.isEmpty()) return {{}, error};
-
-    const auto record = DB::program->get(boxstore::Key(programId.toStdString()));
-    if (!record) return {{}, QStringLiteral("Program %1 is not in the program box").arg(programId)};
-    std::optional<ProgramObj> program;
-    try {
-        program.emplace(*record);
-    } catch (const RecordError& e) {
-        return {{},
-                QStringLiteral("Program %1 cannot be read: %2")
-                    .arg(programId, QString::fromUtf8(e.what()))};
-    }
-    if (!print::headerImage()) return {{}, print::headerImageError()};
-
-    // The point table is read once for the whole document.
-    const PointTable points = PointTable::read(*DB::rankPoint);
-    const bool group = *groupColumnFor(PointConsumer::ResultDocument, program->type);
-
-    QString error;
-    std::vector<RankedRow> ranked;
-    const boxstore::Box& students = *DB::students;
-    const boxstore::Box& teams = *DB::campus;
-    DB::programList->forEach([&](const boxstore::Key& key, const boxstore::Value& participation) {
-        if (!error.isEmpty() || print::textField(participation, "programid") != programId) return;
+    // One participation of the program.
+    void add(const boxstore::Key& key, const boxstore::Value& participation) {
+        if (!result_.error.isEmpty()) return;
         const QString participationId = print::keyText(key);
-        auto fail = [&](const QString& text) { error = text; };
+        auto fail = [&](const QString& text) { result_.error = text; };
 
         // The student is read before the rank, so an unranked participation with a missing
         // student fails too.
@@ -71,7 +54,7 @@ Document generateResultPrint(const PageFormat& format, const QString& programId)
         if (!studentId)
             return fail(
                 QStringLiteral("Participation %1 has no \"studentid\" text").arg(participationId));
-        const auto student = students.get(boxstore::Key(studentId->toStdString()));
+        const auto student = students_.get(boxstore::Key(studentId->toStdString()));
         if (!student)
             return fail(QStringLiteral("Student %1 of participation %2 is not in the student box")
                             .arg(*studentId, participationId));
@@ -104,7 +87,7 @@ Document generateResultPrint(const PageFormat& format, const QString& programId)
         // A team key without a team record prints an empty cell.
         QString teamName;
         if (const auto teamKey = print::textField(*student, "team")) {
-            if (const auto team = teams.get(boxstore::Key(teamKey->toStdString()))) {
+            if (const auto team = teams_.get(boxstore::Key(teamKey->toStdString()))) {
                 const auto name = print::textField(*team, "name");
                 if (!name)
                     return fail(QStringLiteral("Team %1 of student %2 has no \"name\" text")
@@ -113,16 +96,103 @@ Document generateResultPrint(const PageFormat& format, const QString& programId)
             }
         }
 
-        ranked.push_back(RankedRow{*rankNumber,
-                                   {fields[0], smallSentence(teamName), fields[1], getGrade(*grade),
-                                    getPoint(points, *rank, *grade, group), *rank}});
-    });
-    if (!error.isEmpty()) return {{}, error};
+        ranked_.push_back(*rankNumber);
+        result_.rows.push_back(ResultRow{participationId, *studentId, fields[0],
+                                         smallSentence(teamName), fields[1], getGrade(*grade),
+                                         getPoint(points_, *rank, *grade, group_), *rank});
+    }
 
-    // Equal ranks keep the box order.
-    std::stable_sort(ranked.begin(), ranked.end(), [](const RankedRow& a, const RankedRow& b) {
-        return lessNumber(a.rankNumber, b.rankNumber);
+    // The rows in rank order, equal ranks in box order; none when the document fails.
+    ResultRows finish() {
+        if (!result_.error.isEmpty()) {
+            result_.rows.clear();
+            return std::move(result_);
+        }
+        std::vector<std::size_t> order(result_.rows.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return lessNumber(ranked_[a], ranked_[b]);
+        });
+        ResultRows sorted;
+        sorted.rows.reserve(order.size());
+        for (std::size_t i : order) sorted.rows.push_back(std::move(result_.rows[i]));
+        return sorted;
+    }
+
+private:
+    const PointTable& points_;
+    bool group_;
+    const boxstore::Box& students_;
+    const boxstore::Box& teams_;
+    std::vector<QString> ranked_;  // the rank of each row as wholeNumber() gives it
+    ResultRows result_;
+};
+
+// The program record under the id, or the failure naming it.
+std::optional<ProgramObj> readProgram(const QString& programId, QString& error) {
+    const auto record = DB::program->get(boxstore::Key(programId.toStdString()));
+    if (!record) {
+        error = QStringLiteral("Program %1 is not in the program box").arg(programId);
+        return std::nullopt;
+    }
+    try {
+        return ProgramObj(*record);
+    } catch (const RecordError& e) {
+        error = QStringLiteral("Program %1 cannot be read: %2")
+                    .arg(programId, QString::fromUtf8(e.what()));
+        return std::nullopt;
+    }
+}
+
+ResultRows rowsOfProgram(const ProgramObj& program) {
+    // The point table is read once for the whole document.
+    const PointTable points = PointTable::read(*DB::rankPoint);
+    ResultRowsBuilder builder(program, points);
+    DB::programList->forEach([&](const boxstore::Key& key, const boxstore::Value& participation) {
+        if (print::textField(participation, "programid") == program.id)
+            builder.add(key, participation);
     });
+    return builder.finish();
+}
+
+}  // namespace
+
+ResultRows resultRows(const QString& programId) {
+    if (QString error = print::environmentError(true); !error.isEmpty()) return {{}, error};
+    QString error;
+    const auto program = readProgram(programId, error);
+    if (!program) return {{}, error};
+    return rowsOfProgram(*program);
+}
+
+std::map<QString, ResultRows> resultRowsOf(const std::vector<ProgramObj>& programs) {
+    std::map<QString, ResultRows> out;
+    if (QString error = print::environmentError(true); !error.isEmpty()) {
+        for (const ProgramObj& program : programs) out[program.id] = ResultRows{{}, error};
+        return out;
+    }
+    const PointTable points = PointTable::read(*DB::rankPoint);
+    std::map<QString, ResultRowsBuilder> builders;
+    for (const ProgramObj& program : programs) builders.try_emplace(program.id, program, points);
+    DB::programList->forEach([&](const boxstore::Key& key, const boxstore::Value& participation) {
+        const auto programId = print::textField(participation, "programid");
+        if (!programId) return;
+        const auto builder = builders.find(*programId);
+        if (builder != builders.end()) builder->second.add(key, participation);
+    });
+    for (auto& [id, builder] : builders) out[id] = builder.finish();
+    return out;
+}
+
+Document generateResultPrint(const PageFormat& format, const QString& programId) {
+    if (QString error = print::environmentError(true); !error.isEmpty()) return {{}, error};
+    QString error;
+    const auto program = readProgram(programId, error);
+    if (!program) return {{}, error};
+    if (!print::headerImage()) return {{}, print::headerImageError()};
+
+    ResultRows rows = rowsOfProgram(*program);
+    if (!rows.ok()) return {{}, rows.error};
 
     print::TableDocument document;
     document.title = QStringLiteral("Result: ") + program->name;
@@ -130,8 +200,11 @@ Document generateResultPrint(const PageFormat& format, const QString& programId)
     document.columns = {QStringLiteral("Name"),       QStringLiteral("Team"),
                         QStringLiteral("Morvane ID"), QStringLiteral("Grade"),
                         QStringLiteral("Point"),      QStringLiteral("Rank")};
-    document.rows.reserve(ranked.size());
-    for (RankedRow& row : ranked) document.rows.push_back(std::move(row.cells));
+    document.rows.reserve(rows.rows.size());
+    for (const ResultRow& row : rows.rows)
+        document.rows.push_back(
+            {row.name, row.team, row.morvaneId, row.grade, row.point, row.rank});
+    // One page; a list too long for it is laid out again on as many numbered pages as it fills.
     document.runs = {static_cast<int>(document.rows.size())};
     document.unnumberedPages = 1;
     return print::writeTableDocument(format, document);

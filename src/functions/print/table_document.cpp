@@ -103,22 +103,26 @@ public:
     }
 
     // Lays the text out in `width` and returns its height.
+    //
+    // Every line is as tall as a line of the primary face and has its baseline where that face
+    // puts it: a line set partly in a fallback face (Malayalam, Arabic), whose ascent and descent
+    // are larger, would otherwise be taller and sit lower than its neighbours. Marks of the
+    // fallback face that reach beyond the line stand in the cell's inset. So only a text that
+    // wraps makes its cell taller.
     double fit(double width) {
         if (width == width_) return height_;
         width_ = width;
+        const QFontMetricsF metrics(font_);
+        const double lineHeight = metrics.ascent() + metrics.descent();
         double y = 0;
         layout_.beginLayout();
         for (QTextLine line = layout_.createLine(); line.isValid(); line = layout_.createLine()) {
             line.setLineWidth(width);
-            line.setPosition(QPointF(0, y));
-            y += line.height();
+            line.setPosition(QPointF(0, y + metrics.ascent() - line.ascent()));
+            y += lineHeight;
         }
         layout_.endLayout();
-        if (y <= 0) {
-            const QFontMetricsF metrics(font_);
-            y = metrics.ascent() + metrics.descent();
-        }
-        height_ = y;
+        height_ = y > 0 ? y : lineHeight;
         return height_;
     }
 
@@ -187,11 +191,21 @@ public:
         }
     }
 
-    // Which rows go on which page. The pages are numbered when, unnumbered, there would be more
-    // of them than the document allows without numbers.
+    // Which rows go on which page.
+    //
+    // Each of the document's runs begins a page, titled by the document's numbering rule, as long
+    // as every run fits on its page. When one does not, the runs before it stay as they are and
+    // all rows from that run on are laid out again, each page holding as many rows as fit, so
+    // that no page but the last is left with a handful of rows; then every page is numbered.
     std::vector<PagePlan> plan() {
-        std::vector<PagePlan> pages = planPages(false);
-        if (static_cast<int>(pages.size()) > document_.unnumberedPages) pages = planPages(true);
+        const bool numbered = static_cast<int>(document_.runs.size()) > document_.unnumberedPages;
+        std::vector<PagePlan> pages;
+        if (keptRuns(numbered, pages) == document_.runs.size()) return pages;
+        pages.clear();
+        const std::size_t kept = keptRuns(true, pages);
+        int first = 0;
+        for (std::size_t i = 0; i < kept; ++i) first += document_.runs[i];
+        fillPages(first, pages);
         return pages;
     }
 
@@ -250,38 +264,56 @@ private:
         return widths;
     }
 
-    std::vector<PagePlan> planPages(bool numbered) {
-        std::vector<PagePlan> pages;
-        auto titleOf = [&](std::size_t index) {
-            return numbered
-                       ? document_.title + QStringLiteral(" - Page ") + QString::number(index + 1)
-                       : document_.title;
-        };
-        const double bottom = pageHeight_ - kPageMargin;
+    QString titleOf(bool numbered, std::size_t index) const {
+        return numbered ? document_.title + QStringLiteral(" - Page ") + QString::number(index + 1)
+                        : document_.title;
+    }
+
+    double bottom() const { return pageHeight_ - kPageMargin; }
+
+    // Plans the runs, one page each, from the first on for as long as they fit; returns how many
+    // were planned. A run without rows always fits: its page holds the header row alone.
+    std::size_t keptRuns(bool numbered, std::vector<PagePlan>& pages) {
         int first = 0;
-        for (int run : document_.runs) {
-            const std::vector<double> widths = columnWidths(first, run);
-            const double headerHeight = header_.fit(widths);
-            for (int r = first; r < first + run; ++r) rows_[r].fit(widths);
-            const int end = first + run;
-            int next = first;
-            do {
-                PagePlan page;
-                page.title = titleOf(pages.size());
-                page.firstRow = next;
-                page.columnWidths = widths;
-                double y = tableTop(page.title) + headerHeight;
-                // At least one row per page, so that a row taller than a page still gets printed.
-                while (next < end && (next == page.firstRow || y + rows_[next].height <= bottom)) {
-                    y += rows_[next].height;
-                    ++next;
-                }
-                page.rowCount = next - page.firstRow;
-                pages.push_back(std::move(page));
-            } while (next < end);
-            first = end;
+        for (std::size_t i = 0; i < document_.runs.size(); ++i) {
+            const int run = document_.runs[i];
+            PagePlan page;
+            page.title = titleOf(numbered, pages.size());
+            page.firstRow = first;
+            page.rowCount = run;
+            page.columnWidths = columnWidths(first, run);
+            double y = tableTop(page.title) + header_.fit(page.columnWidths);
+            for (int r = first; r < first + run; ++r) y += rows_[r].fit(page.columnWidths);
+            if (run > 0 && y > bottom()) return i;
+            pages.push_back(std::move(page));
+            first += run;
         }
-        return pages;
+        return document_.runs.size();
+    }
+
+    // Lays the rows from `first` to the last on numbered pages, each holding as many rows as fit
+    // and at least one, so that a row taller than a page is still printed. The columns share the
+    // width by the widest content of all these rows, alike on every page.
+    void fillPages(int first, std::vector<PagePlan>& pages) {
+        const int end = static_cast<int>(rows_.size());
+        if (first >= end) return;
+        const std::vector<double> widths = columnWidths(first, end - first);
+        const double headerHeight = header_.fit(widths);
+        for (int r = first; r < end; ++r) rows_[r].fit(widths);
+        int next = first;
+        while (next < end) {
+            PagePlan page;
+            page.title = titleOf(true, pages.size());
+            page.firstRow = next;
+            page.columnWidths = widths;
+            double y = tableTop(page.title) + headerHeight;
+            while (next < end && (next == page.firstRow || y + rows_[next].height <= bottom())) {
+                y += rows_[next].height;
+                ++next;
+            }
+            page.rowCount = next - page.firstRow;
+            pages.push_back(std::move(page));
+        }
     }
 
     void paintTable(QPainter& painter, const PagePlan& page, double top) {
@@ -377,6 +409,29 @@ QString environmentError(bool needsBoxes) {
     return {};
 }
 
+namespace {
+
+// Lays the document out for the format and draws its pages on `device`, whose page size the
+// caller has set. The layout is in points; the painter is scaled to the device's resolution, so
+// that a printer receives the same vector drawing as the PDF writer at 72 dots per inch.
+bool paintTableDocument(QPagedPaintDevice& device, const PageFormat& format,
+                        const TableDocument& document, const QImage& image) {
+    Layout layout(format, document, documentFonts(), image);
+    const std::vector<PagePlan> pages = layout.plan();
+    QPainter painter(&device);
+    if (!painter.isActive()) return false;
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(device.logicalDpiX() / double(kResolution),
+                  device.logicalDpiY() / double(kResolution));
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        if (i > 0 && !device.newPage()) return false;
+        layout.paint(painter, pages[i], image);
+    }
+    return painter.end();
+}
+
+}  // namespace
+
 Document writeTableDocument(const PageFormat& format, const TableDocument& document) {
     if (!(format.width > 2 * (kPageMargin + kTableInset)) || !(format.height > 2 * kPageMargin)) {
         return Document{{},
@@ -387,9 +442,6 @@ Document writeTableDocument(const PageFormat& format, const TableDocument& docum
     const QImage* image = headerImage();
     if (!image) return Document{{}, headerImageError()};
 
-    Layout layout(format, document, documentFonts(), *image);
-    const std::vector<PagePlan> pages = layout.plan();
-
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -399,15 +451,17 @@ Document writeTableDocument(const PageFormat& format, const TableDocument& docum
         writer.setCreator(QStringLiteral("Zelvari Software"));
         writer.setTitle(document.title);
         writer.setPageLayout(pageLayout(format));
-        QPainter painter(&writer);
-        if (!painter.isActive()) return Document{{}, QStringLiteral("The PDF cannot be written")};
-        painter.setRenderHint(QPainter::Antialiasing);
-        for (std::size_t i = 0; i < pages.size(); ++i) {
-            if (i > 0) writer.newPage();
-            layout.paint(painter, pages[i], *image);
-        }
+        if (!paintTableDocument(writer, format, document, *image))
+            return Document{{}, QStringLiteral("The PDF cannot be written")};
     }
-    return Document{bytes, {}};
+    Document built{bytes, {}};
+    // The same pages for a printer, laid out again from a copy of the rows when asked.
+    built.paint = [kept = std::make_shared<const TableDocument>(document),
+                   format](QPagedPaintDevice& device) {
+        const QImage* header = headerImage();
+        return header && paintTableDocument(device, format, *kept, *header);
+    };
+    return built;
 }
 
 QString keyText(const boxstore::Key& key) {

@@ -28,8 +28,9 @@ Document generateTeamScorePrint(const PageFormat& format, const Standings& stand
         document.rows.push_back({entry.team.name, entry.team.campusId,
                                  QString::number(entry.pointsFor(sectionFilter))});
     }
-    // Up to 18 teams on one page, otherwise 19 and the rest, unnumbered; a page whose rows do not
-    // fit continues on further pages, and then every page carries its number.
+    // Up to 18 teams on one page, otherwise 19 and the rest, unnumbered; when a page of this
+    // split cannot hold its rows, the rows from that page on fill as many pages as they need, and
+    // then every page carries its number.
     const int n = static_cast<int>(document.rows.size());
     document.runs = n <= 18 ? std::vector<int>{n} : std::vector<int>{19, n - 19};
     document.unnumberedPages = static_cast<int>(document.runs.size());

@@ -3,6 +3,8 @@
 // points document. Each shows every page of the document, rebuilt on every change of the page
 // format ("A4", "Letter") or orientation, with print and share ("document.pdf") actions.
 
+#include <QFutureWatcher>
+#include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -17,6 +19,7 @@
 
 class DialogOverlay;
 class QBuffer;
+class QPrinter;
 class QComboBox;
 class QLabel;
 class QPdfDocument;
@@ -35,13 +38,33 @@ DialogOverlay* showTeamsPrintPreview(const QString& sectionFilter,
 // Builds a document for one page format, width and height already exchanged for landscape.
 using DocumentBuilder = std::function<Document(const PageFormat&)>;
 
-// The preview both dialogs show, as wide as 0.3 times the window (following its resizes) and as
-// tall as the dialog allows. Under the pages, in this order: print (only when the platform has a
-// printer), share, the page format ("A4", "Letter") and the landscape toggle. It starts on A4
-// portrait and calls the builder again on every change; a builder's failure text, or "Unable to
-// display the document" when the pages cannot be drawn, shows in place of the pages.
+// A page drawn by the preview's worker: which drawing it belongs to, which page, its pixels.
+struct RenderedPage {
+    int generation = 0;
+    int index = 0;
+    QImage image;
+};
+
+// The preview both dialogs show, starting as wide as 0.3 times the window (following its resizes)
+// and as tall as the dialog allows. Under the pages, in this order: print (only when the platform
+// has a printer), share, the page format ("A4", "Letter") and the landscape toggle. It starts on
+// A4 portrait and calls the builder again on every change; a builder's failure text, or "Unable
+// to display the document" when the pages cannot be drawn, shows in place of the pages.
+//
+// Zoom: the zoom bar above the actions holds zoom out, the zoom level, zoom in, "Fit width" (the
+// page as wide as the panel can grow: the window's width less its margin) and "Whole page" (the
+// whole page within the panel's height). Ctrl + wheel and Ctrl + plus/minus zoom too. The panel
+// grows with the page, up to the window's width less the margin; wider pages scroll sideways.
+// Page up/down and the arrow keys scroll the pages.
+//
+// Pages are drawn for the zoom in use, at the screen's pixel density, so text stays sharp at
+// every level. The drawing runs on a worker thread of the global thread pool, from its own copy of
+// the document's bytes, and each page is handed back to this widget's thread as it is done; until
+// then the page shows its previous drawing stretched to the new size. A drawing that a newer zoom
+// or document has overtaken is dropped.
 //
 // Object names: "previewPrint", "previewShare", "previewFormat", "previewLandscape",
+// "previewZoomOut", "previewZoomLevel", "previewZoomIn", "previewFitWidth", "previewWholePage",
 // "previewPages" (the scroll area holding one "previewPage" label per page) and
 // "previewMessage".
 class DocumentPreview : public QWidget {
@@ -56,15 +79,35 @@ public:
     int pageCount() const;
     // The text shown in place of the pages; empty while pages show.
     QString message() const;
+    // Logical pixels per point of the pages shown.
+    double zoom() const { return scale_; }
+    // True while pages are being drawn for the current zoom.
+    bool rendering() const { return pendingPages_ > 0; }
 
     // The print action is offered when the platform knows at least one printer.
     static bool canPrint();
 
+    // Readies a printer for the document: job name "Document", the page size and orientation
+    // chosen here, no margins of its own (the documents keep theirs).
+    void preparePrinter(QPrinter& printer) const;
+    // Builds the document for the paper the printer is set to and hands it to the printer as
+    // vector drawing. On failure the builder's text shows in place of the pages, or a red bar
+    // says the document could not be printed; false then.
+    bool printTo(QPrinter& printer);
+
     QSize sizeHint() const override;
+
+public slots:
+    void zoomIn();
+    void zoomOut();
+    void fitWidth();
+    void wholePage();
 
 signals:
     // After every build, with its outcome on show.
     void rebuilt();
+    // Every page has been drawn for the current zoom.
+    void pagesRendered();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -72,17 +115,27 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    enum class ZoomMode { Panel, FitWidth, WholePage, Free };
+
     void rebuild();
     void showDocument(const Document& document);
     void showText(const QString& text);
-    void renderPages();
     void followWindow();
+    void setZoom(ZoomMode mode, double scale = 0);
+    void applyZoom();
+    double scaleFor(ZoomMode mode) const;
+    int chromeWidth() const;
+    int widestPanel() const;
+    int startingPanel() const;
+    void renderPages();
+    void takeRendered(int index);
     void print();
     void share();
 
     DocumentBuilder builder_;
     QComboBox* format_;
     QToolButton* landscape_;
+    QLabel* zoomLevel_;
     QScrollArea* scroll_;
     QVBoxLayout* pagesLayout_;
     QLabel* message_;
@@ -90,7 +143,13 @@ private:
     QPdfDocument* pdf_;
     QBuffer* bytes_;
     QPointer<QWidget> window_;
-    int renderedWidth_ = 0;
+    ZoomMode mode_ = ZoomMode::Panel;
+    double scale_ = 0;        // logical pixels per point in use
+    double chosenScale_ = 0;  // the scale of ZoomMode::Free
+    QSize renderedSize_;      // device pixels of the first page as last asked to be drawn
+    int generation_ = 0;      // counts drawings asked for; older results are dropped
+    int pendingPages_ = 0;
+    QFutureWatcher<RenderedPage>* renderWatcher_;
 };
 
 // The preview of one program's document: the result of the program whose id is the subject when

@@ -6,6 +6,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
+#include <map>
+#include <vector>
 
 #include "functions/scoring/standings.h"
 #include "models/records.h"
@@ -22,11 +25,23 @@ struct PageFormat {
     PageFormat landscape() const;  // width and height exchanged (margins rotated)
 };
 
+class QPagedPaintDevice;
+
 // A built document, or the reason it could not be built (naming the record), shown by the
 // preview in place of the pages.
 struct Document {
+    Document() = default;
+    Document(QByteArray pdfBytes, QString failure)
+        : pdf(std::move(pdfBytes)), error(std::move(failure)) {}
+
     QByteArray pdf;
     QString error;  // empty on success
+    // Draws the same pages as vector drawing on a paged device whose page size matches the
+    // format the document was built for (a printer), one device page per page, and ends the
+    // painting; false when the device cannot be painted on. Set by the builders on success;
+    // empty for a document that exists only as bytes.
+    std::function<bool(QPagedPaintDevice&)> paint;
+
     bool ok() const { return error.isEmpty(); }
 };
 
@@ -34,6 +49,31 @@ struct Document {
 Document generateParticipantPrint(const PageFormat& format, const ProgramObj& program);
 // The result of the program `programId`: one page of its ranked participants in rank order.
 Document generateResultPrint(const PageFormat& format, const QString& programId);
+
+// A row of the result document, cell texts as printed, with the records it comes from.
+struct ResultRow {
+    QString participationId;  // the participation's key
+    QString studentId;
+    QString name;
+    QString team;  // the team's name, shortened as printed
+    QString morvaneId;
+    QString grade;  // the grade's label
+    QString point;  // the point text as stored
+    QString rank;   // as stored
+};
+
+// The rows a program's result document prints, in its order, or the reason the document
+// cannot be built (then no rows).
+struct ResultRows {
+    std::vector<ResultRow> rows;
+    QString error;
+    bool ok() const { return error.isEmpty(); }
+};
+
+// The rows of the result document of `programId`.
+ResultRows resultRows(const QString& programId);
+// The rows of the result document of each program given, by program id, reading each box once.
+std::map<QString, ResultRows> resultRowsOf(const std::vector<ProgramObj>& programs);
 // The standings as given, for `sectionFilter`, with the count of announced programs in the title.
 Document generateTeamScorePrint(const PageFormat& format, const Standings& standings,
                                 const QString& sectionFilter);
