@@ -1,7 +1,8 @@
 // zelvari [--data-dir DIR] [--settings FILE]
 //
-// Start-up: the toolkit, the settings, the store directory, the seven boxes, the outbox of flag
-// uploads and the participation refresh, then the window. A start-up that stops early (a bad
+// Start-up: the toolkit, the settings, the store directory, the boxes, the outbox of flag
+// uploads, the record of announcements the scoreboard shows and the participation refresh, then
+// the window. A start-up that stops early (a bad
 // setting, a store directory that cannot be created, a box that cannot be opened, for instance
 // because another running instance holds its lock) prints the problem on standard error, shows
 // it in a message box and exits with status 1. Under the
@@ -20,6 +21,7 @@
 #include "api/download_status.h"
 #include "api/outbox.h"
 #include "components/common/theme.h"
+#include "functions/scoreboard/announcement_log.h"
 #include "functions/settings.h"
 #include "functions/settings_loader.h"
 #include "functions/startup.h"
@@ -70,6 +72,7 @@ int main(int argc, char** argv) {
     (void)started.store.release();
 
     Outbox outbox;
+    AnnouncementRecorder announcements(*DB::announcementLog, *DB::program);
     ParticipationRefresh refresh(std::chrono::minutes(appSettings().participationRefreshMinutes));
     MyApp window;
     window.show();

@@ -16,7 +16,8 @@ RawSettings good() {
     return RawSettings{{QStringLiteral("https://fest.example.org/api/"), QStringLiteral("f.ini")},
                        {kKey, QStringLiteral("f.ini")},
                        {QStringLiteral("https://www.example.org/"), QStringLiteral("f.ini")},
-                       {QStringLiteral("0"), QStringLiteral("f.ini")}};
+                       {QStringLiteral("0"), QStringLiteral("f.ini")},
+                       {QStringLiteral("15"), QStringLiteral("f.ini")}};
 }
 
 void write(const QString& path, const QByteArray& text) {
@@ -162,6 +163,40 @@ TEST(SettingsFiles, ParticipationRefreshIsAWholeNumberOfMinutesFromTheSyncGroup)
         } else {
             EXPECT_TRUE(loaded.error.isEmpty()) << loaded.error.toStdString();
             EXPECT_EQ(loaded.settings.participationRefreshMinutes, c.minutes);
+        }
+    }
+}
+
+TEST(SettingsFiles, ScoreboardRotationIsAWholeNumberOfSecondsFromTheScoreboardGroup) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString server = QStringLiteral(
+                               "[server]\nbase_url=https://fest.example.org/api/\napi_key=%1\n"
+                               "probe_url=https://www.example.org/\n")
+                               .arg(kKey);
+    const QString file = dir.filePath("s.ini");
+    struct Case {
+        const char* text;
+        int seconds;  // -1: refused
+    };
+    for (const Case c :
+         {Case{"", 15}, Case{"[scoreboard]\nrotate_seconds = 8\n", 8},
+          Case{"[scoreboard]\nrotate_seconds=0\n", 0},
+          Case{"[scoreboard]\nrotate_seconds=3600\n", 3600}, Case{"[sync]\nrotate_seconds=8\n", 15},
+          Case{"[scoreboard]\nrotate_seconds=3601\n", -1},
+          Case{"[scoreboard]\nrotate_seconds=-5\n", -1},
+          Case{"[scoreboard]\nrotate_seconds=1.5\n", -1},
+          Case{"[scoreboard]\nrotate_seconds=\n", -1},
+          Case{"[scoreboard]\nrotate_seconds=ten\n", -1}}) {
+        SCOPED_TRACE(c.text);
+        write(file, server.toUtf8() + c.text);
+        const LoadedSettings loaded = loadSettings(QString(), file);
+        if (c.seconds < 0) {
+            EXPECT_TRUE(loaded.error.contains("rotate_seconds") && loaded.error.contains(file))
+                << loaded.error.toStdString();
+        } else {
+            EXPECT_TRUE(loaded.error.isEmpty()) << loaded.error.toStdString();
+            EXPECT_EQ(loaded.settings.scoreboardRotateSeconds, c.seconds);
         }
     }
 }

@@ -15,6 +15,7 @@
 #include "models/box_watch.h"
 #include "models/db.h"
 #include "standings_model.h"
+#include "view/scoreboard/scoreboard.h"
 #include "view/teams/list_rows.h"
 #include "view/teams/section_bar.h"
 #include "view/teams/single_view.h"
@@ -44,6 +45,12 @@ Teams::Teams(QWidget* parent) : QWidget(parent), model_(new StandingsModel(this)
     sections_ = new SectionBar(standingButtons(), filter_);
     top->addWidget(sections_);
     top->addStretch(1);
+    auto* scoreboard = new FxIconLargeButton(
+        QStringLiteral("emoji_events"), [this] { showScoreboard(this); },
+        QStringLiteral("Scoreboard"));
+    scoreboard->setObjectName(QStringLiteral("openScoreboard"));
+    top->addWidget(scoreboard);
+    top->addSpacing(12);
     auto* print = new FxIconLargeButton(
         QStringLiteral("print"), [this] { showTeamsPrintPreview(filter_, standings_); },
         QStringLiteral("Print Result"));

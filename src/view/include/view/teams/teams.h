@@ -4,8 +4,10 @@
 // that column's total in a tag. A tap opens the team's view. Redrawn whenever the box of teams
 // changes or another section is chosen; the totals are computed afresh at every drawing.
 //
-// Object names: "sectionBar" (its buttons "section_<key>"), "printResult", "standingsList",
-// "teamsEmpty" (with "emptyMessage" and "emptyAction").
+// "Scoreboard" opens the hall's scoreboard window (or raises the open one).
+//
+// Object names: "sectionBar" (its buttons "section_<key>"), "openScoreboard", "printResult",
+// "standingsList", "teamsEmpty" (with "emptyMessage" and "emptyAction").
 
 #include <QWidget>
 #include <memory>
