@@ -21,6 +21,12 @@
 namespace {
 
 constexpr int kSlideMs = 350;
+constexpr int kRefillHoldMs = 1000;
+
+// The boxes a download clears before it refills them, each read by the board.
+std::vector<boxstore::Box*> refilledBoxes() {
+    return {DB::campus, DB::programList, DB::program, DB::students};
+}
 
 // One item of the board (the title, a row, a latest result) for assistive technology. It reads
 // the board's items afresh at every question, so it never holds a stale name.
@@ -114,7 +120,8 @@ Scoreboard::Scoreboard(QWidget* owner, int rotateSeconds, BoardClock clock)
       clock_(std::move(clock)),
       rotation_(rotateSeconds, clock_()),
       slide_(new QVariantAnimation(this)),
-      timer_(new QTimer(this)) {
+      timer_(new QTimer(this)),
+      hold_(new QTimer(this)) {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(scoreboardAccessibleFactory);
         return true;
@@ -142,6 +149,9 @@ Scoreboard::Scoreboard(QWidget* owner, int rotateSeconds, BoardClock clock)
     });
     timer_->setSingleShot(true);
     connect(timer_, &QTimer::timeout, this, &Scoreboard::tick);
+    hold_->setSingleShot(true);
+    hold_->setInterval(kRefillHoldMs);
+    connect(hold_, &QTimer::timeout, this, [this] { reload(true); });
 
     for (boxstore::Box* box : {DB::campus, DB::programList, DB::program, DB::rankPoint,
                                DB::students, DB::announcementLog}) {
@@ -169,8 +179,21 @@ void Scoreboard::scheduleReload() {
         Qt::QueuedConnection);
 }
 
-void Scoreboard::reload() {
+void Scoreboard::reload(bool force) {
     if (!DB::campus || !DB::programList || !DB::program || !DB::rankPoint || !DB::students) return;
+    std::vector<std::size_t> counts;
+    bool emptied = false;
+    for (boxstore::Box* box : refilledBoxes()) {
+        const std::size_t i = counts.size();
+        counts.push_back(box->count());
+        emptied = emptied || (counts[i] == 0 && i < counts_.size() && counts_[i] > 0);
+    }
+    if (emptied && !force) {
+        if (!hold_->isActive()) hold_->start();
+        return;
+    }
+    hold_->stop();
+    counts_ = std::move(counts);
     data_ = readBoard({*DB::campus, *DB::programList, *DB::program, *DB::rankPoint, *DB::students,
                        DB::announcementLog});
     updateRotation();

@@ -213,6 +213,32 @@ TEST_F(ScoreboardTest, ChangesShowAtOnceWithoutAJumpAndPlacesSlide) {
     EXPECT_EQ(rowsOf(b), standingsOf("junior"));
 }
 
+// A download clears a box and refills it half a second later: the board keeps its picture
+// through the gap instead of blanking and sliding every row twice.
+TEST_F(ScoreboardTest, ADownloadDoesNotBlankTheBoard) {
+    Scoreboard* b = board();
+    const QStringList before = rowsOf(b);
+    const std::vector<boxstore::Value> programs = DB::program->values();
+    const std::vector<boxstore::Key> keys = DB::program->keys();
+    DB::program->clearDeferred();
+    settle();
+    EXPECT_EQ(rowsOf(b), before);
+    EXPECT_EQ(b->frame().latest.size(), 3u);
+    QTest::qWait(300);
+    std::vector<std::pair<boxstore::Key, boxstore::Value>> refill;
+    for (std::size_t i = 0; i < keys.size(); ++i) refill.emplace_back(keys[i], programs[i]);
+    DB::program->putAll(std::move(refill));
+    settle();
+    EXPECT_EQ(rowsOf(b), before);
+    EXPECT_FALSE(b->animating()) << "nothing moved";
+
+    // A box that stays empty shows so within a second.
+    DB::campus->clear();
+    settle();
+    EXPECT_EQ(rowsOf(b), before);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return b->frame().rows.empty(); }, 1500));
+}
+
 TEST_F(ScoreboardTest, TeamsThatDoNotFitPageWithinTheRotation) {
     addTeams(30);
     Scoreboard* b = board(15, QSize(1280, 720));

@@ -56,7 +56,10 @@ protected:
 
 private:
     void scheduleReload();
-    void reload();
+    // Reads the boxes and shows what changed. Unless `force`, a box that has just been emptied
+    // (a download clears it and refills it half a second later) keeps the last picture for up
+    // to a second, so that a download does not blank the board and slide every row twice.
+    void reload(bool force = false);
     void updateRotation();
     // Builds the frame of what the rotation shows; `slide` animates rows that changed places.
     void showFrame(bool slide);
@@ -72,6 +75,8 @@ private:
     std::vector<Item> items_;
     QVariantAnimation* slide_;
     QTimer* timer_;
+    QTimer* hold_;
+    std::vector<std::size_t> counts_;  // the records of the boxes read at the last reading
     bool reloadPending_ = false;
 };
 
