@@ -315,6 +315,7 @@ void Scoreboard::keyPressEvent(QKeyEvent* event) {
 Scoreboard* showScoreboard(QWidget* from) {
     static QPointer<Scoreboard> open;
     if (open) {
+        open->setWindowState(open->windowState() & ~Qt::WindowMinimized);
         open->show();
         open->raise();
         open->activateWindow();

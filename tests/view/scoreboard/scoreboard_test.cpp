@@ -318,22 +318,17 @@ ToolRun exportBoard(const QString& dataDir, const QStringList& args) {
 TEST_F(ScoreboardTest, TheExportedPictureIsTheWindowsPicture) {
     addTeams(30);
     // Announced in this order: the strip must come out the same in the other process.
-    for (const char* id : {"S1", "J1"}) {
+    const auto announce = [](const char* id, const char* name, const char* section, bool on) {
         put(*DB::program, id,
             {{"id", id},
-             {"name", id == std::string("S1") ? "Essay" : "Elocution"},
-             {"section", id == std::string("S1") ? "senior" : "junior"},
+             {"name", name},
+             {"section", section},
              {"type", "s"},
-             {"resultAnnounced", "0"}});
+             {"resultAnnounced", on ? "1" : "0"}});
         settle();
-        put(*DB::program, id,
-            {{"id", id},
-             {"name", id == std::string("S1") ? "Essay" : "Elocution"},
-             {"section", id == std::string("S1") ? "senior" : "junior"},
-             {"type", "s"},
-             {"resultAnnounced", "1"}});
-        settle();
-    }
+    };
+    for (bool on : {false, true}) announce("S1", "Essay", "senior", on);
+    for (bool on : {false, true}) announce("J1", "Elocution", "junior", on);
     const QString storeDir = dir.filePath(QStringLiteral("store"));
     for (const QSize size : {QSize(1280, 720), QSize(1920, 1080)}) {
         SCOPED_TRACE(size.width());
