@@ -21,7 +21,7 @@ std::vector<BoardRotation::Section> sections(std::initializer_list<const char*> 
 TEST(BoardRotation, WalksThePagesOfEachSectionThenTheNextSection) {
     std::int64_t now = 1000;
     BoardRotation rotation(10, now);
-    rotation.setSections(sections({"all", "junior", "senior"}, 2));
+    rotation.setSections(sections({"all", "junior", "senior"}, 2), now);
     const Shown expected[] = {{"all", 0, 2},    {"all", 1, 2},    {"junior", 0, 2},
                               {"junior", 1, 2}, {"senior", 0, 2}, {"senior", 1, 2},
                               {"all", 0, 2}};
@@ -42,12 +42,14 @@ TEST(BoardRotation, WalksThePagesOfEachSectionThenTheNextSection) {
 TEST(BoardRotation, ZeroSecondsStaysOnTotalAndStillTurnsItsPages) {
     std::int64_t now = 0;
     BoardRotation rotation(0, now);
-    rotation.setSections(sections({"all", "junior"}, 1));
+    rotation.setSections(sections({"all", "junior"}, 1), now);
     EXPECT_EQ(rotation.nextChangeAt(), std::nullopt) << "one page: nothing ever moves";
     EXPECT_FALSE(rotation.advanceTo(now += 3600 * 1000));
     EXPECT_EQ(rotation.shown(), (Shown{"all", 0, 1}));
 
-    rotation.setSections(sections({"all", "junior"}, 3));
+    rotation.setSections(sections({"all", "junior"}, 3), now);
+    EXPECT_EQ(rotation.nextChangeAt(), now + BoardRotation::kStillPageSeconds * 1000)
+        << "a board that stood still starts its first slot now, not in the past";
     for (int page : {1, 2, 0, 1}) {
         ASSERT_TRUE(rotation.nextChangeAt().has_value());
         rotation.advanceTo(*rotation.nextChangeAt());
@@ -57,7 +59,7 @@ TEST(BoardRotation, ZeroSecondsStaysOnTotalAndStillTurnsItsPages) {
 
 TEST(BoardRotation, LeftAndRightSwitchAtOnceAndStartAFreshSlot) {
     BoardRotation rotation(15, 0);
-    rotation.setSections(sections({"all", "minor", "senior"}, 2));
+    rotation.setSections(sections({"all", "minor", "senior"}, 2), 0);
     rotation.advanceTo(15000);
     ASSERT_EQ(rotation.shown(), (Shown{"all", 1, 2}));
     rotation.nextSection(20000);
@@ -72,23 +74,23 @@ TEST(BoardRotation, LeftAndRightSwitchAtOnceAndStartAFreshSlot) {
 
 TEST(BoardRotation, ChangedSectionsNeverMakeTheBoardJump) {
     BoardRotation rotation(15, 0);
-    rotation.setSections(sections({"all", "minor", "junior", "senior"}, 3));
+    rotation.setSections(sections({"all", "minor", "junior", "senior"}, 3), 0);
     rotation.advanceTo(5 * 15000);  // all 0, 1, 2, minor 0, 1, 2 -> minor page 2
     ASSERT_EQ(rotation.shown(), (Shown{"minor", 2, 3}));
     const auto slotEnd = rotation.nextChangeAt();
 
     // New data: a section joins, pages stay. Same page, same slot.
-    rotation.setSections(sections({"all", "minor", "subjunior", "junior", "senior"}, 3));
+    rotation.setSections(sections({"all", "minor", "subjunior", "junior", "senior"}, 3), 75000);
     EXPECT_EQ(rotation.shown(), (Shown{"minor", 2, 3}));
     EXPECT_EQ(rotation.nextChangeAt(), slotEnd);
     // Fewer teams: the page shown is the last there is.
-    rotation.setSections(sections({"all", "minor", "subjunior", "junior", "senior"}, 2));
+    rotation.setSections(sections({"all", "minor", "subjunior", "junior", "senior"}, 2), 75000);
     EXPECT_EQ(rotation.shown(), (Shown{"minor", 1, 2}));
     // The section shown leaves the rotation: the one after it takes its place.
-    rotation.setSections(sections({"all", "junior", "senior"}, 2));
+    rotation.setSections(sections({"all", "junior", "senior"}, 2), 75000);
     EXPECT_EQ(rotation.shown(), (Shown{"junior", 0, 2}));
     EXPECT_EQ(rotation.nextChangeAt(), slotEnd);
-    rotation.setSections(sections({"all", "minor"}, 2));
+    rotation.setSections(sections({"all", "minor"}, 2), 75000);
     EXPECT_EQ(rotation.shown(), (Shown{"all", 0, 2})) << "nothing after it: the first section";
 }
 

@@ -30,7 +30,13 @@ BoardRotation::BoardRotation(int rotateSeconds, std::int64_t nowMs)
     sections_.push_back({key_, 1});
 }
 
-void BoardRotation::setSections(std::vector<Section> sections) {
+void BoardRotation::setSections(std::vector<Section> sections, std::int64_t nowMs) {
+    const bool wasMoving = moves();
+    applySections(std::move(sections));
+    if (!wasMoving && moves()) slotStart_ = nowMs;
+}
+
+void BoardRotation::applySections(std::vector<Section> sections) {
     for (Section& s : sections) s.pages = std::max(1, s.pages);
     if (sections.empty()) sections.push_back({QStringLiteral("all"), 1});
     sections_ = std::move(sections);
@@ -70,10 +76,7 @@ void BoardRotation::step() {
 }
 
 bool BoardRotation::advanceTo(std::int64_t nowMs) {
-    if (!moves()) {
-        slotStart_ = std::max(slotStart_, nowMs - slotMs());
-        return false;
-    }
+    if (!moves()) return false;
     const Shown before = shown();
     const std::int64_t slot = slotMs();
     if (nowMs - slotStart_ >= slot * 64) {

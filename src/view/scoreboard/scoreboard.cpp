@@ -205,7 +205,7 @@ void Scoreboard::updateRotation() {
     const int pages = layout_.pages(int(data_.standings.size()));
     std::vector<BoardRotation::Section> sections;
     for (const QString& key : data_.sections) sections.push_back({key, pages});
-    rotation_.setSections(std::move(sections));
+    rotation_.setSections(std::move(sections), clock_());
     scheduleTick();
 }
 

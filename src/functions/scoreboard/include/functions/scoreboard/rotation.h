@@ -43,8 +43,9 @@ public:
     // section shown stays, its page kept when it still exists (else the last page), and its slot's
     // time runs on, so that a change of the data never makes the board jump. When the section
     // left the rotation, the board shows the first page of the section that followed it, or of
-    // the first section.
-    void setSections(std::vector<Section> sections);
+    // the first section. A board that stood still and now has something to turn to starts its
+    // slot at `nowMs`.
+    void setSections(std::vector<Section> sections, std::int64_t nowMs);
     // Moves on by every slot that has ended by `nowMs`. True when what is shown changed.
     bool advanceTo(std::int64_t nowMs);
     // Left/Right: the next or previous section (wrapping), its first page, a fresh slot.
@@ -57,6 +58,7 @@ public:
     std::optional<std::int64_t> nextChangeAt() const;
 
 private:
+    void applySections(std::vector<Section> sections);
     std::int64_t slotMs() const;
     bool moves() const;
     void step();
