@@ -2,12 +2,11 @@
 //
 // Start-up: the toolkit, the settings, the store directory, the boxes, the outbox of flag
 // uploads, the record of announcements the scoreboard shows and the participation refresh, then
-// the window. A start-up that stops early (a bad
-// setting, a store directory that cannot be created, a box that cannot be opened, for instance
-// because another running instance holds its lock) prints the problem on standard error, shows
-// it in a message box and exits with status 1. Under the
-// offscreen platform (QT_QPA_PLATFORM=offscreen) the message box is skipped, since nobody could
-// close it.
+// the window. A start-up that stops early (a bad setting, a store directory that cannot be
+// created, a box that cannot be opened, for instance because another running instance holds its
+// lock) prints the problem on standard error, shows it in a message box and exits with status 1.
+// Under the offscreen platform (QT_QPA_PLATFORM=offscreen) the message box is skipped, since
+// nobody could close it.
 //
 // ZELVARI_QUIT_AFTER_MS: when this environment variable holds a number, the application quits
 // that many milliseconds after the window has been shown. Tests and scripted screenshots use it;
