@@ -1,12 +1,12 @@
 // zelvari [--data-dir DIR] [--settings FILE]
 //
-// Start-up: the toolkit, the settings, the store directory, the seven boxes, the outbox of flag
-// uploads and the participation refresh, then the window. A start-up that stops early (a bad
-// setting, a store directory that cannot be created, a box that cannot be opened, for instance
-// because another running instance holds its lock) prints the problem on standard error, shows
-// it in a message box and exits with status 1. Under the
-// offscreen platform (QT_QPA_PLATFORM=offscreen) the message box is skipped, since nobody could
-// close it.
+// Start-up: the toolkit, the settings, the store directory, the boxes, the outbox of flag
+// uploads, the record of announcements the scoreboard shows and the participation refresh, then
+// the window. A start-up that stops early (a bad setting, a store directory that cannot be
+// created, a box that cannot be opened, for instance because another running instance holds its
+// lock) prints the problem on standard error, shows it in a message box and exits with status 1.
+// Under the offscreen platform (QT_QPA_PLATFORM=offscreen) the message box is skipped, since
+// nobody could close it.
 //
 // ZELVARI_QUIT_AFTER_MS: when this environment variable holds a number, the application quits
 // that many milliseconds after the window has been shown. Tests and scripted screenshots use it;
@@ -20,6 +20,7 @@
 #include "api/download_status.h"
 #include "api/outbox.h"
 #include "components/common/theme.h"
+#include "functions/scoreboard/announcement_log.h"
 #include "functions/scoring/ranked_index.h"
 #include "functions/settings.h"
 #include "functions/settings_loader.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
     // and the dashboard's counts answer from it and it follows the boxes' changes.
     const auto rankedIndex = RankedIndex::ofDb();
     Outbox outbox;
+    AnnouncementRecorder announcements(*DB::announcementLog, *DB::program);
     ParticipationRefresh refresh(std::chrono::minutes(appSettings().participationRefreshMinutes));
     MyApp window;
     window.show();

@@ -30,10 +30,12 @@ void describeOptions(QCommandLineParser& parser) {
                       QStringLiteral("Keep the box files in DIR instead of the application's data "
                                      "directory."),
                       QStringLiteral("DIR")});
-    parser.addOption({QStringLiteral("settings"),
-                      QStringLiteral("Read the settings from FILE ([server] base_url, api_key, "
-                                     "probe_url; [sync] participation_refresh_minutes)."),
-                      QStringLiteral("FILE")});
+    parser.addOption(
+        {QStringLiteral("settings"),
+         QStringLiteral("Read the settings from FILE ([server] base_url, api_key, "
+                        "probe_url; [sync] participation_refresh_minutes; [scoreboard] "
+                        "rotate_seconds)."),
+         QStringLiteral("FILE")});
     parser.addHelpOption();
 }
 
@@ -63,6 +65,16 @@ QString checkUrl(const char* key, const SettingValue& s, bool isBase) {
             return describe(key, s, QStringLiteral("must end in \"/\""));
     }
     return {};
+}
+
+// Reads a setting written in decimal digits as a whole number from 0 to `max`.
+bool readWholeNumber(const SettingValue& s, int max, int& out) {
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    bool inRange = false;
+    const int value = s.value.toInt(&inRange);
+    if (!digits.match(s.value).hasMatch() || !inRange || value > max) return false;
+    out = value;
+    return true;
 }
 
 }  // namespace
@@ -110,6 +122,7 @@ RawSettings builtInSettings() {
         {QStringLiteral(ZELVARI_DEFAULT_API_KEY), kBuiltIn},
         {QStringLiteral(ZELVARI_DEFAULT_PROBE_URL), kBuiltIn},
         {QStringLiteral("0"), kBuiltIn},
+        {QStringLiteral("15"), kBuiltIn},
     };
 }
 
@@ -151,6 +164,8 @@ QString overlaySettingsFile(const QString& path, RawSettings& settings) {
         } else if (group == QLatin1String("sync")) {
             if (key == QLatin1String("participation_refresh_minutes"))
                 target = &settings.participationRefreshMinutes;
+        } else if (group == QLatin1String("scoreboard")) {
+            if (key == QLatin1String("rotate_seconds")) target = &settings.scoreboardRotateSeconds;
         }
         if (target) *target = SettingValue{value, shownPath};
     }
@@ -173,16 +188,21 @@ QString checkSettings(const RawSettings& settings, AppSettings& out) {
     if (!keyForm.match(settings.apiKey.value).hasMatch())
         return describe("api_key", settings.apiKey,
                         QStringLiteral("must be 32 lowercase hexadecimal characters"));
-    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
-    const SettingValue& refresh = settings.participationRefreshMinutes;
-    bool inRange = false;
-    const int minutes = refresh.value.toInt(&inRange);
-    if (!digits.match(refresh.value).hasMatch() || !inRange ||
-        minutes > kMaxParticipationRefreshMinutes)
-        return describe("participation_refresh_minutes", refresh,
+    int minutes = 0;
+    if (!readWholeNumber(settings.participationRefreshMinutes, kMaxParticipationRefreshMinutes,
+                         minutes))
+        return describe("participation_refresh_minutes", settings.participationRefreshMinutes,
                         QStringLiteral("must be a whole number of minutes from 0 (off) to %1")
                             .arg(kMaxParticipationRefreshMinutes));
+    int rotateSeconds = 0;
+    if (!readWholeNumber(settings.scoreboardRotateSeconds, kMaxScoreboardRotateSeconds,
+                         rotateSeconds))
+        return describe("rotate_seconds", settings.scoreboardRotateSeconds,
+                        QStringLiteral("must be a whole number of seconds from 0 (stay on Total) "
+                                       "to %1")
+                            .arg(kMaxScoreboardRotateSeconds));
     out.participationRefreshMinutes = minutes;
+    out.scoreboardRotateSeconds = rotateSeconds;
     out.baseUrl = QUrl(settings.baseUrl.value, QUrl::StrictMode);
     out.apiKey = settings.apiKey.value;
     out.probeUrl = QUrl(settings.probeUrl.value, QUrl::StrictMode);

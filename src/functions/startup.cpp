@@ -17,6 +17,7 @@ void clearHandles() {
     DB::campus = nullptr;
     DB::rankPoint = nullptr;
     DB::outbox = nullptr;
+    DB::announcementLog = nullptr;
 }
 
 }  // namespace
@@ -46,7 +47,7 @@ StartupResult openFestStore(const QString& storeDir) {
     auto store = std::make_unique<boxstore::Store>(
         QDir::toNativeSeparators(QDir(storeDir).absolutePath()).toStdString());
     boxstore::Box** handles[] = {nullptr,     &DB::program,   &DB::students, &DB::programList,
-                                 &DB::campus, &DB::rankPoint, &DB::outbox};
+                                 &DB::campus, &DB::rankPoint, &DB::outbox,   &DB::announcementLog};
     static_assert(std::size(handles) == std::size(kBoxNames));
     for (std::size_t i = 0; i < std::size(kBoxNames); ++i) {
         const char* name = kBoxNames[i];

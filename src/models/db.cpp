@@ -6,3 +6,4 @@ boxstore::Box* DB::programList = nullptr;
 boxstore::Box* DB::campus = nullptr;
 boxstore::Box* DB::rankPoint = nullptr;
 boxstore::Box* DB::outbox = nullptr;
+boxstore::Box* DB::announcementLog = nullptr;

@@ -16,7 +16,8 @@ RawSettings good() {
     return RawSettings{{QStringLiteral("https://fest.example.org/api/"), QStringLiteral("f.ini")},
                        {kKey, QStringLiteral("f.ini")},
                        {QStringLiteral("https://www.example.org/"), QStringLiteral("f.ini")},
-                       {QStringLiteral("0"), QStringLiteral("f.ini")}};
+                       {QStringLiteral("0"), QStringLiteral("f.ini")},
+                       {QStringLiteral("15"), QStringLiteral("f.ini")}};
 }
 
 void write(const QString& path, const QByteArray& text) {
@@ -127,7 +128,9 @@ TEST(SettingsFiles, TheBuiltInLayerHasNoKeySoAFileMustGiveIt) {
     EXPECT_TRUE(none.error.contains("built-in default")) << none.error.toStdString();
 }
 
-TEST(SettingsFiles, ParticipationRefreshIsAWholeNumberOfMinutesFromTheSyncGroup) {
+// The whole-number settings: the participation refresh ([sync], minutes, off by default) and the
+// scoreboard's rotation ([scoreboard], seconds, 15 by default).
+TEST(SettingsFiles, WholeNumberSettingsAreReadFromTheirGroupsAndChecked) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString server = QStringLiteral(
@@ -135,33 +138,46 @@ TEST(SettingsFiles, ParticipationRefreshIsAWholeNumberOfMinutesFromTheSyncGroup)
                                "probe_url=https://www.example.org/\n")
                                .arg(kKey);
     const QString file = dir.filePath("s.ini");
-    write(file, server.toUtf8());
-    EXPECT_EQ(loadSettings(QString(), file).settings.participationRefreshMinutes, 0)
-        << "off unless a file turns it on";
-
+    constexpr auto refresh = &AppSettings::participationRefreshMinutes;
+    constexpr auto rotate = &AppSettings::scoreboardRotateSeconds;
     struct Case {
         const char* text;
-        int minutes;  // -1: refused
+        const char* setting;
+        int AppSettings::*field;
+        int value;  // -1: refused
     };
-    for (const Case c : {Case{"[sync]\nparticipation_refresh_minutes = 5\n", 5},
-                         Case{"[sync]\nparticipation_refresh_minutes=0\n", 0},
-                         Case{"[sync]\nparticipation_refresh_minutes=1440\n", 1440},
-                         Case{"[server]\nparticipation_refresh_minutes=5\n", 0},
-                         Case{"[sync]\nparticipation_refresh_minutes=1441\n", -1},
-                         Case{"[sync]\nparticipation_refresh_minutes=-1\n", -1},
-                         Case{"[sync]\nparticipation_refresh_minutes=2.5\n", -1},
-                         Case{"[sync]\nparticipation_refresh_minutes=\n", -1},
-                         Case{"[sync]\nparticipation_refresh_minutes=99999999999\n", -1}}) {
-        SCOPED_TRACE(c.text);
+    const char* const kRefresh = "participation_refresh_minutes";
+    const char* const kRotate = "rotate_seconds";
+    for (const Case c :
+         {Case{"", kRefresh, refresh, 0},
+          Case{"[sync]\nparticipation_refresh_minutes = 5\n", kRefresh, refresh, 5},
+          Case{"[sync]\nparticipation_refresh_minutes=0\n", kRefresh, refresh, 0},
+          Case{"[sync]\nparticipation_refresh_minutes=1440\n", kRefresh, refresh, 1440},
+          Case{"[server]\nparticipation_refresh_minutes=5\n", kRefresh, refresh, 0},
+          Case{"[sync]\nparticipation_refresh_minutes=1441\n", kRefresh, refresh, -1},
+          Case{"[sync]\nparticipation_refresh_minutes=-1\n", kRefresh, refresh, -1},
+          Case{"[sync]\nparticipation_refresh_minutes=2.5\n", kRefresh, refresh, -1},
+          Case{"[sync]\nparticipation_refresh_minutes=\n", kRefresh, refresh, -1},
+          Case{"[sync]\nparticipation_refresh_minutes=99999999999\n", kRefresh, refresh, -1},
+          Case{"", kRotate, rotate, 15},
+          Case{"[scoreboard]\nrotate_seconds = 8\n", kRotate, rotate, 8},
+          Case{"[scoreboard]\nrotate_seconds=0\n", kRotate, rotate, 0},
+          Case{"[scoreboard]\nrotate_seconds=3600\n", kRotate, rotate, 3600},
+          Case{"[sync]\nrotate_seconds=8\n", kRotate, rotate, 15},
+          Case{"[scoreboard]\nrotate_seconds=3601\n", kRotate, rotate, -1},
+          Case{"[scoreboard]\nrotate_seconds=-5\n", kRotate, rotate, -1},
+          Case{"[scoreboard]\nrotate_seconds=1.5\n", kRotate, rotate, -1},
+          Case{"[scoreboard]\nrotate_seconds=\n", kRotate, rotate, -1},
+          Case{"[scoreboard]\nrotate_seconds=ten\n", kRotate, rotate, -1}}) {
+        SCOPED_TRACE(std::string(c.setting) + ": " + c.text);
         write(file, server.toUtf8() + c.text);
         const LoadedSettings loaded = loadSettings(QString(), file);
-        if (c.minutes < 0) {
-            EXPECT_TRUE(loaded.error.contains("participation_refresh_minutes") &&
-                        loaded.error.contains(file))
+        if (c.value < 0) {
+            EXPECT_TRUE(loaded.error.contains(c.setting) && loaded.error.contains(file))
                 << loaded.error.toStdString();
         } else {
             EXPECT_TRUE(loaded.error.isEmpty()) << loaded.error.toStdString();
-            EXPECT_EQ(loaded.settings.participationRefreshMinutes, c.minutes);
+            EXPECT_EQ(loaded.settings.*c.field, c.value);
         }
     }
 }

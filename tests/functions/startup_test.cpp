@@ -1,4 +1,4 @@
-// Opening the store at start-up: the seven boxes in an empty directory, and start-ups that must
+// Opening the store at start-up: every box in an empty directory, and start-ups that must
 // stop with a message naming the directory or the file, changing nothing on disk.
 
 #include "functions/startup.h"
@@ -37,14 +37,14 @@ QByteArray frameWithUnknownKeyType() {
 
 }  // namespace
 
-TEST(OpenFestStore, CreatesTheSevenBoxesAndSetsTheHandles) {
+TEST(OpenFestStore, CreatesEveryBoxAndSetsTheHandles) {
     QTemporaryDir dir;
     const QString storeDir = dir.filePath("nested/store");
     StartupResult r = openFestStore(storeDir);
     ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
     ASSERT_TRUE(r.store);
     for (const char* name : {"mainbox", "programbox", "studentsbox", "programlistbox", "campusbox",
-                             "rankpointbox", "outboxbox"})
+                             "rankpointbox", "outboxbox", "announcementlogbox"})
         EXPECT_TRUE(QFile::exists(QDir(storeDir).filePath(QString(name) + ".cella"))) << name;
     ASSERT_NE(DB::program, nullptr);
     EXPECT_EQ(DB::program->name(), "programbox");
@@ -53,6 +53,7 @@ TEST(OpenFestStore, CreatesTheSevenBoxesAndSetsTheHandles) {
     EXPECT_EQ(DB::campus->name(), "campusbox");
     EXPECT_EQ(DB::rankPoint->name(), "rankpointbox");
     EXPECT_EQ(DB::outbox->name(), "outboxbox");
+    EXPECT_EQ(DB::announcementLog->name(), "announcementlogbox");
     EXPECT_EQ(DB::program->count(), 0u);
 }
 

@@ -19,35 +19,46 @@ bool BoxCopies::open(const QString& dataDir, QString& error) {
     }
     const boxstore::Store source(dataDir.toStdString());
     store_ = std::make_unique<boxstore::Store>(copies_.path().toStdString());
-    // The boxes start-up keeps, "mainBox" left out: nothing reads it.
+    // The boxes start-up keeps, "mainBox" left out: nothing reads it. "outboxBox" is left out
+    // too, and "announcementLogBox" may be missing: data folders of earlier versions lack it.
     boxstore::Box** handles[] = {&DB::program, &DB::students, &DB::programList, &DB::campus,
                                  &DB::rankPoint};
     const char* names[] = {"programBox", "studentsBox", "programListBox", "campusBox",
                            "rankPointBox"};
-    for (int i = 0; i < 5; ++i) {
-        const QString from = QString::fromStdString(source.dataFilePath(names[i]));
-        const QString to = QString::fromStdString(store_->dataFilePath(names[i]));
-        QFile file(from);
-        if (!file.exists() || !file.copy(to)) {
-            error = QStringLiteral("The box %1 cannot be read: %2")
-                        .arg(QString::fromLatin1(names[i]),
-                             file.exists() ? file.errorString()
-                                           : QStringLiteral("%1 does not exist").arg(from));
-            return false;
-        }
-        // The copy is ours to open for writing, whatever the original's permissions.
-        QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        try {
-            *handles[i] = &store_->open(names[i]);
-        } catch (const boxstore::BoxError& e) {
-            error = QStringLiteral("The box %1 cannot be read: %2")
-                        .arg(QString::fromLatin1(names[i]), QString::fromUtf8(e.what()));
-            return false;
-        }
+    for (int i = 0; i < 5; ++i)
+        if (!copyAndOpen(source, names[i], true, *handles[i], error)) return false;
+    return copyAndOpen(source, "announcementLogBox", false, DB::announcementLog, error);
+}
+
+bool BoxCopies::copyAndOpen(const boxstore::Store& source, const char* name, bool required,
+                            boxstore::Box*& handle, QString& error) {
+    const QString from = QString::fromStdString(source.dataFilePath(name));
+    const QString to = QString::fromStdString(store_->dataFilePath(name));
+    QFile file(from);
+    if (!file.exists() && !required) {
+        handle = nullptr;
+        return true;
+    }
+    if (!file.exists() || !file.copy(to)) {
+        error = QStringLiteral("The box %1 cannot be read: %2")
+                    .arg(QString::fromLatin1(name),
+                         file.exists() ? file.errorString()
+                                       : QStringLiteral("%1 does not exist").arg(from));
+        return false;
+    }
+    // The copy is ours to open for writing, whatever the original's permissions.
+    QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    try {
+        handle = &store_->open(name);
+    } catch (const boxstore::BoxError& e) {
+        error = QStringLiteral("The box %1 cannot be read: %2")
+                    .arg(QString::fromLatin1(name), QString::fromUtf8(e.what()));
+        return false;
     }
     return true;
 }
 
 BoxCopies::~BoxCopies() {
     DB::program = DB::students = DB::programList = DB::campus = DB::rankPoint = nullptr;
+    DB::announcementLog = nullptr;
 }

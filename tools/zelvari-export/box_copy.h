@@ -11,12 +11,16 @@
 
 class BoxCopies {
 public:
-    // Copies the data files of the five boxes DB holds out of `dataDir`, opens the copies and
-    // points DB at them. On failure returns false with the reason in `error`.
+    // Copies the data files of the five boxes DB holds out of `dataDir`, and of
+    // "announcementLogBox" when it is there, opens the copies and points DB at them (a missing
+    // log leaves DB::announcementLog null). On failure returns false with the reason in `error`.
     bool open(const QString& dataDir, QString& error);
     ~BoxCopies();
 
 private:
+    bool copyAndOpen(const boxstore::Store& source, const char* name, bool required,
+                     boxstore::Box*& handle, QString& error);
+
     QTemporaryDir copies_;
     std::unique_ptr<boxstore::Store> store_;
 };

@@ -26,6 +26,7 @@
 #include "functions/settings_loader.h"
 #include "functions/text.h"
 #include "models/db.h"
+#include "scoreboard_command.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -66,11 +67,14 @@ Commands:
                                         studentid, name, grade, points; the rows of the
                                         programs' result documents, as they print them
   points                                the point table as JSON, all 56 keys in grid order
+  scoreboard [--section KEY] [--size WxH] -o FILE.png
+                                        the hall's scoreboard as a PNG (default 1920x1080): the
+                                        first page of KEY (default all) and the latest results
   --help                                this text
 
 --data-dir is the store directory (default: the application's own data folder). --page and
 --landscape choose the page format of the documents (default A4 portrait). KEY is minor,
-premier, subjunior, junior, senior or, for team-points and standings, all. The CSV and JSON
+premier, subjunior, junior, senior or, for team-points, standings and scoreboard, all. The CSV and JSON
 commands write to standard output unless -o FILE is given; -o - is standard output.
 
 The box files are copied and read from the copies, without their locks; nothing is written to
@@ -88,6 +92,8 @@ struct Options {
     QStringList operands;
     QString output;
     std::optional<QString> section;
+    QSize size = kDefaultBoardSize;  // scoreboard --size
+    bool sizeGiven = false;
     bool help = false;
 };
 
@@ -123,6 +129,11 @@ QString parse(const QStringList& args, Options& options) {
             QString key;
             if (!value(key)) return QStringLiteral("--section needs a key");
             options.section = key;
+        } else if (arg == QLatin1String("--size")) {
+            QString size;
+            if (!value(size)) return QStringLiteral("--size needs WIDTHxHEIGHT");
+            if (QString e = parseBoardSize(size, options.size); !e.isEmpty()) return e;
+            options.sizeGiven = true;
         } else if (arg.startsWith(QLatin1Char('-')) && arg != QLatin1String("-")) {
             return QStringLiteral("Unknown option %1").arg(arg);
         } else if (options.command.isEmpty()) {
@@ -137,8 +148,8 @@ QString parse(const QStringList& args, Options& options) {
 
     const QString& c = options.command;
     const bool needsProgram = c == QLatin1String("participants") || c == QLatin1String("result");
-    const bool document =
-        needsProgram || c == QLatin1String("results-all") || c == QLatin1String("team-points");
+    const bool document = needsProgram || c == QLatin1String("results-all") ||
+                          c == QLatin1String("team-points") || c == QLatin1String("scoreboard");
     const bool table = c == QLatin1String("standings") || c == QLatin1String("champions") ||
                        c == QLatin1String("results") || c == QLatin1String("points");
     if (!document && !table) return QStringLiteral("Unknown command %1").arg(c);
@@ -150,7 +161,10 @@ QString parse(const QStringList& args, Options& options) {
         return QStringLiteral("results-all writes into a folder, not to standard output");
 
     const bool sectionAllowed = c == QLatin1String("team-points") ||
-                                c == QLatin1String("standings") || c == QLatin1String("champions");
+                                c == QLatin1String("standings") ||
+                                c == QLatin1String("champions") || c == QLatin1String("scoreboard");
+    if (options.sizeGiven && c != QLatin1String("scoreboard"))
+        return QStringLiteral("%1 takes no --size").arg(c);
     if (options.section && !sectionAllowed) return QStringLiteral("%1 takes no --section").arg(c);
     if (c == QLatin1String("champions")) {
         if (!options.section) return QStringLiteral("champions needs --section");
@@ -322,6 +336,16 @@ int pointsJson(const Options& o) {
     return writeOrFail(o.output, pointTableJson(PointTable::read(*DB::rankPoint)));
 }
 
+int scoreboard(const Options& o) {
+    QString error;
+    const QByteArray png = scoreboardPng(o.section.value_or(QStringLiteral("all")), o.size, error);
+    if (png.isEmpty()) {
+        complain(error);
+        return kDocumentFailure;
+    }
+    return writeOrFail(o.output, png);
+}
+
 int run(const Options& o) {
     const QString& c = o.command;
     if (c == QLatin1String("participants")) return participants(o);
@@ -335,6 +359,7 @@ int run(const Options& o) {
     if (c == QLatin1String("standings")) return standingsCsv(o);
     if (c == QLatin1String("champions")) return championsCsv(o);
     if (c == QLatin1String("results")) return resultsCsv(o);
+    if (c == QLatin1String("scoreboard")) return scoreboard(o);
     return pointsJson(o);
 }
 

@@ -1,5 +1,6 @@
 #include "view/teams/teams.h"
 
+#include <QHBoxLayout>
 #include <QListView>
 
 #include "api/api.h"
@@ -11,6 +12,7 @@
 #include "functions/text.h"
 #include "models/db.h"
 #include "standings_model.h"
+#include "view/scoreboard/scoreboard.h"
 #include "view/teams/list_rows.h"
 #include "view/teams/single_view.h"
 
@@ -25,35 +27,46 @@ std::vector<std::pair<QString, QString>> standingButtons() {
     return out;
 }
 
-QWidget* printButton(std::function<void()> print) {
+// "Scoreboard" and "Print Result", side by side at the right end of the section buttons.
+QWidget* actionButtons(std::function<void()> scoreboard, std::function<void()> print) {
+    auto* box = new QWidget;
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    auto* board = new FxIconLargeButton(QStringLiteral("emoji_events"), std::move(scoreboard),
+                                        QStringLiteral("Scoreboard"));
+    board->setObjectName(QStringLiteral("openScoreboard"));
+    row->addWidget(board);
     auto* button = new FxIconLargeButton(QStringLiteral("print"), std::move(print),
                                          QStringLiteral("Print Result"));
     button->setObjectName(QStringLiteral("printResult"));
-    return button;
+    row->addWidget(button);
+    return box;
 }
 
 }  // namespace
 
 Teams::Teams(QWidget* parent)
-    : SectionPage(
-          {.objectName = QStringLiteral("teams"),
-           .menuKey = QStringLiteral("teams"),
-           .sections = standingButtons(),
-           .selected = QStringLiteral("all"),
-           .model = new StandingsModel,
-           .delegate = new ListRowDelegate(ListRowDelegate::Trailing::Tag, 56, 24),
-           .listName = QStringLiteral("standingsList"),
-           .emptyName = QStringLiteral("teamsEmpty"),
-           .emptyMessage = QStringLiteral("No Teams Found"),
-           .emptyButton = QStringLiteral("Fetch Teams"),
-           .emptyAction =
-               [] {
-                   snack(QStringLiteral("Fetching Teams..."));
-                   getCampuses();
-               },
-           .trailing = printButton([this] { showTeamsPrintPreview(sectionFilter(), standings_); }),
-           .watched = {DB::campus, DB::programList, DB::program, DB::rankPoint}},
-          parent) {
+    : SectionPage({.objectName = QStringLiteral("teams"),
+                   .menuKey = QStringLiteral("teams"),
+                   .sections = standingButtons(),
+                   .selected = QStringLiteral("all"),
+                   .model = new StandingsModel,
+                   .delegate = new ListRowDelegate(ListRowDelegate::Trailing::Tag, 56, 24),
+                   .listName = QStringLiteral("standingsList"),
+                   .emptyName = QStringLiteral("teamsEmpty"),
+                   .emptyMessage = QStringLiteral("No Teams Found"),
+                   .emptyButton = QStringLiteral("Fetch Teams"),
+                   .emptyAction =
+                       [] {
+                           snack(QStringLiteral("Fetching Teams..."));
+                           getCampuses();
+                       },
+                   .trailing = actionButtons(
+                       [this] { showScoreboard(this); },
+                       [this] { showTeamsPrintPreview(sectionFilter(), standings_); }),
+                   .watched = {DB::campus, DB::programList, DB::program, DB::rankPoint}},
+                  parent) {
     redraw();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The three server settings and the participation refresh. Build-time defaults come from CMake
-// cache variables, overridden by zelvari.ini beside the executable, overridden by --settings FILE.
-// The key is never printed, shown or written anywhere but the settings file.
+// The three server settings, the participation refresh and the scoreboard's rotation. Build-time
+// defaults come from CMake cache variables, overridden by zelvari.ini beside the executable,
+// overridden by --settings FILE. The key is never printed, shown or written anywhere but the
+// settings file.
 
 #include <QString>
 #include <QUrl>
@@ -13,6 +14,9 @@ struct AppSettings {
     // [sync] participation_refresh_minutes: download the participations again every this many
     // minutes; 0 (the default) never.
     int participationRefreshMinutes = 0;
+    // [scoreboard] rotate_seconds: the scoreboard shows each page this many seconds before the
+    // next; 0 keeps it on Total.
+    int scoreboardRotateSeconds = 15;
 };
 
 // The settings in force for this run. Start-up sets them once after checking them; tests may set

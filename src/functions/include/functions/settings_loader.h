@@ -5,8 +5,9 @@
 // Settings are layered: the build-time defaults (CMake cache variables ZELVARI_API_BASE_URL,
 // ZELVARI_API_KEY, ZELVARI_PROBE_URL), then zelvari.ini beside the executable when it exists, then
 // the file given with --settings. Each file is INI with the group [server] and the keys base_url,
-// api_key and probe_url, and the group [sync] with the key participation_refresh_minutes; a key a
-// file leaves out keeps the value of the layer below.
+// api_key and probe_url, the group [sync] with the key participation_refresh_minutes and the group
+// [scoreboard] with the key rotate_seconds; a key a file leaves out keeps the value of the layer
+// below.
 //
 // Error texts name the setting and where its value came from, never the key's value (nor any URL,
 // which could carry the key in its query).
@@ -39,10 +40,13 @@ struct RawSettings {
     SettingValue apiKey;                       // [server] api_key
     SettingValue probeUrl;                     // [server] probe_url
     SettingValue participationRefreshMinutes;  // [sync] participation_refresh_minutes
+    SettingValue scoreboardRotateSeconds;      // [scoreboard] rotate_seconds
 };
 
 // The largest participation_refresh_minutes accepted: one day.
 inline constexpr int kMaxParticipationRefreshMinutes = 1440;
+// The largest rotate_seconds accepted: one hour.
+inline constexpr int kMaxScoreboardRotateSeconds = 3600;
 
 RawSettings builtInSettings();
 
@@ -56,8 +60,9 @@ bool isLoopbackHost(const QString& host);
 // Checks every setting: base URL absolute, https (http only on a loopback host), no query or
 // fragment, path ending in "/"; probe URL absolute, https (http only on a loopback host); key of
 // 32 lowercase hexadecimal characters; participation_refresh_minutes a whole number from 0 to
-// kMaxParticipationRefreshMinutes, written in decimal digits. On success fills `out` and returns an
-// empty text; otherwise returns the first problem found.
+// kMaxParticipationRefreshMinutes and rotate_seconds a whole number from 0 to
+// kMaxScoreboardRotateSeconds, both written in decimal digits. On success fills `out` and returns
+// an empty text; otherwise returns the first problem found.
 QString checkSettings(const RawSettings& settings, AppSettings& out);
 
 struct LoadedSettings {

@@ -20,8 +20,8 @@ struct StartupResult {
     QString error;
 };
 
-// Creates the store directory when it is missing, opens the seven boxes of kBoxNames in order and
-// points the six handles of DB at them. On failure returns a null store with `error` set and
+// Creates the store directory when it is missing, opens the boxes of kBoxNames in order and
+// points the handles of DB at them. On failure returns a null store with `error` set and
 // leaves every DB handle null; nothing in the directory is deleted beyond the store's own recovery
 // of a damaged tail.
 StartupResult openFestStore(const QString& storeDir);

@@ -1,15 +1,16 @@
 #pragma once
-// The holder of the six box handles that start-up opens and every screen reads. The handles are
+// The holder of the box handles that start-up opens and every screen reads. The handles are
 // set once at start-up (tests set their own) and never replaced during a run.
 
 #include <boxstore/box.h>
 
 // The boxes start-up opens, in order, as the application spells them ("mainBox" is opened and not
 // kept). The store lower-cases them for its file names and Box::name().
-// "outboxBox" comes last: it was added after the first six, whose order stays as it was.
-inline constexpr const char* kBoxNames[] = {"mainBox",        "programBox", "studentsBox",
-                                            "programListBox", "campusBox",  "rankPointBox",
-                                            "outboxBox"};
+// "outboxBox" and then "announcementLogBox" come last: they were added after the first six, whose
+// order stays as it was.
+inline constexpr const char* kBoxNames[] = {"mainBox",        "programBox",        "studentsBox",
+                                            "programListBox", "campusBox",         "rankPointBox",
+                                            "outboxBox",      "announcementLogBox"};
 
 struct DB {
     static boxstore::Box* program;      // "programBox": program records by "id"
@@ -18,4 +19,6 @@ struct DB {
     static boxstore::Box* campus;       // "campusBox": team records by "campusId"
     static boxstore::Box* rankPoint;    // "rankPointBox": point settings by point key
     static boxstore::Box* outbox;       // "outboxBox": flag changes not yet on the server
+    // "announcementLogBox": the order in which this application saw results announced
+    static boxstore::Box* announcementLog;
 };

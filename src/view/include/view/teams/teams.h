@@ -5,8 +5,10 @@
 // every drawing: once per event-loop turn after any change of the teams, participations, programs
 // or point table, and at every press of a section button (SectionPage).
 //
-// Object names: "teams", "sectionBar" (its buttons "section_<key>"), "printResult",
-// "standingsList", "teamsEmpty" (with "emptyMessage" and "emptyAction").
+// "Scoreboard" opens the hall's scoreboard window (or raises the open one).
+//
+// Object names: "teams", "sectionBar" (its buttons "section_<key>"), "openScoreboard",
+// "printResult", "standingsList", "teamsEmpty" (with "emptyMessage" and "emptyAction").
 
 #include <memory>
 

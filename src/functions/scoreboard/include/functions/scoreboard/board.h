@@ -1,0 +1,87 @@
+#pragma once
+// What the hall's scoreboard shows, computed from the boxes: the standings of each section as
+// rows (place, team, points), the sections the board rotates through, and the latest announced
+// results. The window and zelvari-export both build their picture from a BoardData, so that
+// screen and file agree.
+
+#include <boxstore/box.h>
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "functions/scoring/standings.h"
+
+// One team's row of a section's standings.
+struct BoardRow {
+    QString campusId;
+    QString name;
+    std::int64_t points = 0;
+    int place = 1;        // teams with equal points share a place: 1, 2, 2, 4
+    bool leader = false;  // first place with points above 0
+
+    bool operator==(const BoardRow&) const = default;
+};
+
+// One of the first places of a result.
+struct BoardPlace {
+    QString rank;  // as stored ("1")
+    QString student;
+    QString team;  // the team's name, else the participation's "campusId"
+
+    bool operator==(const BoardPlace&) const = default;
+};
+
+// One announced program of the latest results.
+struct BoardResult {
+    QString programId;
+    QString name;
+    QString section;                 // as getSection shows it ("Sub Junior")
+    std::vector<BoardPlace> places;  // the first three ranked participations, in rank order
+
+    bool operator==(const BoardResult&) const = default;
+};
+
+// The rows of the standings for `key` (a key of kStandingKeys) from standings in box order:
+// ordered as computeStandings orders them for that key (highest first, ties in box order), with
+// places shared by equal points.
+std::vector<BoardRow> boardRows(const Standings& boxOrder, const QString& key);
+
+// The title of a section: "Total" for "all", else getSection's label.
+QString boardSectionTitle(const QString& key);
+
+// How a row is read out: "1, Team North, 120 points" ("1 point" for one).
+QString boardRowName(const BoardRow& row);
+// How a latest result is read out: "Elocution, Junior: 1, Anu, Alpha; 2, Chitra, Beta".
+QString boardResultName(const BoardResult& result);
+
+// How many latest results the board shows.
+inline constexpr int kLatestResults = 5;
+
+struct BoardData {
+    // The sections the board rotates through: "all" first, then each of the five sections in
+    // which some team has points above 0.
+    std::vector<QString> sections;
+    // Standings in box order, with every column; rowsFor orders them per section.
+    Standings standings;
+    // Up to kLatestResults announced programs, the most recently announced first.
+    std::vector<BoardResult> latest;
+
+    std::vector<BoardRow> rowsFor(const QString& key) const { return boardRows(standings, key); }
+};
+
+// The boxes a board is read from; all but the log are required.
+struct BoardBoxes {
+    const boxstore::Box& teams;
+    const boxstore::Box& participations;
+    const boxstore::Box& programs;
+    const boxstore::Box& rankPoint;
+    const boxstore::Box& students;
+    const boxstore::Box* announcementLog;  // null: nothing logged yet
+};
+
+// Reads everything the board shows: the standings with computeStandings (announced programs
+// only), the latest results from announcementOrder (announcement_log.h): of the programs in that
+// order, newest first, the first kLatestResults that have a record and are announced, each with
+// its first three ranked participations as rankedByProgram orders them.
+BoardData readBoard(const BoardBoxes& boxes);
