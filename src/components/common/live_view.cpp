@@ -25,6 +25,11 @@ void buildFollowing(QWidget* view, const std::vector<boxstore::Box*>& boxes,
             delete child;
         delete view->layout();
         build();
+        // A layout shows the children added to a visible parent only on a later turn of the
+        // event loop; they are shown now, so that the focus can be put back on them at once
+        // (and a dialog closing in the same turn can hand the keyboard to them).
+        for (QWidget* child : view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (!child->testAttribute(Qt::WA_WState_ExplicitShowHide)) child->show();
 
         if (view->layout()) view->layout()->activate();
         for (auto* area : view->findChildren<QAbstractScrollArea*>()) {

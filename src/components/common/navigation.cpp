@@ -219,6 +219,7 @@ DialogOverlay* Navigator::showDialog(QWidget* content) {
     auto* overlay = new DialogOverlay(content, host_);
     overlay->navigator_ = this;
     overlay->opener_ = host_->window()->focusWidget();
+    if (overlay->opener_) overlay->openerName_ = overlay->opener_->objectName();
     dialogs_.append(overlay);
     overlay->setGeometry(host_->rect());
     overlay->show();
@@ -240,9 +241,21 @@ void Navigator::dialogClosing(DialogOverlay* overlay) {
     const qsizetype at = dialogs_.indexOf(overlay);
     for (qsizetype i = at + 1; i > 0 && i < dialogs_.size(); ++i)
         if (dialogs_[i] && !dialogs_[i]->isClosing() && !dialogs_[i]->isHidden()) return;
+    const auto usable = [overlay](const QWidget* w) {
+        return w && w->isVisible() && w->isEnabled() && !overlay->isAncestorOf(w);
+    };
     QWidget* opener = overlay->opener();
-    const bool openerUsable =
-        opener && opener->isVisible() && opener->isEnabled() && !overlay->isAncestorOf(opener);
+    if (!usable(opener) && !overlay->openerName().isEmpty()) {
+        QWidget* scope = topDialog();
+        if (!scope) scope = page_;
+        if (scope)
+            for (QWidget* w : scope->findChildren<QWidget*>(overlay->openerName()))
+                if (usable(w)) {
+                    opener = w;
+                    break;
+                }
+    }
+    const bool openerUsable = usable(opener);
     if (DialogOverlay* below = topDialog()) {
         if (openerUsable && below->isAncestorOf(opener))
             opener->setFocus(Qt::OtherFocusReason);

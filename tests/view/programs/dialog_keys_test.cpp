@@ -137,7 +137,11 @@ TEST_F(DialogKeys, AfterEveryActionTheKeyboardStaysInTheTopmostDialog) {
     QTest::keyClick(focus(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return nav->openDialogs().size() == 1; }));
     EXPECT_EQ(nav->openDialogs()[0]->content(), view_);
-    EXPECT_EQ(focus(), addButton_);
+    // The program view rebuilt its controls when the results were stored: its "Add Result" of
+    // now takes the keyboard back.
+    auto* addAgain = view_->findChild<MaterialButton*>("programViewAddResult");
+    ASSERT_TRUE(addAgain);
+    EXPECT_EQ(focus(), addAgain);
     QTest::keyClick(focus(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return nav->openDialogs().isEmpty(); }));
     EXPECT_EQ(focus(), list_);

@@ -64,6 +64,9 @@ public:
 
     // The control that had the keyboard focus when the dialog opened (null when it is gone).
     QWidget* opener() const { return opener_; }
+    // Its object name: a view that rebuilt its controls while the dialog was open (it follows
+    // the data) has a new control of the same name, which takes the focus back instead.
+    const QString& openerName() const { return openerName_; }
     // Puts the keyboard focus back into the dialog: on the control inside it that had it last,
     // else on the content (or its focus proxy), else on its first control, else on the dialog
     // itself. Returns the widget that has the focus.
@@ -87,6 +90,7 @@ private:
     QWidget* card_;
     QPointer<Navigator> navigator_;
     QPointer<QWidget> opener_;
+    QString openerName_;
     QPointer<QWidget> lastFocus_;
     bool closing_ = false;
 };
