@@ -6,6 +6,7 @@
 #include <boxstore/store.h>
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
@@ -381,6 +382,15 @@ TEST_F(Preview, ActionBarOffersItsControlsInOrderEachNamed) {
     QStringList expected{"previewShare", "previewFormat", "previewLandscape"};
     if (DocumentPreview::canPrint()) expected.prepend("previewPrint");
     EXPECT_EQ(order, expected);
+
+    // The drop-down is announced by its label and its value.
+    QAccessibleInterface* format =
+        QAccessible::queryAccessibleInterface(preview->findChild<QComboBox*>("previewFormat"));
+    ASSERT_TRUE(format);
+    const auto labelled = format->relations(QAccessible::Label);
+    ASSERT_EQ(labelled.size(), 1);
+    EXPECT_EQ(labelled[0].first->text(QAccessible::Name) + ", " + format->text(QAccessible::Value),
+              "Page format, A4");
 }
 
 TEST_F(Preview, ShareSavesTheDocumentOfTheCurrentFormatUnderTheNameChosen) {

@@ -209,6 +209,11 @@ DocumentPreview::DocumentPreview(DocumentBuilder builder, QWidget* parent)
     for (const FormatChoice& choice : kFormats) format_->addItem(QString::fromLatin1(choice.name));
     connect(format_, &QComboBox::currentIndexChanged, this, &DocumentPreview::rebuild);
     bar->addWidget(format_);
+    // A screen reader names a drop-down by its current text; the label it is told of (a sibling
+    // whose buddy it is) says what the value is: "Page format, A4".
+    auto* formatLabel = new QLabel(QStringLiteral("Page format"), format_->parentWidget());
+    formatLabel->setBuddy(format_);
+    formatLabel->hide();
 
     landscape_ = actionButton(QStringLiteral("rotate_90_degrees_ccw"), QStringLiteral("Landscape"),
                               QStringLiteral("previewLandscape"));
