@@ -12,6 +12,7 @@
 
 #include "components/common/input_deco.h"
 #include "components/common/theme.h"
+#include "functions/font_warnings.h"
 
 namespace {
 
@@ -182,7 +183,7 @@ TEST(Theme, FontFallbackWarningsAreSilencedAndOthersPass) {
     draw(37);
     const bool notedWithoutFilter = seen.join('\n').contains("OpenType support missing");
     seen.clear();
-    theme::silenceFontFallbackWarnings();
+    silenceFontFallbackWarnings();
     draw(39);
     qWarning("another warning");
     qInstallMessageHandler(before);

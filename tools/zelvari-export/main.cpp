@@ -18,6 +18,7 @@
 #include "box_copy.h"
 #include "csv.h"
 #include "file_names.h"
+#include "functions/font_warnings.h"
 #include "functions/print/documents.h"
 #include "functions/scoring/point_file.h"
 #include "functions/scoring/points.h"
@@ -369,6 +370,9 @@ int main(int argc, char** argv) {
     // Fonts and images need a GUI application, never a window.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    // Malayalam and Arabic names make Qt note a font fallback on standard error each time; the
+    // documents are right, so the notes are only noise beside the tool's own messages.
+    silenceFontFallbackWarnings();
     // The names that choose the application's data folder.
     QCoreApplication::setOrganizationName(QStringLiteral("Zelvari"));
     QCoreApplication::setApplicationName(QStringLiteral("Zelvari Software"));

@@ -7,6 +7,8 @@
 #include <QtGlobal>
 #include <cstdio>
 
+#include "functions/font_warnings.h"
+
 #ifdef ZELVARI_HAVE_ASSETS
 #include "assets.h"
 #endif
@@ -57,24 +59,6 @@ QPushButton[textButton="true"] {
 QPushButton[textButton="true"]:hover { background: rgba(98, 148, 139, 20); }
 QPushButton[textButton="true"]:focus { border: 2px solid #62948B; padding: 6px 10px; }
 )");
-}
-
-namespace {
-QtMessageHandler previousHandler = nullptr;
-
-void fontFallbackFilter(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (type == QtWarningMsg && text.contains(QLatin1String("OpenType support missing for")))
-        return;
-    if (previousHandler)
-        previousHandler(type, context, text);
-    else
-        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
-}
-}  // namespace
-
-void silenceFontFallbackWarnings() {
-    QtMessageHandler previous = qInstallMessageHandler(fontFallbackFilter);
-    if (previous != fontFallbackFilter) previousHandler = previous;
 }
 
 void apply(QApplication& app) {

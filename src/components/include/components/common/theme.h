@@ -29,10 +29,4 @@ QString styleSheet();
 // stylesheet on the application. Called once, before the first window is built.
 void apply(QApplication& app);
 
-// Drops Qt's "OpenType support missing for "Nunito", script N" warnings, which it prints each
-// time the window font is asked for a script it lacks (Malayalam, Arabic) before it falls back
-// to a face that has it: the text shows correctly, the lines only fill standard error. Every
-// other message goes on to the handler installed before. apply() installs it.
-void silenceFontFallbackWarnings();
-
 }  // namespace theme
