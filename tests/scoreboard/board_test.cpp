@@ -10,8 +10,19 @@ namespace {
 
 class Board : public FixtureBoxes {
 protected:
+    // The board read from the boxes, checked against the board read through the ranked index
+    // (as the window reads it): both must show the same.
     BoardData read(const boxstore::Box* log = nullptr) {
-        return readBoard({teams, participations, programs, rankPoint, students, log});
+        BoardData fromBoxes =
+            readBoard({teams, participations, programs, rankPoint, students, log});
+        RankedIndex index(participations, programs, rankPoint);
+        const BoardData fromIndex =
+            readBoard({teams, participations, programs, rankPoint, students, log, &index});
+        EXPECT_EQ(fromIndex.sections, fromBoxes.sections);
+        EXPECT_EQ(fromIndex.latest, fromBoxes.latest);
+        for (const QString& key : fromBoxes.sections)
+            EXPECT_EQ(fromIndex.rowsFor(key), fromBoxes.rowsFor(key)) << key.toStdString();
+        return fromBoxes;
     }
 };
 

@@ -82,8 +82,10 @@ QString boardResultName(const BoardResult& result) {
 BoardData readBoard(const BoardBoxes& boxes) {
     BoardData data;
     // Box order (no column is named), so that each section's order can be made from it.
-    data.standings = computeStandings(boxes.teams, boxes.participations, boxes.programs,
-                                      PointTable::read(boxes.rankPoint), QString());
+    data.standings = boxes.index
+                         ? boxes.index->standings(boxes.teams, QString())
+                         : computeStandings(boxes.teams, boxes.participations, boxes.programs,
+                                            PointTable::read(boxes.rankPoint), QString());
     data.sections.push_back(QStringLiteral("all"));
     for (std::size_t column = 0; column < kSectionKeys.size(); ++column) {
         if (std::any_of(data.standings.begin(), data.standings.end(),
@@ -101,7 +103,11 @@ BoardData readBoard(const BoardBoxes& boxes) {
     }
     if (latest.empty()) return data;
 
-    const RankedByProgram ranked = rankedByProgram(boxes.participations);
+    std::shared_ptr<const RankedByProgram> indexed =
+        boxes.index ? boxes.index->rankedByProgram() : nullptr;
+    const RankedByProgram fromBoxes =
+        indexed ? RankedByProgram() : rankedByProgram(boxes.participations);
+    const RankedByProgram& ranked = indexed ? *indexed : fromBoxes;
     for (const ProgramObj& program : latest) {
         BoardResult result{program.id, program.name, sectionLabel(program.section), {}};
         if (const auto entries = ranked.find(program.id); entries != ranked.end()) {

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "assets.h"
+#include "functions/scoring/ranked_index.h"
 #include "functions/settings.h"
 #include "models/box_watch.h"
 #include "models/db.h"
@@ -194,8 +195,9 @@ void Scoreboard::reload(bool force) {
     }
     hold_->stop();
     counts_ = std::move(counts);
+    const auto index = RankedIndex::ofDb();
     data_ = readBoard({*DB::campus, *DB::programList, *DB::program, *DB::rankPoint, *DB::students,
-                       DB::announcementLog});
+                       DB::announcementLog, index.get()});
     updateRotation();
     showFrame(true);
 }

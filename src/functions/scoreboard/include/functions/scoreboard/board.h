@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "functions/scoring/ranked_index.h"
 #include "functions/scoring/standings.h"
 
 // One team's row of a section's standings.
@@ -78,10 +79,15 @@ struct BoardBoxes {
     const boxstore::Box& rankPoint;
     const boxstore::Box& students;
     const boxstore::Box* announcementLog;  // null: nothing logged yet
+    // The ranked participations in memory over the same participation, program and point boxes,
+    // when the caller keeps one (the application does): the standings and the places are then
+    // answered from it instead of reading every participation. Null: read from the boxes.
+    RankedIndex* index = nullptr;
 };
 
 // Reads everything the board shows: the standings with computeStandings (announced programs
-// only), the latest results from announcementOrder (announcement_log.h): of the programs in that
-// order, newest first, the first kLatestResults that have a record and are announced, each with
-// its first three ranked participations as rankedByProgram orders them.
+// only; through the index when one is given, which answers the same), the latest results from
+// announcementOrder (announcement_log.h): of the programs in that order, newest first, the first
+// kLatestResults that have a record and are announced, each with its first three ranked
+// participations as rankedByProgram orders them.
 BoardData readBoard(const BoardBoxes& boxes);
