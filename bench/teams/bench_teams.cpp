@@ -1,13 +1,13 @@
 // A refill of 100,000 participations while Teams is open (fest-server --sample large, all 56 point
-// keys configured), as the participation download makes it: Box::clearDeferred() and one
-// Box::putAll() of every record. Timed, best of --runs (default 10), this thread's processor time
+// keys configured), as the participation download makes it: one Box::replaceAll() of every
+// record. Timed, best of --runs (default 10), this thread's processor time
 // with wall time beside it:
 //   refill            the two store calls (the box's own work, the data file written)
-//   refill -> Teams   from the end of the refill to the standings list painted again: the index of
-//                     ranked participations read again, the standings computed from it, the list
-//                     model reset and the list painted. The screen is redrawn as it is when
-//                     another section is chosen, which runs the same redraw a change of the
-//                     participations makes on a screen that follows that box.
+//   refill -> Teams   from the end of the refill to the standings list painted again: the screen's
+//                     own redraw on the change of the participations (one per refill, on the
+//                     next turn of the event loop), the index of ranked participations read
+//                     again, the standings computed from it, the list model reset and the list
+//                     painted.
 //   before            the standings computed from the boxes after the refill, as the screens did
 //                     before the index (no model reset, no painting)
 //   floor             one bare pass over the participations reading the five fields in place: the
@@ -95,20 +95,23 @@ int main(int argc, char** argv) {
 
     std::vector<Sample> refills, redraws, before, floors;
     bool drew = true;
-    const char* sections[] = {"junior", "all"};
+    const char* sections[] = {"all", "all"};
+    int redrawCount = 0;
+    QObject::connect(teams, &SectionPage::redrawn, [&] { ++redrawCount; });
     for (int run = 0; run < runs; ++run) {
-        auto batch = records;
+        boxstore::EntryBatch batch;
+        for (const auto& [key, value] : records) batch.add(key, value);
         QCoreApplication::processEvents();
+        painted->paints = 0;
+        redrawCount = 0;
         Stopwatch t;
-        DB::programList->clearDeferred();
-        DB::programList->putAll(std::move(batch));
+        DB::programList->replaceAll(std::move(batch));
         refills.push_back(t.elapsed());
 
-        painted->paints = 0;
         t.restart();
-        teams->findChild<QAbstractButton*>(QStringLiteral("section_") + sections[run % 2])->click();
         drew = bench::waitFor([&] { return painted->paints > 0; }, 2000) && drew;
         redraws.push_back(t.elapsed());
+        if (redrawCount != 1) drew = false;
 
         t.restart();
         const Standings s = computeStandings(*DB::campus, *DB::programList, *DB::program,
@@ -128,7 +131,7 @@ int main(int argc, char** argv) {
     }
     const Sample floor = bench::best(floors);
     bench::printHeading("A refill of 100,000 participations while Teams is open");
-    bench::printMeasure("refill (clearDeferred + putAll)", bench::best(refills), 0);
+    bench::printMeasure("refill (replaceAll)", bench::best(refills), 0);
     bool met = bench::printMeasureUnder("refill -> Teams redrawn", bench::best(redraws), 16);
     bench::printMeasure("  the same against the bare pass", bench::best(redraws), floor.cpu);
     bench::printMeasure("before: standings from the boxes", bench::best(before), floor.cpu);
