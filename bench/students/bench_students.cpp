@@ -41,6 +41,7 @@
 #include "components/common/view_item.h"
 #include "models/db.h"
 #include "models/records.h"
+#include "paint_counter.h"
 #include "view/students/single_view.h"
 #include "view/students/students.h"
 
@@ -113,18 +114,7 @@ std::size_t programNamesDecoded(const boxstore::Box& participations, const boxst
     return names;
 }
 
-// Counts the paints of a widget, to make sure that a measured step did draw.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* w) : QObject(w) { w->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
+using bench::PaintCounter;
 
 // Runs the event loop until `counter`'s widget has painted: the frame the user waits for, with
 // the list's deferred layout (a zero timer) and the window's update request. False after 2 s.

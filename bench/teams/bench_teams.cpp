@@ -31,6 +31,7 @@
 #include "components/common/theme.h"
 #include "functions/scoring/ranked_index.h"
 #include "models/db.h"
+#include "paint_counter.h"
 #include "view/teams/teams.h"
 
 namespace {
@@ -38,18 +39,7 @@ namespace {
 using bench::Sample;
 using bench::Stopwatch;
 
-// Counts the paints of a widget, to wait for the frame a step ends with.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* w) : QObject(w) { w->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
+using bench::PaintCounter;
 
 void configurePoints() {
     std::vector<std::pair<boxstore::Key, boxstore::Value>> points;
