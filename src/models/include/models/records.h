@@ -83,15 +83,17 @@ public:
     QString name;
 };
 
-// Every record of a box that converts to Obj, in key order, read in place: only the fields the
-// kind reads are looked at. A record that does not convert is left out and noted once through
-// noteSkippedRecord().
-template <class Obj>
-std::vector<Obj> readRecords(const boxstore::Box& box) {
+namespace detail {
+// Every record of `box` for which `keep` (given the fields of Obj::fieldNames(), read in place)
+// is true, converted as Obj; a record that does not convert is left out and noted once. `expected`
+// is how many records the caller expects, reserved at once.
+template <class Obj, class Keep>
+std::vector<Obj> readRecordsIf(const boxstore::Box& box, std::size_t expected, Keep&& keep) {
     std::vector<Obj> out;
-    out.reserve(box.count());
+    out.reserve(expected);
     box.forEachTextFields(Obj::fieldNames(),
                           [&](const boxstore::Key& key, const boxstore::TextFields& fields) {
+                              if (!keep(fields)) return;
                               try {
                                   out.emplace_back(fields);
                               } catch (const RecordError&) {
@@ -99,6 +101,16 @@ std::vector<Obj> readRecords(const boxstore::Box& box) {
                               }
                           });
     return out;
+}
+}  // namespace detail
+
+// Every record of a box that converts to Obj, in key order, read in place: only the fields the
+// kind reads are looked at. A record that does not convert is left out and noted once through
+// noteSkippedRecord().
+template <class Obj>
+std::vector<Obj> readRecords(const boxstore::Box& box) {
+    return detail::readRecordsIf<Obj>(box, box.count(),
+                                      [](const boxstore::TextFields&) { return true; });
 }
 
 // The records of readRecords() whose field `field` (one of Obj::fieldNames()) is the text
@@ -109,17 +121,9 @@ std::vector<Obj> readRecordsWhere(const boxstore::Box& box, std::string_view fie
     const auto names = Obj::fieldNames();
     std::size_t at = 0;
     while (at < names.size() && names[at] != field) ++at;
-    std::vector<Obj> out;
-    if (at == names.size()) return out;
-    box.forEachTextFields(names, [&](const boxstore::Key& key, const boxstore::TextFields& fields) {
-        if (fields[at].asText() != value) return;
-        try {
-            out.emplace_back(fields);
-        } catch (const RecordError&) {
-            noteSkippedRecord(box.name(), key);
-        }
-    });
-    return out;
+    if (at == names.size()) return {};
+    return detail::readRecordsIf<Obj>(
+        box, 0, [&](const boxstore::TextFields& fields) { return fields[at].asText() == value; });
 }
 
 // The record under key as Obj, read in place; nothing when the key is absent or the record does
