@@ -37,7 +37,8 @@
 
 #include "boxstore/box.h"
 #include "boxstore/store.h"
-#include "crc32.h"  // the store's own checksum routine, for the second floor
+#include "crc32.h"         // the store's own checksum routine, for the second floor
+#include "large_memory.h"  // what the store holds outside malloc, for the memory figure
 
 namespace {
 
@@ -370,7 +371,8 @@ void BM_Box_CompactHalfDead(benchmark::State& state) {
 std::size_t heapInUse() {
 #ifdef __GLIBC__
     const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;  // small chunks plus chunks served by mmap
+    // small chunks, chunks served by mmap, and the store's own large blocks
+    return m.uordblks + m.hblkhd + boxstore::detail::largeBlockBytesInUse();
 #else
     return 0;
 #endif

@@ -321,4 +321,68 @@ TEST(BoxModel, RandomWritesMatchAModelAcrossReopens) {
     }
 }
 
+TEST(BoxModel, ThousandsOfKeysInEveryOrderSurviveGrowingShrinkingAndReopening) {
+    // Enough keys, in runs, that the index fills, splits, merges and reuses its blocks: each
+    // stage is compared with a model, and again after the box is read back from its file.
+    enum class Order { Ascending, Descending, Interleaved };
+    for (const Order order : {Order::Ascending, Order::Descending, Order::Interleaved}) {
+        SCOPED_TRACE(static_cast<int>(order));
+        constexpr int kCount = 3000;
+        std::vector<std::uint32_t> ids;
+        for (int i = 0; i < kCount; ++i) {
+            const int j = order == Order::Descending    ? kCount - 1 - i
+                          : order == Order::Interleaved ? (i % 2 ? kCount - 1 - i / 2 : i / 2)
+                                                        : i;
+            ids.push_back(static_cast<std::uint32_t>(j) * 3u);
+        }
+        std::map<std::uint32_t, std::int64_t> model;
+        const auto check = [&](const Box& box) {
+            ASSERT_EQ(box.count(), model.size());
+            std::vector<Key> want;
+            for (const auto& entry : model) want.push_back(Key(entry.first));
+            ASSERT_EQ(box.keys(), want);
+            for (const std::uint32_t id : {0u, 3u, 4497u, 4500u, 8997u, 9000u}) {
+                const auto got = box.get(Key(id));
+                ASSERT_EQ(got.has_value(), model.count(id) == 1) << id;
+                if (got) {
+                    EXPECT_EQ(got->asInt(), model[id]) << id;
+                }
+            }
+        };
+        TempDir dir;
+        {
+            Store store(dir.path());
+            Box& box = store.open("grow");
+            for (const std::uint32_t id : ids) {
+                box.put(Key(id), Value::integer(id));
+                model[id] = id;
+            }
+            check(box);
+            // Most keys go: blocks empty out and merge.
+            for (const std::uint32_t id : ids) {
+                if (id % 7 == 0) continue;
+                box.remove(Key(id));
+                model.erase(id);
+            }
+            check(box);
+            // Half come back, in between the survivors: freed blocks are taken again.
+            for (const std::uint32_t id : ids) {
+                if (id % 2 != 0) continue;
+                box.put(Key(id), Value::integer(-static_cast<std::int64_t>(id)));
+                model[id] = -static_cast<std::int64_t>(id);
+            }
+            check(box);
+        }
+        Store store(dir.path());
+        Box& box = store.open("grow");
+        check(box);
+        for (const std::uint32_t id : ids) {  // and once more over the index read from the file
+            if (id % 5 != 0) continue;
+            box.remove(Key(id));
+            model.erase(id);
+        }
+        check(box);
+    }
+}
+
 }  // namespace

@@ -2,46 +2,63 @@
 // A growable byte buffer whose growth leaves new space uninitialised: it holds whole data files,
 // where zero-filling before a read or a copy would cost a second pass over the bytes.
 //
-// It grows with realloc, not new-copy-delete: a buffer as large as a data file lives in pages of
-// its own, which the system can move to a larger place without copying them, so growing it does
-// not hold the old and the new buffer at once.
+// Small buffers grow with realloc. A buffer as large as a data file is a large block
+// (large_memory.h): filled in large pages where the system has them, grown by moving to a larger
+// block. It grows by a quarter at least, so such moves are rare.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
+
+#include "large_memory.h"
 
 namespace boxstore::detail {
 
 class Bytes {
 public:
     Bytes() = default;
-    Bytes(Bytes&& o) noexcept : data_(std::move(o.data_)), size_(o.size_), cap_(o.cap_) {
+    Bytes(Bytes&& o) noexcept : data_(o.data_), size_(o.size_), cap_(o.cap_) {
+        o.data_ = nullptr;
         o.size_ = o.cap_ = 0;
     }
     Bytes& operator=(Bytes&& o) noexcept {
-        data_ = std::move(o.data_);
-        size_ = o.size_;
-        cap_ = o.cap_;
-        o.size_ = o.cap_ = 0;
+        if (this != &o) {
+            freeBlock(data_, cap_);
+            data_ = o.data_;
+            size_ = o.size_;
+            cap_ = o.cap_;
+            o.data_ = nullptr;
+            o.size_ = o.cap_ = 0;
+        }
         return *this;
     }
+    Bytes(const Bytes&) = delete;
+    Bytes& operator=(const Bytes&) = delete;
+    ~Bytes() { freeBlock(data_, cap_); }
 
-    std::uint8_t* data() { return data_.get(); }
-    const std::uint8_t* data() const { return data_.get(); }
+    std::uint8_t* data() { return data_; }
+    const std::uint8_t* data() const { return data_; }
     std::size_t size() const { return size_; }
     std::size_t capacity() const { return cap_; }
     bool empty() const { return size_ == 0; }
 
     void reserve(std::size_t n) {
         if (n <= cap_) return;
-        void* grown = std::realloc(data_.get(), n);
-        if (!grown) throw std::bad_alloc();
-        (void)data_.release();  // realloc has taken it over (and freed it when it moved)
-        data_.reset(static_cast<std::uint8_t*>(grown));
-        cap_ = n;
+        if (!isLargeBlock(n)) {
+            // Both small: realloc may grow in place.
+            void* grown = std::realloc(data_, n);
+            if (!grown) throw std::bad_alloc();
+            data_ = static_cast<std::uint8_t*>(grown);
+            cap_ = n;
+            return;
+        }
+        auto* moved = static_cast<std::uint8_t*>(allocateBlock(n));
+        if (size_ != 0) std::memcpy(moved, data_, size_);
+        freeBlock(data_, cap_);
+        data_ = moved;
+        cap_ = blockSizeFor(n);
     }
     // Grows by a quarter at least, so that a buffer as large as a data file does not double.
     void ensureFree(std::size_t n) {
@@ -60,17 +77,18 @@ public:
     }
     void clear() { size_ = 0; }
     void release() {
-        data_.reset();
+        freeBlock(data_, cap_);
+        data_ = nullptr;
         size_ = cap_ = 0;
     }
     void append(const void* p, std::size_t n) {
         ensureFree(n);
-        if (n != 0) std::memcpy(data_.get() + size_, p, n);
+        if (n != 0) std::memcpy(data_ + size_, p, n);
         size_ += n;
     }
     void push(std::uint8_t b) {
         ensureFree(1);
-        data_.get()[size_++] = b;
+        data_[size_++] = b;
     }
     void putU32(std::uint32_t v) {
         std::uint8_t b[4] = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
@@ -86,17 +104,14 @@ public:
         append(b, 8);
     }
     void setU32(std::size_t at, std::uint32_t v) {
-        data_.get()[at] = static_cast<std::uint8_t>(v);
-        data_.get()[at + 1] = static_cast<std::uint8_t>(v >> 8);
-        data_.get()[at + 2] = static_cast<std::uint8_t>(v >> 16);
-        data_.get()[at + 3] = static_cast<std::uint8_t>(v >> 24);
+        data_[at] = static_cast<std::uint8_t>(v);
+        data_[at + 1] = static_cast<std::uint8_t>(v >> 8);
+        data_[at + 2] = static_cast<std::uint8_t>(v >> 16);
+        data_[at + 3] = static_cast<std::uint8_t>(v >> 24);
     }
 
 private:
-    struct Free {
-        void operator()(std::uint8_t* p) const { std::free(p); }
-    };
-    std::unique_ptr<std::uint8_t, Free> data_;
+    std::uint8_t* data_ = nullptr;
     std::size_t size_ = 0;
     std::size_t cap_ = 0;
 };

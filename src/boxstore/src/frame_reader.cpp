@@ -31,10 +31,15 @@ struct FrameLess {
     }
 };
 
+struct BlockFree {
+    std::size_t bytes;
+    void operator()(void* p) const { freeBlock(p, bytes); }
+};
+
 // A merge sort over the runs already in order. Files are mostly written in runs of ascending
 // keys (a download in id order is one run per number of digits), which this sorts in a few
 // passes; a file in random order costs about what any merge sort does.
-void sortByKey(std::vector<FrameRef>& v, const FrameLess& less) {
+void sortByKey(FrameRefs& v, const FrameLess& less) {
     std::vector<std::size_t> bounds{0};  // starts of the runs, then the end
     for (std::size_t i = 1; i < v.size(); ++i) {
         if (less(v[i], v[i - 1])) bounds.push_back(i);
@@ -42,9 +47,11 @@ void sortByKey(std::vector<FrameRef>& v, const FrameLess& less) {
     bounds.push_back(v.size());
     if (bounds.size() <= 2) return;
     // FrameRef is trivial: the buffer needs no initialising.
-    std::unique_ptr<FrameRef[]> buffer(new FrameRef[v.size()]);
+    const std::size_t bufferBytes = v.size() * sizeof(FrameRef);
+    const std::unique_ptr<void, BlockFree> buffer(allocateBlock(bufferBytes),
+                                                  BlockFree{bufferBytes});
     FrameRef* from = v.data();
-    FrameRef* to = buffer.get();
+    FrameRef* to = static_cast<FrameRef*>(buffer.get());
     while (bounds.size() > 2) {
         std::vector<std::size_t> merged{0};
         for (std::size_t r = 0; r + 1 < bounds.size(); r += 2) {
@@ -123,7 +130,7 @@ void FrameScanner::scan(std::size_t available, bool final) {
 Replay FrameScanner::finish(std::size_t size) {
     scan(size, true);
     Replay out;
-    std::vector<FrameRef>& frames = parsed_;
+    FrameRefs& frames = parsed_;
     out.frames = frames.size();
     out.validEnd = pos_;
     if (pos_ < size) out.damageAt = pos_;

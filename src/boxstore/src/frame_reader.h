@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "codec.h"
+#include "large_memory.h"
 
 namespace boxstore::detail {
 
@@ -32,8 +33,11 @@ struct FrameRef {
     std::size_t valueStart() const { return isInt ? 9 : 6 + std::size_t{textLength}; }
 };
 
+// A whole file's frames: 32 bytes each, megabytes for a large box.
+using FrameRefs = std::vector<FrameRef, LargeAllocator<FrameRef>>;
+
 struct Replay {
-    std::vector<FrameRef> live;  // the frames of the live entries, in key order
+    FrameRefs live;              // the frames of the live entries, in key order
     std::uint64_t frames = 0;    // valid frames read
     std::uint64_t deleted = 0;   // frames that no longer hold a live entry (the store's count)
     std::uint64_t validEnd = 0;  // end of the last valid frame
@@ -57,7 +61,7 @@ private:
     const std::uint8_t* data_;
     std::size_t pos_ = 0;
     bool stopped_ = false;
-    std::vector<FrameRef> parsed_;
+    FrameRefs parsed_;
 };
 
 // Decodes every frame of the file's bytes. Stops at the first bad frame (too short, torn, wrong

@@ -7,6 +7,10 @@
 // longer text keys are read from the entry's frame in the in-memory copy of the data file. Most
 // comparisons are then one integer comparison, an entry takes 40 bytes, and opening a box fills
 // the blocks straight from the sorted frames without building 100,000 strings.
+//
+// Blocks have a fixed capacity and are carved from chunks the index owns; opening a box takes
+// one chunk for all its blocks (a large block, see large_memory.h), rather than a heap
+// allocation per block in fresh pages. Freed blocks are reused; clear() returns the chunks.
 
 #include <cstdint>
 #include <cstring>
@@ -69,6 +73,11 @@ public:
 
     // `image` holds the frames the entries point at; it must outlive the index.
     explicit KeyIndex(const Bytes* image) : image_(image) {}
+    KeyIndex(KeyIndex&& o) noexcept;
+    KeyIndex& operator=(KeyIndex&& o) noexcept;
+    KeyIndex(const KeyIndex&) = delete;
+    KeyIndex& operator=(const KeyIndex&) = delete;
+    ~KeyIndex();
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
@@ -81,6 +90,8 @@ public:
     std::optional<Entry> erase(const Key& key);
     void clear();
 
+    // Makes room for `items` appended ones (filling from sorted frames) in one chunk.
+    void reserveForAppend(std::size_t items);
     // Appends an item whose key is greater than every key held (filling from sorted frames).
     void append(const Item& item);
 
@@ -89,15 +100,17 @@ public:
     // Visits every entry in key order with its key.
     template <typename F>
     void forEach(F&& visit) const {
-        for (const auto& block : blocks_) {
-            for (const Item& item : block) visit(keyOf(item), item.entry);
+        for (const Block* block : blocks_) {
+            for (std::uint32_t i = 0; i < block->count; ++i) {
+                visit(keyOf(block->items[i]), block->items[i].entry);
+            }
         }
     }
     // Visits every entry in key order, open to change (the key stays).
     template <typename F>
     void forEachEntry(F&& visit) {
-        for (auto& block : blocks_) {
-            for (Item& item : block) visit(item.entry);
+        for (Block* block : blocks_) {
+            for (std::uint32_t i = 0; i < block->count; ++i) visit(block->items[i].entry);
         }
     }
 
@@ -108,12 +121,20 @@ private:
         bool isInt;
         std::string_view text;
     };
-    using Block = std::vector<Item>;
     // Blocks are filled to kFill when built in order and split when they pass kMax; a block
     // that shrinks below kMin is merged into a neighbour when they fit together.
-    static constexpr std::size_t kFill = 64;
+    static constexpr std::size_t kFill = 96;
     static constexpr std::size_t kMax = 128;
     static constexpr std::size_t kMin = 16;
+    struct Block {
+        std::uint32_t count;
+        Item items[kMax + 1];  // one over kMax: an insert comes before its split
+        const Item& back() const { return items[count - 1]; }
+    };
+    struct Chunk {
+        void* memory;
+        std::size_t blocks;
+    };
 
     static Probe probeOf(const Key& key);
     std::string_view textOf(const Item& item) const;
@@ -124,10 +145,19 @@ private:
     // Position of the first item of the block not less than the probe.
     std::size_t lowerBound(const Block& block, const Probe& p) const;
     void mergeIfSmall(std::size_t b);
+    // An empty block: a freed one, or one from the last chunk, or from a new chunk of at least
+    // `atLeast` blocks.
+    Block* newBlock(std::size_t atLeast = 1);
+    void dropBlock(Block* block);
+    void addChunk(std::size_t blocks);
+    void releaseChunks();
 
     const Bytes* image_;
-    std::vector<Block> blocks_;
+    std::vector<Block*> blocks_;
     std::size_t size_ = 0;
+    std::vector<Chunk> chunks_;
+    std::size_t carved_ = 0;  // blocks taken from the last chunk so far
+    std::vector<Block*> free_;
 };
 
 }  // namespace boxstore::detail

@@ -60,6 +60,7 @@ void Box::Impl::readDataFile() {
     }
     diskSize = image.size();
 
+    index.reserveForAppend(replay.live.size());
     for (const detail::FrameRef& f : replay.live) {
         index.append(detail::KeyIndex::Item{f.prefix, f.head, Entry{f.offset, f.length},
                                             f.textLength, f.isInt});
