@@ -132,6 +132,14 @@ LargeSample::~LargeSample() {
         nullptr;
 }
 
+QString LargeSample::storeDir() const { return dir_.filePath(QStringLiteral("store")); }
+
+void LargeSample::closeStore() {
+    DB::program = DB::students = DB::programList = DB::campus = DB::rankPoint = DB::outbox =
+        DB::announcementLog = nullptr;
+    store_.reset();
+}
+
 void LargeSample::printCounts() const {
     std::printf("boxes: %zu programs, %zu students, %zu teams, %zu participations\n",
                 DB::program->count(), DB::students->count(), DB::campus->count(),

@@ -53,6 +53,11 @@ public:
     explicit LargeSample(const QString& serverPath = {});
     ~LargeSample();
     void printCounts() const;
+    // The folder of the box files.
+    QString storeDir() const;
+    // Closes the boxes (their locks go with them), so that another process can open the store;
+    // DB's handles are cleared.
+    void closeStore();
 
 private:
     QTemporaryDir dir_;
