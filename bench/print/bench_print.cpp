@@ -1,9 +1,11 @@
 // The documents as the preview builds them on every change of format: a participant list of 60
 // rows (four pages on A4), the result of a program with 60 participants of whom 10 are ranked,
 // the team points of 60 teams, and the list printed at 1200 dpi. Names mix Latin, Malayalam and
-// Arabic as the sample fest does. Counters: the PDF's size in bytes; "ratio" compares a
-// three-page list with a one-page one (the header image is stored once, so more pages cost
-// little more than their text); "peak_rss_rise_kb" how far printing raised the peak memory.
+// Arabic as the sample fest does. The participation box holds a fest's 100,000 participations
+// of 1,000 programs, so that finding one program's participants is timed at that scale. Counters:
+// the PDF's size in bytes; "ratio" compares a three-page list with a one-page one (the header image
+// is stored once, so more pages cost little more than their text); "peak_rss_rise_kb" how far
+// printing raised the peak memory.
 
 #include <benchmark/benchmark.h>
 #include <boxstore/store.h>
@@ -14,6 +16,8 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "functions/print/documents.h"
 #include "models/db.h"
@@ -76,6 +80,23 @@ struct Fest {
                                              {"grade", "aplus"}}));
             }
         }
+        // The rest of the fest: 997 other programs of 100 participants each (a few of them
+        // unranked), whose records the documents above must pass over.
+        std::vector<std::pair<boxstore::Key, boxstore::Value>> others;
+        others.reserve(99700);
+        for (int p = 0; p < 997; ++p) {
+            const std::string program = "q" + std::to_string(p);
+            for (int i = 0; i < 100; ++i) {
+                const std::string s = "p60s" + std::to_string(i % 60);
+                others.emplace_back(program + "-" + std::to_string(i),
+                                    record({{"id", program + "-" + std::to_string(i)},
+                                            {"programid", program},
+                                            {"studentid", s},
+                                            {"rank", i < 3 ? std::to_string(i + 1) : "0"},
+                                            {"grade", "a"}}));
+            }
+        }
+        DB::programList->putAll(std::move(others));
         DB::rankPoint->put("1-aplus-ind", boxstore::Value("10"));
     }
 };

@@ -32,34 +32,36 @@ Document generateParticipantPrint(const PageFormat& format, const ProgramObj& pr
 
     QString error;
     const boxstore::Box& students = *DB::students;
-    DB::programList->forEach([&](const boxstore::Key& key, const boxstore::Value& participation) {
-        if (!error.isEmpty() || print::textField(participation, "programid") != program.id) return;
-        const QString participationId = print::keyText(key);
-        const auto studentId = print::textField(participation, "studentid");
-        if (!studentId) {
-            error =
-                QStringLiteral("Participation %1 has no \"studentid\" text").arg(participationId);
-            return;
-        }
-        const auto student = students.get(boxstore::Key(studentId->toStdString()));
-        if (!student) {
-            error = QStringLiteral("Student %1 of participation %2 is not in the student box")
-                        .arg(*studentId, participationId);
-            return;
-        }
-        QStringList row;
-        for (const char* field : {"name", "team", "morvaneId"}) {
-            const auto text = print::textField(*student, field);
-            if (!text) {
-                error = QStringLiteral("Student %1 of participation %2 has no \"%3\" text")
-                            .arg(*studentId, participationId, QString::fromLatin1(field));
+    print::forEachParticipationOf(
+        *DB::programList, {program.id.toStdString()},
+        [&](const std::string&, const boxstore::Key& key, const boxstore::Value& participation) {
+            if (!error.isEmpty()) return;
+            const QString participationId = print::keyText(key);
+            const auto studentId = print::textField(participation, "studentid");
+            if (!studentId) {
+                error = QStringLiteral("Participation %1 has no \"studentid\" text")
+                            .arg(participationId);
                 return;
             }
-            row << *text;
-        }
-        row << QString() << QString();
-        document.rows.push_back(std::move(row));
-    });
+            const auto student = students.get(boxstore::Key(studentId->toStdString()));
+            if (!student) {
+                error = QStringLiteral("Student %1 of participation %2 is not in the student box")
+                            .arg(*studentId, participationId);
+                return;
+            }
+            QStringList row;
+            for (const char* field : {"name", "team", "morvaneId"}) {
+                const auto text = print::textField(*student, field);
+                if (!text) {
+                    error = QStringLiteral("Student %1 of participation %2 has no \"%3\" text")
+                                .arg(*studentId, participationId, QString::fromLatin1(field));
+                    return;
+                }
+                row << *text;
+            }
+            row << QString() << QString();
+            document.rows.push_back(std::move(row));
+        });
     if (!error.isEmpty()) return {{}, error};
 
     document.runs = participantRuns(static_cast<int>(document.rows.size()));

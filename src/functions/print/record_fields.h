@@ -2,10 +2,17 @@
 // Reading the text fields of raw record maps for the documents, which fail on a missing field
 // where the model classes would take a default.
 
+#include <boxstore/box.h>
 #include <boxstore/value.h>
 
 #include <QString>
+#include <functional>
 #include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace print {
 
@@ -16,6 +23,28 @@ inline std::optional<QString> textField(const boxstore::Value& record, const cha
     const boxstore::Value* value = record.find(name);
     if (!value || !value->isText()) return std::nullopt;
     return QString::fromStdString(value->asText());
+}
+
+// Visits, in box order, each participation whose "programid" text is one of `programIds` (UTF-8),
+// decoded, with the id it matched. The others are read in place, only their "programid": a
+// document of one program does not decode the whole participation box.
+inline void forEachParticipationOf(
+    const boxstore::Box& participations, const std::set<std::string, std::less<>>& programIds,
+    const std::function<void(const std::string& programId, const boxstore::Key& key,
+                             const boxstore::Value& participation)>& visit) {
+    static constexpr std::string_view kProgramId[] = {"programid"};
+    std::vector<std::pair<boxstore::Key, const std::string*>> matches;
+    participations.forEachTextFields(
+        kProgramId, [&](const boxstore::Key& key, const boxstore::TextFields& fields) {
+            const auto id = fields[0].asText();
+            if (!id) return;
+            const auto found = programIds.find(*id);
+            if (found != programIds.end()) matches.emplace_back(key, &*found);
+        });
+    for (const auto& [key, programId] : matches) {
+        if (const auto participation = participations.get(key))
+            visit(*programId, key, *participation);
+    }
 }
 
 }  // namespace print

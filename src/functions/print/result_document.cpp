@@ -148,10 +148,11 @@ ResultRows rowsOfProgram(const ProgramObj& program) {
     // The point table is read once for the whole document.
     const PointTable points = PointTable::read(*DB::rankPoint);
     ResultRowsBuilder builder(program, points);
-    DB::programList->forEach([&](const boxstore::Key& key, const boxstore::Value& participation) {
-        if (print::textField(participation, "programid") == program.id)
+    print::forEachParticipationOf(
+        *DB::programList, {program.id.toStdString()},
+        [&](const std::string&, const boxstore::Key& key, const boxstore::Value& participation) {
             builder.add(key, participation);
-    });
+        });
     return builder.finish();
 }
 
@@ -172,15 +173,18 @@ std::map<QString, ResultRows> resultRowsOf(const std::vector<ProgramObj>& progra
         return out;
     }
     const PointTable points = PointTable::read(*DB::rankPoint);
-    std::map<QString, ResultRowsBuilder> builders;
-    for (const ProgramObj& program : programs) builders.try_emplace(program.id, program, points);
-    DB::programList->forEach([&](const boxstore::Key& key, const boxstore::Value& participation) {
-        const auto programId = print::textField(participation, "programid");
-        if (!programId) return;
-        const auto builder = builders.find(*programId);
-        if (builder != builders.end()) builder->second.add(key, participation);
-    });
-    for (auto& [id, builder] : builders) out[id] = builder.finish();
+    std::map<std::string, ResultRowsBuilder, std::less<>> builders;
+    std::set<std::string, std::less<>> ids;
+    for (const ProgramObj& program : programs) {
+        builders.try_emplace(program.id.toStdString(), program, points);
+        ids.insert(program.id.toStdString());
+    }
+    print::forEachParticipationOf(*DB::programList, ids,
+                                  [&](const std::string& programId, const boxstore::Key& key,
+                                      const boxstore::Value& participation) {
+                                      builders.find(programId)->second.add(key, participation);
+                                  });
+    for (auto& [id, builder] : builders) out[QString::fromStdString(id)] = builder.finish();
     return out;
 }
 
