@@ -21,6 +21,7 @@ namespace {
 Navigator* gInstance = nullptr;
 constexpr char kKindProperty[] = "zelvariPageKind";
 constexpr int kFadeMs = 300;
+constexpr int kCardElevation = 24;
 
 }  // namespace
 
@@ -45,7 +46,7 @@ DialogOverlay::DialogOverlay(QWidget* content, QWidget* host)
     auto* cardLayout = new QVBoxLayout(card_);
     cardLayout->setContentsMargins(0, 0, 0, 0);
     cardLayout->addWidget(content_);
-    addShadow(card_, 24);
+    card_->installEventFilter(this);  // its shadow, painted here, follows its geometry
 
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(40, 24, 40, 24);
@@ -64,6 +65,16 @@ void DialogOverlay::dismiss() {
 void DialogOverlay::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), QColor(0, 0, 0, 138));
+    // The card's shadow, painted here under it rather than by a graphics effect on the card,
+    // which would render the card offscreen and blur it again on every paint inside it.
+    paintShadowOf(p, card_, kCardElevation);
+}
+
+bool DialogOverlay::eventFilter(QObject* watched, QEvent* event) {
+    // Qt repaints what a moved or resized card covered and covers, not its shadow beyond it.
+    if (watched == card_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        update();
+    return QWidget::eventFilter(watched, event);
 }
 
 void DialogOverlay::mousePressEvent(QMouseEvent* event) {
