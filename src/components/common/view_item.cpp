@@ -77,6 +77,16 @@ ViewItem::ViewItem(QWidget* body, const QString& title, QWidget* parent)
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setFocusPolicy(Qt::NoFocus);
     if (body_) {
+        // Made in its dialog, the body is laid out at once at the width it will have: the
+        // scroll area otherwise sizes it first to its preferred size and then to the width of a
+        // scroll area not yet placed (and narrowed by a scroll bar), laying out every wrapped
+        // text at widths never shown. As tall as the overlay, it needs no scroll bar unless the
+        // dialog will.
+        if (const QWidget* ref = reference()) {
+            const int inner = std::max(0, widthIn(ref) - 2 * kMargin);
+            scroll_->resize(inner, ref->height());
+            body_->resize(inner, body_->height());
+        }
         scroll_->setWidget(body_);
         body_->setAutoFillBackground(false);  // setWidget() turns it on: keep the card's white
         body_->installEventFilter(this);
@@ -96,6 +106,13 @@ QWidget* ViewItem::reference() const {
     return nullptr;
 }
 
+int ViewItem::widthIn(const QWidget* ref) {
+    // The room the overlay leaves around its card.
+    const QMargins around = ref->layout() ? ref->layout()->contentsMargins() : QMargins();
+    const int maxWidth = std::max(0, ref->width() - around.left() - around.right());
+    return std::min(maxWidth, int(std::lround(ref->width() * kWidthShare)));
+}
+
 void ViewItem::fit() {
     QWidget* ref = reference();
     if (!ref) return;
@@ -104,11 +121,9 @@ void ViewItem::fit() {
         watched_ = ref;
         ref->installEventFilter(this);
     }
-    // The room the overlay leaves around its card.
     const QMargins around = ref->layout() ? ref->layout()->contentsMargins() : QMargins();
-    const int maxWidth = std::max(0, ref->width() - around.left() - around.right());
     const int maxHeight = std::max(0, ref->height() - around.top() - around.bottom());
-    const int width = std::min(maxWidth, int(std::lround(ref->width() * kWidthShare)));
+    const int width = widthIn(ref);
 
     const int inner = std::max(0, width - 2 * kMargin);
     const int headerHeight = header_->hasHeightForWidth() ? header_->heightForWidth(inner)
@@ -141,5 +156,6 @@ DialogOverlay* viewItem(QWidget* body, const QString& title) {
         return nullptr;
     }
     // The navigator keeps the keyboard in the dialog and gives it back to the opener on closing.
-    return nav->showDialog(new ViewItem(body, title));
+    // The dialog is made in its card, so that it is styled once.
+    return nav->buildDialog([&](QWidget* card) { return new ViewItem(body, title, card); });
 }

@@ -27,6 +27,8 @@ protected:
 private:
     // The overlay whose size the dialog follows; null outside a dialog.
     QWidget* reference() const;
+    // The dialog's width in the overlay `ref`.
+    static int widthIn(const QWidget* ref);
     // Sizes the dialog to 60 % of the overlay's width and its content's height, capped by the
     // overlay's height.
     void fit();
