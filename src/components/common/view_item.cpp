@@ -85,6 +85,8 @@ ViewItem::ViewItem(QWidget* body, const QString& title, QWidget* parent)
         if (const QWidget* ref = reference()) {
             const int inner = std::max(0, widthIn(ref) - 2 * kMargin);
             scroll_->resize(inner, ref->height());
+            // Hidden, the scroll area places its viewport only once shown: size it too.
+            scroll_->viewport()->resize(scroll_->size());
             body_->resize(inner, body_->height());
         }
         scroll_->setWidget(body_);
@@ -98,6 +100,9 @@ ViewItem::ViewItem(QWidget* body, const QString& title, QWidget* parent)
     column->addWidget(header);
     column->addWidget(scroll_, 1);
     header_ = header;
+    // Made in its dialog, it takes its size now: laid out at a size not its own when it is
+    // shown, the scroll area would show a scroll bar and lay out the body again without it.
+    if (reference()) fit();
 }
 
 QWidget* ViewItem::reference() const {
