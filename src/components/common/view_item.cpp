@@ -140,15 +140,24 @@ void ViewItem::fit() {
     }
     const int natural = 2 * kMargin + headerHeight + (body_ ? kSpacing + bodyHeight : 0);
     setFixedSize(width, std::min(natural, maxHeight));
+    fittedTo_ = ref->size();
+}
+
+bool ViewItem::fitted() const {
+    const QWidget* ref = reference();
+    return ref && ref == watched_ && ref->size() == fittedTo_;
 }
 
 void ViewItem::showEvent(QShowEvent* event) {
-    fit();
+    // Made in its dialog, it has fitted itself already, and its body asks again whenever its
+    // content changes.
+    if (!fitted()) fit();
     QWidget::showEvent(event);
 }
 
 bool ViewItem::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == watched_ && event->type() == QEvent::Resize) ||
+    // The overlay's resize that is only delivered when it is shown changes nothing.
+    if ((watched == watched_ && event->type() == QEvent::Resize && !fitted()) ||
         (watched == body_ && event->type() == QEvent::LayoutRequest))
         fit();
     return QWidget::eventFilter(watched, event);
