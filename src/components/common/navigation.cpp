@@ -21,6 +21,7 @@ namespace {
 Navigator* gInstance = nullptr;
 constexpr char kKindProperty[] = "zelvariPageKind";
 constexpr int kFadeMs = 300;
+constexpr int kCardElevation = 24;
 
 }  // namespace
 
@@ -36,20 +37,22 @@ PageKind pageKindForMenuKey(const QString& key) {
 
 // ---- DialogOverlay ----
 
-DialogOverlay::DialogOverlay(QWidget* content, QWidget* host)
-    : QWidget(host), content_(content), card_(new QWidget(this)) {
+DialogOverlay::DialogOverlay(const ContentMaker& makeContent, QWidget* host)
+    : QWidget(host), card_(new QWidget(this)) {
     setObjectName(QStringLiteral("dialogScrim"));
     setFocusPolicy(Qt::StrongFocus);
     card_->setObjectName(QStringLiteral("dialogCard"));
     card_->setAttribute(Qt::WA_StyledBackground);
+    card_->installEventFilter(this);  // its shadow, painted here, follows its geometry
     auto* cardLayout = new QVBoxLayout(card_);
     cardLayout->setContentsMargins(0, 0, 0, 0);
-    cardLayout->addWidget(content_);
-    addShadow(card_, 24);
-
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(40, 24, 40, 24);
     layout->addWidget(card_, 0, 0, Qt::AlignCenter);
+    // Over the whole host already, so that the content can take its size while it is made.
+    setGeometry(host->rect());
+    content_ = makeContent(card_);
+    cardLayout->addWidget(content_);
 }
 
 void DialogOverlay::dismiss() {
@@ -64,6 +67,16 @@ void DialogOverlay::dismiss() {
 void DialogOverlay::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), QColor(0, 0, 0, 138));
+    // The card's shadow, painted here under it rather than by a graphics effect on the card,
+    // which would render the card offscreen and blur it again on every paint inside it.
+    paintShadowOf(p, card_, kCardElevation);
+}
+
+bool DialogOverlay::eventFilter(QObject* watched, QEvent* event) {
+    // Qt repaints what a moved or resized card covered and covers, not its shadow beyond it.
+    if (watched == card_ && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        update();
+    return QWidget::eventFilter(watched, event);
 }
 
 void DialogOverlay::mousePressEvent(QMouseEvent* event) {
@@ -216,7 +229,11 @@ bool Navigator::openMenuKey(const QString& key) {
 void Navigator::restart() { showOnly(createPage(PageKind::Index)); }
 
 DialogOverlay* Navigator::showDialog(QWidget* content) {
-    auto* overlay = new DialogOverlay(content, host_);
+    return buildDialog([content](QWidget*) { return content; });
+}
+
+DialogOverlay* Navigator::buildDialog(const DialogOverlay::ContentMaker& makeContent) {
+    auto* overlay = new DialogOverlay(makeContent, host_);
     overlay->navigator_ = this;
     overlay->opener_ = host_->window()->focusWidget();
     if (overlay->opener_) overlay->openerName_ = overlay->opener_->objectName();

@@ -77,6 +77,18 @@ ViewItem::ViewItem(QWidget* body, const QString& title, QWidget* parent)
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setFocusPolicy(Qt::NoFocus);
     if (body_) {
+        // Made in its dialog, the body is laid out at once at the width it will have: the
+        // scroll area otherwise sizes it first to its preferred size and then to the width of a
+        // scroll area not yet placed (and narrowed by a scroll bar), laying out every wrapped
+        // text at widths never shown. As tall as the overlay, it needs no scroll bar unless the
+        // dialog will.
+        if (const QWidget* ref = reference()) {
+            const int inner = std::max(0, widthIn(ref) - 2 * kMargin);
+            scroll_->resize(inner, ref->height());
+            // Hidden, the scroll area places its viewport only once shown: size it too.
+            scroll_->viewport()->resize(scroll_->size());
+            body_->resize(inner, body_->height());
+        }
         scroll_->setWidget(body_);
         body_->setAutoFillBackground(false);  // setWidget() turns it on: keep the card's white
         body_->installEventFilter(this);
@@ -88,12 +100,22 @@ ViewItem::ViewItem(QWidget* body, const QString& title, QWidget* parent)
     column->addWidget(header);
     column->addWidget(scroll_, 1);
     header_ = header;
+    // Made in its dialog, it takes its size now: laid out at a size not its own when it is
+    // shown, the scroll area would show a scroll bar and lay out the body again without it.
+    if (reference()) fit();
 }
 
 QWidget* ViewItem::reference() const {
     for (QWidget* w = parentWidget(); w; w = w->parentWidget())
         if (qobject_cast<DialogOverlay*>(w)) return w;
     return nullptr;
+}
+
+int ViewItem::widthIn(const QWidget* ref) {
+    // The room the overlay leaves around its card.
+    const QMargins around = ref->layout() ? ref->layout()->contentsMargins() : QMargins();
+    const int maxWidth = std::max(0, ref->width() - around.left() - around.right());
+    return std::min(maxWidth, int(std::lround(ref->width() * kWidthShare)));
 }
 
 void ViewItem::fit() {
@@ -104,11 +126,9 @@ void ViewItem::fit() {
         watched_ = ref;
         ref->installEventFilter(this);
     }
-    // The room the overlay leaves around its card.
     const QMargins around = ref->layout() ? ref->layout()->contentsMargins() : QMargins();
-    const int maxWidth = std::max(0, ref->width() - around.left() - around.right());
     const int maxHeight = std::max(0, ref->height() - around.top() - around.bottom());
-    const int width = std::min(maxWidth, int(std::lround(ref->width() * kWidthShare)));
+    const int width = widthIn(ref);
 
     const int inner = std::max(0, width - 2 * kMargin);
     const int headerHeight = header_->hasHeightForWidth() ? header_->heightForWidth(inner)
@@ -120,15 +140,24 @@ void ViewItem::fit() {
     }
     const int natural = 2 * kMargin + headerHeight + (body_ ? kSpacing + bodyHeight : 0);
     setFixedSize(width, std::min(natural, maxHeight));
+    fittedTo_ = ref->size();
+}
+
+bool ViewItem::fitted() const {
+    const QWidget* ref = reference();
+    return ref && ref == watched_ && ref->size() == fittedTo_;
 }
 
 void ViewItem::showEvent(QShowEvent* event) {
-    fit();
+    // Made in its dialog, it has fitted itself already, and its body asks again whenever its
+    // content changes.
+    if (!fitted()) fit();
     QWidget::showEvent(event);
 }
 
 bool ViewItem::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == watched_ && event->type() == QEvent::Resize) ||
+    // The overlay's resize that is only delivered when it is shown changes nothing.
+    if ((watched == watched_ && event->type() == QEvent::Resize && !fitted()) ||
         (watched == body_ && event->type() == QEvent::LayoutRequest))
         fit();
     return QWidget::eventFilter(watched, event);
@@ -141,5 +170,6 @@ DialogOverlay* viewItem(QWidget* body, const QString& title) {
         return nullptr;
     }
     // The navigator keeps the keyboard in the dialog and gives it back to the opener on closing.
-    return nav->showDialog(new ViewItem(body, title));
+    // The dialog is made in its card, so that it is styled once.
+    return nav->buildDialog([&](QWidget* card) { return new ViewItem(body, title, card); });
 }

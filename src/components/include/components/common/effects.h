@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QPainter;
 class QVariantAnimation;
 
 // A transparent layer over `target` that draws the ink ripple spreading from each press. It
@@ -39,3 +40,12 @@ private:
 // A soft shadow under `widget` for a material elevation in dp (2 for buttons, 6 for message bars,
 // 24 for dialogs). Replaces any graphics effect the widget had.
 void addShadow(QWidget* widget, int elevation);
+
+// Paints, with `painter` on the parent of `caster`, the shadow addShadow(caster, elevation) would
+// give it, so that the parent draws it under the child instead of a graphics effect rendering
+// the child offscreen and blurring it on every paint (a dialog card: its first paint, and each
+// hover or focus change inside it). The shadow is Qt's own, cast by a stand-in of the child's
+// shape (its object name, style sheet and styled background); it is kept for the next paints and
+// the next widgets of the same shape, and a long side takes the middle of a shorter one's shadow
+// stretched, since beyond the corners the shadow along a side no longer changes.
+void paintShadowOf(QPainter& painter, const QWidget* caster, int elevation);

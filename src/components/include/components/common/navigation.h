@@ -56,7 +56,9 @@ PageKind pageKindForMenuKey(const QString& key);
 class DialogOverlay : public QWidget {
     Q_OBJECT
 public:
-    DialogOverlay(QWidget* content, QWidget* host);
+    // Makes the content, with the card as its parent, through `makeContent(card)`.
+    using ContentMaker = std::function<QWidget*(QWidget* card)>;
+    DialogOverlay(const ContentMaker& makeContent, QWidget* host);
     QWidget* content() const { return content_; }
     QWidget* card() const { return card_; }
     void dismiss();
@@ -77,6 +79,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
@@ -86,7 +89,7 @@ private:
     // Whether `w` can take the focus from the keyboard inside this dialog.
     bool isTabStop(const QWidget* w) const;
 
-    QWidget* content_;
+    QWidget* content_ = nullptr;
     QWidget* card_;
     QPointer<Navigator> navigator_;
     QPointer<QWidget> opener_;
@@ -136,6 +139,9 @@ public:
     // outside it that takes the focus hands it back. When it closes, the focus returns to the
     // control that opened it, or else into the dialog below.
     DialogOverlay* showDialog(QWidget* content);
+    // The same with the content made in the card by `makeContent(card)`: a content built in its
+    // place is styled once, where one built apart is styled again, all of it, when it moves in.
+    DialogOverlay* buildDialog(const DialogOverlay::ContentMaker& makeContent);
     QList<DialogOverlay*> openDialogs() const;
     // The open dialog on top, null when none is open.
     DialogOverlay* topDialog() const;

@@ -27,15 +27,20 @@ protected:
 private:
     // The overlay whose size the dialog follows; null outside a dialog.
     QWidget* reference() const;
+    // The dialog's width in the overlay `ref`.
+    static int widthIn(const QWidget* ref);
     // Sizes the dialog to 60 % of the overlay's width and its content's height, capped by the
     // overlay's height.
     void fit();
+    // It has fitted itself to its overlay at the overlay's present size.
+    bool fitted() const;
 
     QWidget* body_;
     QString title_;
     QWidget* header_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QPointer<QWidget> watched_;
+    QSize fittedTo_;  // the overlay's size at the last fit()
 };
 
 // Opens a ViewItem with `body` and `title` over the current page (and over any dialog already
