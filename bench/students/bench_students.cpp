@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QLabel>
 #include <QListView>
 #include <QTest>
 #include <algorithm>
@@ -210,7 +211,7 @@ int main(int argc, char** argv) {
         DialogOverlay* overlay = viewItem(new SingleStudentView(student), student.name);
         drew = drawn(painted) && drew;  // the page under the scrim is drawn with the dialog
         view.push_back(t.elapsed());
-        programsShown = std::size_t(overlay->findChildren<QWidget*>("studentProgram").size());
+        programsShown = std::size_t(overlay->findChildren<QLabel*>("studentProgramName").size());
         overlay->dismiss();
         settle();
     }

@@ -21,6 +21,11 @@ const QColor kDisabledText(0, 0, 0, 97);
 
 QLabel* text(const QString& text, const TextStyle& style) {
     auto* label = new QLabel(text);
+    applyTextStyle(label, style);
+    return label;
+}
+
+void applyTextStyle(QLabel* label, const TextStyle& style) {
     QFont f = label->font();
     f.setItalic(style.italic);
     if (style.size) f.setPixelSize(qRound(*style.size));
@@ -29,7 +34,6 @@ QLabel* text(const QString& text, const TextStyle& style) {
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, style.color);
     label->setPalette(p);
-    return label;
 }
 
 QWidget* br(int height) {

@@ -41,6 +41,13 @@ QScrollArea > QWidget#qt_scrollarea_viewport { background: transparent; }
 
 #dialogScrim { background-color: rgba(0, 0, 0, 138); }
 #dialogCard { background-color: white; border-radius: 4px; }
+QPushButton#viewItemClose {
+    color: #C62828; background: #FFEBEE; border: 2px solid transparent; border-radius: 4px;
+    padding: 6px 14px; font-weight: 600; outline: none;
+}
+QPushButton#viewItemClose:hover { background: #FFCDD2; }
+QPushButton#viewItemClose:pressed { background: #EF9A9A; }
+QPushButton#viewItemClose:focus { border-color: #C62828; }
 
 OutlinedField QLineEdit, OutlinedField QComboBox {
     border: none; background: transparent; padding: 0; selection-background-color: #62948B;

@@ -17,18 +17,6 @@ constexpr int kMargin = 20;          // inner margin on every side
 constexpr int kSpacing = 12;         // between the title line and the body
 constexpr double kWidthShare = 0.6;  // of the window's width
 constexpr int kTitleSize = 22;
-
-// The dark red "Close" on light red, with a visible ring when it has the keyboard focus.
-const char kCloseStyle[] = R"(
-QPushButton {
-    color: #C62828; background: #FFEBEE; border: 2px solid transparent; border-radius: 4px;
-    padding: 6px 14px; font-weight: 600; outline: none;
-}
-QPushButton:hover { background: #FFCDD2; }
-QPushButton:pressed { background: #EF9A9A; }
-QPushButton:focus { border-color: #C62828; }
-)";
-
 }  // namespace
 
 ViewItem::ViewItem(QWidget* body, const QString& title, QWidget* parent)
@@ -62,7 +50,9 @@ ViewItem::ViewItem(QWidget* body, const QString& title, QWidget* parent)
 
     auto* close = new QPushButton(QStringLiteral("Close"), header);
     close->setObjectName(QStringLiteral("viewItemClose"));
-    close->setStyleSheet(QString::fromLatin1(kCloseStyle));
+    // Its dark red on light red, with a ring when it has the keyboard focus, is in the
+    // application's stylesheet (#viewItemClose): a stylesheet of its own would be parsed again
+    // for every dialog opened.
     close->setCursor(Qt::PointingHandCursor);
     close->setAccessibleName(QStringLiteral("Close"));
     close->setAutoDefault(false);

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 #include <string>
 
@@ -19,25 +20,33 @@ constexpr int kProgramIconSize = 18;
 // lists, so that each stays beside its icon or label.
 constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter;
 
-// One program of the student: a small program icon in the primary colour and the name.
-QWidget* programLine(const QString& name) {
-    auto* line = new QWidget;
-    line->setObjectName(QStringLiteral("studentProgram"));
-    auto* row = new QHBoxLayout(line);
-    row->setContentsMargins(0, 4, 0, 4);
-    row->setSpacing(10);
-    auto* icon = new QLabel;
-    icon->setPixmap(iconPixmap(QStringLiteral("event_note"), theme::primary, kProgramIconSize));
-    icon->setFixedSize(kProgramIconSize, kProgramIconSize);
-    row->addWidget(icon, 0, Qt::AlignTop);
-    auto* label = text(name);
-    label->setObjectName(QStringLiteral("studentProgramName"));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setAlignment(kLeft);
-    row->addWidget(label, 1);
-    return line;
-}
+// One program of the student: a small program icon in the primary colour and the name, wrapped
+// beside it. One label that paints its icon in its left margin rather than a row of two labels:
+// a student's view holds a line per program, and each widget less is less to style and lay out
+// when the dialog opens.
+class ProgramLine : public QLabel {
+public:
+    explicit ProgramLine(const QString& name) : QLabel(name) {
+        applyTextStyle(this);
+        setObjectName(QStringLiteral("studentProgramName"));
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+        setAlignment(kLeft);
+        setContentsMargins(kProgramIconSize + kIconGap, kLineMargin, 0, kLineMargin);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QLabel::paintEvent(event);
+        QPainter painter(this);
+        painter.drawPixmap(QPoint(0, kLineMargin), iconPixmap(QStringLiteral("event_note"),
+                                                              theme::primary, kProgramIconSize));
+    }
+
+private:
+    static constexpr int kIconGap = 10;
+    static constexpr int kLineMargin = 4;
+};
 
 }  // namespace
 
@@ -122,6 +131,6 @@ void SingleStudentView::build() {
         none->setObjectName(QStringLiteral("noPrograms"));
         column->addWidget(none);
     }
-    for (const QString& name : names) column->addWidget(programLine(name));
+    for (const QString& name : names) column->addWidget(new ProgramLine(name));
     column->addStretch(1);
 }

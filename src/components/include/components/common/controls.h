@@ -19,6 +19,8 @@ struct TextStyle {
 
 // A label showing `text` in `style`, e.g. text("Participants", {.size = 18}).
 QLabel* text(const QString& text, const TextStyle& style = {});
+// Gives `label` the font and colour of `style`, as text() does (for labels of other classes).
+void applyTextStyle(QLabel* label, const TextStyle& style = {});
 
 // An empty box `height` pixels tall (vertical gap) or `width` pixels wide (horizontal gap).
 QWidget* br(int height);
