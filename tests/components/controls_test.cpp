@@ -42,6 +42,37 @@ TEST(Text, HasExactlyTheGivenStyle) {
     EXPECT_EQ(styled->font().family(), theme::kFontFamily);
 }
 
+TEST(WrappedLabel, AnswersAsAWrappedQLabelAfterEveryChangeOfWhatItsHeightDependsOn) {
+    // Heights are remembered per width: each change below must be seen, and each answer must be
+    // the one a plain wrapped QLabel in the same state gives.
+    WrappedLabel wrapped(QStringLiteral("Poem Recitation ശ്രീലക്ഷ്മി മേനോൻ فاطمة عبد الرحمن"));
+    QLabel plain(wrapped.text());
+    plain.setWordWrap(true);
+    plain.setTextFormat(Qt::PlainText);
+    const auto sameAtEveryWidth = [&](const char* step) {
+        for (int width : {40, 90, 160, 400, 90, 40}) {
+            SCOPED_TRACE(std::string(step) + " at " + std::to_string(width));
+            EXPECT_EQ(wrapped.heightForWidth(width), plain.heightForWidth(width));
+        }
+    };
+    sameAtEveryWidth("first");
+    EXPECT_GT(wrapped.heightForWidth(40), wrapped.heightForWidth(400));  // it does wrap
+
+    for (QLabel* l : {static_cast<QLabel*>(&wrapped), &plain})
+        l->setText(QStringLiteral("A much longer text that wraps onto more lines than before"));
+    sameAtEveryWidth("new text");
+
+    QFont big = wrapped.font();
+    big.setPixelSize(30);
+    wrapped.setFont(big);
+    plain.setFont(big);
+    sameAtEveryWidth("larger font");
+
+    wrapped.setContentsMargins(28, 4, 0, 4);
+    plain.setContentsMargins(28, 4, 0, 4);
+    sameAtEveryWidth("margins");
+}
+
 TEST(Gaps, TakeTheirSizeInALayout) {
     QWidget column;
     auto* layout = new QVBoxLayout(&column);

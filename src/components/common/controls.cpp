@@ -36,6 +36,35 @@ void applyTextStyle(QLabel* label, const TextStyle& style) {
     label->setPalette(p);
 }
 
+WrappedLabel::WrappedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+}
+
+int WrappedLabel::heightForWidth(int width) const {
+    const QString now = text();
+    for (const Height& h : heights_)
+        if (h.width == width && h.text == now) return h.height;
+    Height& slot = heights_[next_];
+    next_ = (next_ + 1) % int(std::size(heights_));
+    slot = Height{width, QLabel::heightForWidth(width), now};
+    return slot.height;
+}
+
+void WrappedLabel::changeEvent(QEvent* event) {
+    // What the text's height depends on besides the text and the width.
+    switch (event->type()) {
+        case QEvent::FontChange:
+        case QEvent::StyleChange:
+        case QEvent::ContentsRectChange:
+            for (Height& h : heights_) h = Height{};
+            break;
+        default:
+            break;
+    }
+    QLabel::changeEvent(event);
+}
+
 QWidget* br(int height) {
     auto* gap = new QWidget;
     gap->setFixedHeight(height);

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "components/common/controls.h"
 #include "components/common/navigation.h"
 #include "components/common/theme.h"
 
@@ -32,10 +33,8 @@ ViewItem::ViewItem(QWidget* body, const QString& title, QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
 
-    auto* heading = new QLabel(title, header);
+    auto* heading = new WrappedLabel(title, header);
     heading->setObjectName(QStringLiteral("viewItemTitle"));
-    heading->setTextFormat(Qt::PlainText);
-    heading->setWordWrap(true);
     // Left also for a right-to-left name, as in the lists.
     heading->setAlignment(Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter);
     QFont f = heading->font();

@@ -24,20 +24,18 @@ constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCe
 // beside it. One label that paints its icon in its left margin rather than a row of two labels:
 // a student's view holds a line per program, and each widget less is less to style and lay out
 // when the dialog opens.
-class ProgramLine : public QLabel {
+class ProgramLine : public WrappedLabel {
 public:
-    explicit ProgramLine(const QString& name) : QLabel(name) {
+    explicit ProgramLine(const QString& name) : WrappedLabel(name) {
         applyTextStyle(this);
         setObjectName(QStringLiteral("studentProgramName"));
-        setTextFormat(Qt::PlainText);
-        setWordWrap(true);
         setAlignment(kLeft);
         setContentsMargins(kProgramIconSize + kIconGap, kLineMargin, 0, kLineMargin);
     }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
-        QLabel::paintEvent(event);
+        WrappedLabel::paintEvent(event);
         QPainter painter(this);
         painter.drawPixmap(QPoint(0, kLineMargin), iconPixmap(QStringLiteral("event_note"),
                                                               theme::primary, kProgramIconSize));
@@ -62,10 +60,9 @@ QWidget* singleItem(const QString& label, const QString& value) {
                    {.color = theme::primary, .italic = false, .size = std::nullopt, .weight = 600});
     l->setObjectName(QStringLiteral("singleItemLabel"));
     l->setTextFormat(Qt::PlainText);
-    auto* v = text(valuePart);
+    auto* v = new WrappedLabel(valuePart);
+    applyTextStyle(v);
     v->setObjectName(QStringLiteral("singleItemValue"));
-    v->setTextFormat(Qt::PlainText);
-    v->setWordWrap(true);
     v->setAlignment(kLeft);
     row->addWidget(l, 0, Qt::AlignTop);
     row->addWidget(v, 1);

@@ -22,6 +22,29 @@ QLabel* text(const QString& text, const TextStyle& style = {});
 // Gives `label` the font and colour of `style`, as text() does (for labels of other classes).
 void applyTextStyle(QLabel* label, const TextStyle& style = {});
 
+// A word-wrapped plain-text label that remembers its height at the last few widths it was asked
+// about. Layouts ask a wrapped label's height for a width many times while a dialog is built and
+// shown, and QLabel lays the text out (shaping every script in it) for each answer. Text, font,
+// style and contents margins may change at any time; set its margin() and indent() before it is
+// first shown.
+class WrappedLabel : public QLabel {
+public:
+    explicit WrappedLabel(const QString& text = {}, QWidget* parent = nullptr);
+    int heightForWidth(int width) const override;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct Height {
+        int width = -1;
+        int height = 0;
+        QString text;  // the text it was measured with: setText() needs no notice
+    };
+    mutable Height heights_[4];
+    mutable int next_ = 0;
+};
+
 // An empty box `height` pixels tall (vertical gap) or `width` pixels wide (horizontal gap).
 QWidget* br(int height);
 QWidget* brw(int width);
