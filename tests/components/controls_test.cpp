@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "components/common/icons.h"
 #include "components/common/input_deco.h"
 #include "components/common/theme.h"
 #include "functions/font_warnings.h"
@@ -71,6 +74,30 @@ TEST(WrappedLabel, AnswersAsAWrappedQLabelAfterEveryChangeOfWhatItsHeightDepends
     wrapped.setContentsMargins(28, 4, 0, 4);
     plain.setContentsMargins(28, 4, 0, 4);
     sameAtEveryWidth("margins");
+}
+
+TEST(SearchField, ItsIconAndClearButtonsAreNamedForAssistiveTechnology) {
+    struct Case {
+        bool icon, clear;
+        QStringList names;
+    };
+    for (const Case& c : {Case{true, true, {"Search", "Clear search"}},
+                          Case{true, false, {"Search"}}, Case{false, true, {"Clear search"}}}) {
+        QLineEdit field;
+        decorateSearchField(&field, c.icon ? iconOf("search", Qt::black) : QIcon(), c.clear);
+        field.show();
+        QTest::keyClicks(&field, "rene");  // the clear button shows once there is text
+        QStringList names;
+        for (QAbstractButton* b : field.findChildren<QAbstractButton*>()) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(b);
+            ASSERT_TRUE(a);
+            names << a->text(QAccessible::Name);
+        }
+        names.sort();
+        QStringList want = c.names;
+        want.sort();
+        EXPECT_EQ(names, want) << c.icon << c.clear;
+    }
 }
 
 TEST(Gaps, TakeTheirSizeInALayout) {

@@ -65,6 +65,17 @@ void WrappedLabel::changeEvent(QEvent* event) {
     QLabel::changeEvent(event);
 }
 
+void decorateSearchField(QLineEdit* field, const QIcon& searchIcon, bool clearButton) {
+    if (!searchIcon.isNull()) {
+        QAction* icon = field->addAction(searchIcon, QLineEdit::LeadingPosition);
+        icon->setText(QStringLiteral("Search"));
+    }
+    field->setClearButtonEnabled(clearButton);
+    // The clear action is QLineEdit's own; its object name is how Qt itself finds it.
+    if (auto* clear = field->findChild<QAction*>(QStringLiteral("_q_qlineeditclearaction")))
+        clear->setText(QStringLiteral("Clear search"));
+}
+
 QWidget* br(int height) {
     auto* gap = new QWidget;
     gap->setFixedHeight(height);

@@ -136,7 +136,7 @@ SearchSelect::SearchSelect(ParticipantCallback onSelect, const QString& programI
     search_->setObjectName(QStringLiteral("searchSelectSearch"));
     search_->setPlaceholderText(QStringLiteral("Search"));
     search_->setAccessibleName(QStringLiteral("Search"));
-    search_->setClearButtonEnabled(true);
+    decorateSearchField(search_, QIcon(), true);
     search_->setMinimumHeight(44);
     search_->setStyleSheet(QStringLiteral("QLineEdit { border: 2px solid %1; border-radius: 4px; "
                                           "padding: 0 10px; background: white; }")

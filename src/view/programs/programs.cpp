@@ -176,9 +176,7 @@ Programs::Programs(QWidget* parent)
     search_->setObjectName(QStringLiteral("programsSearch"));
     search_->setPlaceholderText(QStringLiteral("Search Teams"));
     search_->setAccessibleName(QStringLiteral("Search Programs"));
-    search_->addAction(iconOf(QStringLiteral("search"), theme::secondaryText),
-                       QLineEdit::LeadingPosition);
-    search_->setClearButtonEnabled(true);
+    decorateSearchField(search_, iconOf(QStringLiteral("search"), theme::secondaryText), true);
     search_->setMinimumHeight(48);
     search_->setStyleSheet(
         QStringLiteral("QLineEdit { border: 1px solid black; border-radius: 4px; padding: 0 8px; "

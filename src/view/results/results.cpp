@@ -41,8 +41,7 @@ Results::Results(QWidget* parent)
     search_->setObjectName(QStringLiteral("resultsSearch"));
     search_->setPlaceholderText(QStringLiteral("Search Teams"));
     search_->setAccessibleName(QStringLiteral("Search Results"));
-    search_->addAction(iconOf(QStringLiteral("search"), QColor(0, 0, 0, 138)),
-                       QLineEdit::LeadingPosition);
+    decorateSearchField(search_, iconOf(QStringLiteral("search"), QColor(0, 0, 0, 138)), false);
     auto* searchBox = inputDeco(QString(), search_);
     searchBox->setContentsMargins(0, 0, 12, 0);
     column->addWidget(searchBox);

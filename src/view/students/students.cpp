@@ -94,9 +94,7 @@ Students::Students(QWidget* parent) : QWidget(parent), model_(new StudentListMod
     search_->setObjectName(QStringLiteral("studentSearch"));
     search_->setPlaceholderText(QStringLiteral("Search Student"));
     search_->setAccessibleName(QStringLiteral("Search Student"));
-    search_->addAction(iconOf(QStringLiteral("search"), QColor(0, 0, 0, 138), 20),
-                       QLineEdit::LeadingPosition);
-    search_->setClearButtonEnabled(true);
+    decorateSearchField(search_, iconOf(QStringLiteral("search"), QColor(0, 0, 0, 138), 20), true);
     connect(search_, &QLineEdit::textChanged, model_, &StudentListModel::setSearch);
 
     list_ = new QListView;

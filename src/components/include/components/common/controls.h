@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QLabel>
+#include <QLineEdit>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -44,6 +45,11 @@ private:
     mutable Height heights_[4];
     mutable int next_ = 0;
 };
+
+// The buttons QLineEdit shows inside a search field, named for assistive technology: the search
+// icon at the start (when `searchIcon` is not null) is "Search" and the clear button (when
+// `clearButton`) is "Clear search".
+void decorateSearchField(QLineEdit* field, const QIcon& searchIcon, bool clearButton);
 
 // An empty box `height` pixels tall (vertical gap) or `width` pixels wide (horizontal gap).
 QWidget* br(int height);
