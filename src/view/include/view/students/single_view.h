@@ -25,8 +25,8 @@ QStringList studentProgramNames(const boxstore::Box& participations, const boxst
                                 const QString& studentId);
 
 // "Section" and "Team" (the team's campusId) in capitals, the heading "Program List" and one line
-// per program of the student (a label with its icon, object name "studentProgramName"), or the grey "No programs found"
-// (object name "noPrograms"). Reads DB::programList and DB::program.
+// per program of the student (a label with its icon, object name "studentProgramName"), or the grey
+// "No programs found" (object name "noPrograms"). Reads DB::programList and DB::program.
 class SingleStudentView : public QWidget {
     Q_OBJECT
 public:
