@@ -88,11 +88,7 @@ SingleProgramView::SingleProgramView(const ProgramObj& program, QWidget* parent)
 }
 
 void SingleProgramView::build() {
-    // The program as stored now, when the box still holds a readable record of it.
-    if (DB::program && !program_.id.isEmpty() && program_.id.size() <= 255)
-        if (auto now =
-                readRecord<ProgramObj>(*DB::program, boxstore::Key(program_.id.toStdString())))
-            program_ = *now;
+    refreshRecord(DB::program, program_);
 
     auto* section = outlined(capitalize(program_.section));
     section->setObjectName(QStringLiteral("programViewSection"));

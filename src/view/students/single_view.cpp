@@ -99,11 +99,7 @@ SingleStudentView::SingleStudentView(const StudentObj& student, QWidget* parent)
 }
 
 void SingleStudentView::build() {
-    // The student as stored now, when the box still holds a readable record of it.
-    if (DB::students && !student_.id.isEmpty() && student_.id.size() <= 255)
-        if (auto now =
-                readRecord<StudentObj>(*DB::students, boxstore::Key(student_.id.toStdString())))
-            student_ = *now;
+    refreshRecord(DB::students, student_);
     const StudentObj& student = student_;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

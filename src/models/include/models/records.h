@@ -18,6 +18,7 @@
 #include <optional>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -141,6 +142,16 @@ std::optional<Obj> readRecord(const boxstore::Box& box, const boxstore::Key& key
     });
     if (skipped) noteSkippedRecord(box.name(), key);
     return out;
+}
+
+// Replaces `record` with the one stored now under its id in `box` (a view that follows its record
+// while it is open), when the box holds a readable record there; otherwise `record` stays as it
+// is. An empty id, or one longer than a text key may be, names no record.
+template <class Obj>
+void refreshRecord(const boxstore::Box* box, Obj& record) {
+    const std::string id = record.id.toStdString();
+    if (!box || id.empty() || id.size() > 255) return;
+    if (auto now = readRecord<Obj>(*box, boxstore::Key(id))) record = std::move(*now);
 }
 
 // Small conversions between the store's UTF-8 texts and Qt texts.
