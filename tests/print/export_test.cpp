@@ -7,7 +7,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -15,25 +14,9 @@
 #include <tuple>
 
 #include "fest_fixture.h"
+#include "tool_run.h"
 
 namespace {
-
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-ToolRun runTool(const char* binary, const QStringList& args) {
-    QProcess process;
-    process.start(QString::fromLatin1(binary), args);
-    ToolRun run;
-    if (!process.waitForFinished(60000)) return run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
 
 class ExportTool : public ::testing::Test {
 protected:
@@ -61,7 +44,8 @@ protected:
             {"rankPointBox", "2-a-ind", R"("3")"},
         };
         for (const auto& put : puts) {
-            const ToolRun run = runTool(ZELVARI_BOX, {"put", data_.path(), put[0], put[1], put[2]});
+            const ToolRun run =
+                runTool(QStringLiteral(ZELVARI_BOX), {"put", data_.path(), put[0], put[1], put[2]});
             ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         }
         // Held open here, as by the running application: the export must not need the locks.
@@ -80,7 +64,7 @@ protected:
     ToolRun exportRun(QStringList args) {
         args.prepend(data_.path());
         args.prepend("--data-dir");
-        return runTool(ZELVARI_EXPORT, args);
+        return runTool(QStringLiteral(ZELVARI_EXPORT), args);
     }
 
     QMap<QString, QByteArray> snapshot() const {
@@ -304,7 +288,8 @@ TEST_F(ExportTool, ExitStatus) {
         EXPECT_TRUE(run.err.contains(c.err)) << run.err.toStdString();
         EXPECT_TRUE(run.out.isEmpty());
     }
-    const ToolRun missing = runTool(ZELVARI_EXPORT, {"--data-dir", out_.path(), "points"});
+    const ToolRun missing =
+        runTool(QStringLiteral(ZELVARI_EXPORT), {"--data-dir", out_.path(), "points"});
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_TRUE(missing.err.contains("The box programBox cannot be read"))
         << missing.err.toStdString();

@@ -7,13 +7,13 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QImage>
-#include <QProcess>
 #include <QTest>
 
 #include "components/common/controls.h"
 #include "functions/scoreboard/announcement_log.h"
 #include "models/db.h"
 #include "screen_fixture.h"
+#include "tool_run.h"
 #include "view/teams/teams.h"
 
 namespace {
@@ -297,22 +297,9 @@ TEST_F(ScoreboardTest, F11TogglesFullScreenAndEscapeLeavesIt) {
     EXPECT_FALSE(b->isFullScreen());
 }
 
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
 ToolRun exportBoard(const QString& dataDir, const QStringList& args) {
-    QProcess process;
-    process.start(QStringLiteral(ZELVARI_EXPORT),
-                  QStringList{"--data-dir", dataDir, "scoreboard"} + args);
-    ToolRun run;
-    if (!process.waitForFinished(60000)) return run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    return runTool(QStringLiteral(ZELVARI_EXPORT),
+                   QStringList{"--data-dir", dataDir, "scoreboard"} + args);
 }
 
 TEST_F(ScoreboardTest, TheExportedPictureIsTheWindowsPicture) {
