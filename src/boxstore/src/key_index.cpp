@@ -81,6 +81,15 @@ KeyIndex::Block* KeyIndex::newBlock(std::size_t atLeast) {
 
 void KeyIndex::dropBlock(Block* block) { free_.push_back(block); }
 
+void KeyIndex::placeBlock(std::size_t at, Block* block) {
+    try {
+        blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(at), block);
+    } catch (...) {
+        dropBlock(block);
+        throw;
+    }
+}
+
 KeyIndex::Probe KeyIndex::probeOf(const Key& key) {
     if (key.isInt()) return Probe{key.asInt(), true, {}};
     return Probe{orderPrefix(key.asText()), false, key.asText()};
@@ -163,12 +172,12 @@ std::optional<Entry> KeyIndex::put(const Key& key, const Entry& entry) {
         block.items[i].entry = entry;
         return old;
     }
-    // A full block splits: the new block is taken first, so that nothing can fail once the
-    // item is in.
+    // A full block splits: the new block is taken and placed first, so that nothing can fail
+    // once the item is in.
     Block* upper = nullptr;
     if (block.count == kMax) {
-        blocks_.reserve(blocks_.size() + 1);
         upper = newBlock();
+        placeBlock(b + 1, upper);
     }
     std::copy_backward(block.items + i, block.items + block.count, block.items + block.count + 1);
     block.items[i] = item;
@@ -179,7 +188,6 @@ std::optional<Entry> KeyIndex::put(const Key& key, const Entry& entry) {
         std::copy(block.items + half, block.items + block.count, upper->items);
         upper->count = block.count - half;
         block.count = half;
-        blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(b) + 1, upper);
     }
     return std::nullopt;
 }
@@ -237,10 +245,7 @@ void KeyIndex::reserveForAppend(std::size_t items) {
 }
 
 void KeyIndex::append(const Item& item) {
-    if (blocks_.empty() || blocks_.back()->count >= kFill) {
-        blocks_.reserve(blocks_.size() + 1);
-        blocks_.push_back(newBlock());
-    }
+    if (blocks_.empty() || blocks_.back()->count >= kFill) placeBlock(blocks_.size(), newBlock());
     Block& block = *blocks_.back();
     block.items[block.count++] = item;
     ++size_;

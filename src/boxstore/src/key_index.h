@@ -149,6 +149,9 @@ private:
     // `atLeast` blocks.
     Block* newBlock(std::size_t atLeast = 1);
     void dropBlock(Block* block);
+    // Puts an empty block taken from newBlock() at position `at` of the blocks; when that fails
+    // the block goes back to the free ones.
+    void placeBlock(std::size_t at, Block* block);
     void addChunk(std::size_t blocks);
     void releaseChunks();
 
