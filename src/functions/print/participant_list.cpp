@@ -1,6 +1,9 @@
 // The participant list: every participation of a program in box order, one row each, with the
 // student's name, team key and Morvane ID and two blank columns for the stage ("Code", "Sign").
 
+#include <set>
+#include <string>
+
 #include "functions/print/documents.h"
 #include "models/db.h"
 #include "record_fields.h"
@@ -33,7 +36,7 @@ Document generateParticipantPrint(const PageFormat& format, const ProgramObj& pr
     QString error;
     const boxstore::Box& students = *DB::students;
     print::forEachParticipationOf(
-        *DB::programList, {program.id.toStdString()},
+        *DB::programList, std::set<std::string, std::less<>>{program.id.toStdString()},
         [&](const std::string&, const boxstore::Key& key, const boxstore::Value& participation) {
             if (!error.isEmpty()) return;
             const QString participationId = print::keyText(key);

@@ -6,9 +6,7 @@
 #include <boxstore/value.h>
 
 #include <QString>
-#include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,25 +23,25 @@ inline std::optional<QString> textField(const boxstore::Value& record, const cha
     return QString::fromStdString(value->asText());
 }
 
-// Visits, in box order, each participation whose "programid" text is one of `programIds` (UTF-8),
-// decoded, with the id it matched. The others are read in place, only their "programid": a
-// document of one program does not decode the whole participation box.
-inline void forEachParticipationOf(
-    const boxstore::Box& participations, const std::set<std::string, std::less<>>& programIds,
-    const std::function<void(const std::string& programId, const boxstore::Key& key,
-                             const boxstore::Value& participation)>& visit) {
+// Visits, in box order, each participation whose "programid" text is a key of `programs` (a set
+// or a map keyed by UTF-8 ids, compared with std::less<>), decoded, with the element of
+// `programs` it matched. The others are read in place, only their "programid": a document of
+// one program does not decode the whole participation box.
+template <class Programs, class Visit>
+void forEachParticipationOf(const boxstore::Box& participations, Programs&& programs,
+                            Visit&& visit) {
     static constexpr std::string_view kProgramId[] = {"programid"};
-    std::vector<std::pair<boxstore::Key, const std::string*>> matches;
+    std::vector<std::pair<boxstore::Key, decltype(programs.begin())>> matches;
     participations.forEachTextFields(
         kProgramId, [&](const boxstore::Key& key, const boxstore::TextFields& fields) {
             const auto id = fields[0].asText();
             if (!id) return;
-            const auto found = programIds.find(*id);
-            if (found != programIds.end()) matches.emplace_back(key, &*found);
+            const auto found = programs.find(*id);
+            if (found != programs.end()) matches.emplace_back(key, found);
         });
-    for (const auto& [key, programId] : matches) {
+    for (const auto& [key, program] : matches) {
         if (const auto participation = participations.get(key))
-            visit(*programId, key, *participation);
+            visit(*program, key, *participation);
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
+#include <string>
 
 #include "functions/print/documents.h"
 #include "functions/scoring/points.h"
@@ -149,7 +151,7 @@ ResultRows rowsOfProgram(const ProgramObj& program) {
     const PointTable points = PointTable::read(*DB::rankPoint);
     ResultRowsBuilder builder(program, points);
     print::forEachParticipationOf(
-        *DB::programList, {program.id.toStdString()},
+        *DB::programList, std::set<std::string, std::less<>>{program.id.toStdString()},
         [&](const std::string&, const boxstore::Key& key, const boxstore::Value& participation) {
             builder.add(key, participation);
         });
@@ -174,16 +176,13 @@ std::map<QString, ResultRows> resultRowsOf(const std::vector<ProgramObj>& progra
     }
     const PointTable points = PointTable::read(*DB::rankPoint);
     std::map<std::string, ResultRowsBuilder, std::less<>> builders;
-    std::set<std::string, std::less<>> ids;
-    for (const ProgramObj& program : programs) {
+    for (const ProgramObj& program : programs)
         builders.try_emplace(program.id.toStdString(), program, points);
-        ids.insert(program.id.toStdString());
-    }
-    print::forEachParticipationOf(*DB::programList, ids,
-                                  [&](const std::string& programId, const boxstore::Key& key,
-                                      const boxstore::Value& participation) {
-                                      builders.find(programId)->second.add(key, participation);
-                                  });
+    print::forEachParticipationOf(
+        *DB::programList, builders,
+        [](auto& builder, const boxstore::Key& key, const boxstore::Value& participation) {
+            builder.second.add(key, participation);
+        });
     for (auto& [id, builder] : builders) out[QString::fromStdString(id)] = builder.finish();
     return out;
 }
