@@ -1,11 +1,61 @@
 #include "api/download_status.h"
 
 #include <QCoreApplication>
+#include <QLocale>
+#include <exception>
 
 #include "api/api.h"
 #include "api/outbox.h"
+#include "functions/message_bus.h"
 #include "http/refilled.h"
 #include "models/db.h"
+
+namespace {
+
+boxstore::Box* boxOf(FestData data) {
+    switch (data) {
+        case FestData::Programs:
+            return DB::program;
+        case FestData::Students:
+            return DB::students;
+        case FestData::Teams:
+            return DB::campus;
+        case FestData::Participations:
+            return DB::programList;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QString festDataName(FestData data) {
+    switch (data) {
+        case FestData::Programs:
+            return QStringLiteral("programs");
+        case FestData::Students:
+            return QStringLiteral("students");
+        case FestData::Teams:
+            return QStringLiteral("teams");
+        case FestData::Participations:
+            return QStringLiteral("participations");
+    }
+    return {};
+}
+
+QString heldReplyText(FestData data, const HeldReply& held) {
+    const QLocale english(QLocale::English);
+    QString text = QStringLiteral("The server sent no %1").arg(festDataName(data));
+    if (held.dropped > 0)
+        text +=
+            QStringLiteral(" that could be stored (%1 without an \"%2\" %3 dropped)")
+                .arg(english.toString(held.dropped),
+                     data == FestData::Teams ? QStringLiteral("campusId") : QStringLiteral("id"),
+                     held.dropped == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+    text += QStringLiteral("; the %1 stored %2 kept")
+                .arg(english.toString(held.stored),
+                     held.stored == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+    return text;
+}
 
 DownloadStatus& DownloadStatus::instance() {
     // Lives as long as the process: the downloads it watches may outlive every screen.
@@ -17,8 +67,52 @@ std::optional<QDateTime> DownloadStatus::lastRefill(FestData data) const {
     return lastRefill_[std::size_t(data)];
 }
 
+std::optional<DownloadFailure> DownloadStatus::lastFailure(FestData data) const {
+    return lastFailure_[std::size_t(data)];
+}
+
+std::optional<HeldReply> DownloadStatus::held(FestData data) const {
+    return held_[std::size_t(data)];
+}
+
+bool DownloadStatus::replaceWithHeld(FestData data) {
+    if (!held_[std::size_t(data)]) return false;
+    boxstore::Box* box = boxOf(data);
+    if (!box) return false;
+    try {
+        box->clear();
+    } catch (const std::exception& e) {
+        showMessage(QStringLiteral("Could not empty the %1 box: %2")
+                        .arg(festDataName(data), QString::fromUtf8(e.what())),
+                    QColor(0xC6, 0x28, 0x28));
+        return false;
+    }
+    held_[std::size_t(data)].reset();
+    emit heldChanged();
+    noteRefilled(data);
+    return true;
+}
+
+void DownloadStatus::noteFailed(FestData data, const QString& text) {
+    lastFailure_[std::size_t(data)] = DownloadFailure{QDateTime::currentDateTime(), text};
+    emit failuresChanged();
+}
+
+void DownloadStatus::noteHeld(FestData data, const HeldReply& held) {
+    held_[std::size_t(data)] = held;
+    emit heldChanged();
+}
+
 void DownloadStatus::noteRefilled(FestData data) {
     lastRefill_[std::size_t(data)] = QDateTime::currentDateTime();
+    if (lastFailure_[std::size_t(data)]) {
+        lastFailure_[std::size_t(data)].reset();
+        emit failuresChanged();
+    }
+    if (held_[std::size_t(data)]) {
+        held_[std::size_t(data)].reset();
+        emit heldChanged();
+    }
     if (data == FestData::Programs) {
         if (Outbox* outbox = Outbox::current()) outbox->reapplyOverPrograms();
     }

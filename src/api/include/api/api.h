@@ -25,6 +25,9 @@ void updateResult(const QString& grade, const QString& id, const QString& rank,
 struct UploadAnswer {
     bool accepted = false;
     QString reason;
+    // True when the request may have reached the server though no answer came back (no answer
+    // in time, the connection lost after sending): the result may or may not be stored there.
+    bool uncertain = false;
 };
 // updateResult for a caller that shows why a result was refused.
 void updateResult(const QString& grade, const QString& id, const QString& rank,

@@ -17,6 +17,27 @@
 
 enum class FestData { Programs, Students, Teams, Participations };
 
+// The data's name in messages: "programs", "students", "teams", "participations".
+QString festDataName(FestData data);
+
+// The last failure of a download, kept until a later download of the same data is stored.
+struct DownloadFailure {
+    QDateTime at;
+    QString text;  // as the message bar showed it (the API key never in it)
+};
+
+// A reply that would have emptied a box holding records: the records stay, and the reply waits
+// for the office to decide (see DownloadStatus::replaceWithHeld()).
+struct HeldReply {
+    QDateTime at;
+    int stored = 0;   // records in the box when the reply was held
+    int dropped = 0;  // items of the reply that were not stored (no key member, for instance)
+};
+
+// The lasting notice of a held reply, naming the data and the counts: "The server sent no
+// participations; the 100,000 stored are kept", with the dropped items when there were any.
+QString heldReplyText(FestData data, const HeldReply& held);
+
 class DownloadStatus : public QObject {
     Q_OBJECT
 public:
@@ -29,8 +50,21 @@ public:
     // True while a participation download started by getParticipation() has not returned.
     bool participationRunning() const { return participationDownloads_ > 0; }
 
+    // The last failure of the download of `data` since its last stored refill; nothing when the
+    // last download of it was stored, or none has failed in this run.
+    std::optional<DownloadFailure> lastFailure(FestData data) const;
+    // The reply of `data` held instead of emptying its box; nothing when none is held. A later
+    // download that is stored (or held again) replaces it.
+    std::optional<HeldReply> held(FestData data) const;
+    // Empties the box of `data` as the held reply asked, when one is held: the office's answer to
+    // "Replace with the server's empty list". Returns false (and shows why) when the box could
+    // not be emptied; the reply stays held then.
+    bool replaceWithHeld(FestData data);
+
     // Called by the downloads themselves.
     void noteRefilled(FestData data);
+    void noteFailed(FestData data, const QString& text);
+    void noteHeld(FestData data, const HeldReply& held);
     void noteParticipationStarted();
     void noteParticipationFinished();
 
@@ -39,10 +73,16 @@ signals:
     // have been applied again on top of it).
     void refilled(FestData data);
     void participationRunningChanged(bool running);
+    // A failure was noted, or cleared by a stored refill.
+    void failuresChanged();
+    // A reply was held, or a held one was replaced or let go.
+    void heldChanged();
 
 private:
     DownloadStatus() = default;
     std::array<std::optional<QDateTime>, 4> lastRefill_;
+    std::array<std::optional<DownloadFailure>, 4> lastFailure_;
+    std::array<std::optional<HeldReply>, 4> held_;
     int participationDownloads_ = 0;
 };
 
