@@ -106,9 +106,11 @@ int layOver(Box* box, std::uint64_t ticket) {
     return count;
 }
 
-int keptCount() {
+int keptCount(Box* box) {
+    Box** slot = box ? slotOf(box) : nullptr;
     int n = 0;
-    for (const auto& [key, members] : changes()) n += int(members.size());
+    for (const auto& [key, members] : changes())
+        if (key.first == slot) n += int(members.size());
     return n;
 }
 

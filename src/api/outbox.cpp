@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "api/api.h"
+#include "api/confirmed_changes.h"
 #include "functions/message_bus.h"
 #include "functions/settings.h"
 #include "http/upload.h"
@@ -43,6 +44,15 @@ QString entryKey(ProgramFlag flag, const QString& id) {
     return id + QLatin1Char('|') + flagKey(flag);
 }
 
+Value entryValue(ProgramFlag flag, const QString& id, bool value, qint64 madeMs) {
+    return Value::map({
+        {Value("programid"), Value(id.toStdString())},
+        {Value("flag"), Value(flagKey(flag).toStdString())},
+        {Value("value"), Value(value ? "1" : "0")},
+        {Value("time"), Value::integer(madeMs)},
+    });
+}
+
 void upload(ProgramFlag flag, const QString& id, bool value, std::function<void(bool)> done) {
     const FlagUpload u = uploadOf(flag);
     http::upload(u.operation, u.path,
@@ -64,7 +74,6 @@ using Task = std::function<void(Finish)>;
 struct WaitingPress {
     ProgramFlag flag;
     bool value;
-    quint64 press;
     std::vector<std::function<void(bool)>> dones;  // of every press it stands for
 };
 
@@ -130,6 +139,20 @@ std::optional<PendingChange> readEntry(const Value& entry) {
     return out;
 }
 
+// A copy of the record's members with `member` set to `value`: replaced where it stands, or added
+// at the end (a record read from the box is never changed in place).
+Value::Map withMember(const Value::Map& record, const std::string& member, const Value& value) {
+    Value::Map map = record;
+    auto it = std::find_if(map.begin(), map.end(), [&member](const auto& kv) {
+        return kv.first.isText() && kv.first.asText() == member;
+    });
+    if (it != map.end())
+        it->second = value;
+    else
+        map.emplace_back(Value(member), value);
+    return map;
+}
+
 }  // namespace
 
 QString flagKey(ProgramFlag flag) {
@@ -137,33 +160,75 @@ QString flagKey(ProgramFlag flag) {
                                                : QStringLiteral("resultAnnounced");
 }
 
-void sendProgramFlag(ProgramFlag flag, const QString& id, bool value,
-                     std::function<void(bool)> done) {
-    Outbox* outbox = Outbox::current();
-    const quint64 press = outbox ? outbox->noteSending(flag, id, value) : 0;
+namespace {
+
+// Sends a change already written to the outbox (or without one), in its program's lane.
+void sendWritten(ProgramFlag flag, const QString& id, bool value, std::function<void(bool)> done) {
     Lane& lane = lanes()[id];
     for (Queued& q : lane.waiting) {
         if (q.press && q.press->flag == flag) {
             q.press->value = value;
-            q.press->press = press;
             q.press->dones.push_back(std::move(done));
             return;
         }
     }
-    auto waiting = std::make_shared<WaitingPress>(WaitingPress{flag, value, press, {}});
+    auto waiting = std::make_shared<WaitingPress>(WaitingPress{flag, value, {}});
     waiting->dones.push_back(std::move(done));
     Task task = [flag, id, waiting](Finish finish) {
         const bool sent = waiting->value;
         upload(flag, id, sent, [flag, id, sent, waiting, finish = std::move(finish)](bool ok) {
-            // The outbox of the press, if it is still the current one.
-            if (Outbox* o = Outbox::current(); o && waiting->press)
-                o->noteAnswer(flag, id, sent, waiting->press, ok);
+            if (ok) noteConfirmedFlag(id, flagKey(flag), sent);
+            if (Outbox* o = Outbox::current()) o->noteAnswer(flag, id, sent, ok);
             for (const auto& done : waiting->dones)
                 if (done) done(ok);
             finish();
         });
     };
     enqueue(id, Queued{std::move(task), std::move(waiting)});
+}
+
+}  // namespace
+
+void sendProgramFlag(ProgramFlag flag, const QString& id, bool value,
+                     std::function<void(bool)> done) {
+    if (Outbox* outbox = Outbox::current(); outbox && DB::outbox) {
+        if (!outbox->writeAhead(flag, id, value)) {
+            if (done) done(false);
+            return;
+        }
+    }
+    sendWritten(flag, id, value, std::move(done));
+}
+
+bool changeProgramFlag(ProgramFlag flag, const QString& id, bool value) {
+    const QString what = flag == ProgramFlag::ResultDeclared ? QStringLiteral("result sync")
+                                                             : QStringLiteral("announcement");
+    const auto fail = [&](const QString& name, const QString& reason) {
+        showMessage(QStringLiteral("Could not save the %1 of %2: %3. Nothing was sent.")
+                        .arg(what, name, reason),
+                    kFailure);
+        return false;
+    };
+    if (!DB::program) return fail(id, QStringLiteral("the program box is not open"));
+    const Key key(id.toStdString());
+    const std::optional<Value> record = DB::program->get(key);
+    if (!record || !record->isMap())
+        return fail(id, QStringLiteral("the program is no longer in the program box"));
+    const std::string* name = textMember(*record, "name");
+    const QString shown = name ? QString::fromStdString(*name) : id;
+    Outbox* outbox = DB::outbox ? Outbox::current() : nullptr;
+    const std::optional<PendingChange> before = outbox ? outbox->pendingOf(flag, id) : std::nullopt;
+    if (outbox && !outbox->writeAhead(flag, id, value)) return false;
+    try {
+        const Value::Map changed =
+            withMember(record->asMap(), flagKey(flag).toStdString(), Value(value ? "1" : "0"));
+        DB::program->put(key, Value::map(changed));
+    } catch (const std::exception& e) {
+        if (outbox) outbox->undoWrite(flag, id, before);
+        return fail(shown, QString::fromUtf8(e.what()));
+    }
+    sendWritten(flag, id, value, {});
+    return true;
 }
 
 Outbox::Outbox(std::chrono::milliseconds retryInterval, QObject* parent)
@@ -198,48 +263,60 @@ std::vector<PendingChange> Outbox::pending() const {
 
 int Outbox::pendingCount() const { return DB::outbox ? int(DB::outbox->count()) : 0; }
 
-quint64 Outbox::noteSending(ProgramFlag flag, const QString& id, bool value) {
-    const quint64 press = ++presses_;
+bool Outbox::writeAhead(ProgramFlag flag, const QString& id, bool value) {
     lastMadeMs_ = std::max(QDateTime::currentMSecsSinceEpoch(), lastMadeMs_ + 1);
-    latestPress_[entryKey(flag, id)] =
-        Press{press, lastMadeMs_,
-              PendingChange{id, flag, value, QDateTime::fromMSecsSinceEpoch(lastMadeMs_, Qt::UTC)}};
-    return press;
+    return keep(flag, id, value, lastMadeMs_);
 }
 
-void Outbox::noteAnswer(ProgramFlag flag, const QString& id, bool value, quint64 press, bool ok) {
-    const QString key = entryKey(flag, id);
-    const auto latest = latestPress_.find(key);
-    if (latest == latestPress_.end() || latest->second.number != press)
-        return;  // a later press decides
-    const qint64 madeMs = latest->second.madeMs;
-    latestPress_.erase(latest);
-    // A success while a resend of another value of this flag is on its way: which of the two the
-    // server applies last is unknown, so this value is kept and sent once more after it.
-    if (!ok || (inFlightKey_ == key && inFlightValue_ != value))
-        keep(flag, id, value, madeMs);
-    else
-        drop(key);
+std::optional<PendingChange> Outbox::pendingOf(ProgramFlag flag, const QString& id) const {
+    if (!DB::outbox) return std::nullopt;
+    const std::optional<Value> entry = DB::outbox->get(Key(entryKey(flag, id).toStdString()));
+    return entry ? readEntry(*entry) : std::nullopt;
 }
 
-void Outbox::keep(ProgramFlag flag, const QString& id, bool value, qint64 madeMs) {
+void Outbox::undoWrite(ProgramFlag flag, const QString& id,
+                       const std::optional<PendingChange>& before) {
     if (!DB::outbox) return;
-    const Value entry = Value::map({
-        {Value("programid"), Value(id.toStdString())},
-        {Value("flag"), Value(flagKey(flag).toStdString())},
-        {Value("value"), Value(value ? "1" : "0")},
-        {Value("time"), Value::integer(madeMs)},
-    });
     try {
-        DB::outbox->put(Key(entryKey(flag, id).toStdString()), entry);
+        if (before)
+            DB::outbox->put(
+                Key(entryKey(flag, id).toStdString()),
+                entryValue(flag, id, before->value, before->madeAt.toMSecsSinceEpoch()));
+        else
+            DB::outbox->remove(Key(entryKey(flag, id).toStdString()));
+    } catch (const std::exception&) {
+        // The change stays pending and goes out later: the next program download shows it.
+    }
+    updateTimer();
+    emit changed();
+}
+
+void Outbox::noteAnswer(ProgramFlag flag, const QString& id, bool value, bool ok) {
+    if (!ok || !DB::outbox) {
+        emit changed();
+        return;
+    }
+    // The server holds the value sent; the entry goes unless a later press changed it.
+    const QString key = entryKey(flag, id);
+    const std::optional<PendingChange> now = pendingOf(flag, id);
+    if (now && now->value == value) drop(key);
+}
+
+bool Outbox::keep(ProgramFlag flag, const QString& id, bool value, qint64 madeMs) {
+    if (!DB::outbox) return false;
+    bool kept = true;
+    try {
+        DB::outbox->put(Key(entryKey(flag, id).toStdString()), entryValue(flag, id, value, madeMs));
     } catch (const std::exception& e) {
-        showMessage(QStringLiteral("Could not keep the unsent change of program %1 for sending "
-                                   "later: %2")
+        kept = false;
+        showMessage(QStringLiteral("Could not write the change of program %1 to the outbox, so it "
+                                   "was not sent: %2")
                         .arg(id, QString::fromUtf8(e.what())),
                     kFailure);
     }
     updateTimer();
     emit changed();
+    return kept;
 }
 
 void Outbox::drop(const QString& key) {
@@ -276,40 +353,40 @@ void Outbox::sendNext() {
     }
     if (!change) {
         sending_ = false;
-        inFlightKey_.clear();
         emit changed();
         return;
     }
     const QString key = entryKey(change->flag, change->programId);
     // In the program's lane, behind the presses already waiting there; the entry is read again
     // when its turn comes: one sent or replaced meanwhile goes as it is then, or not at all.
-    enqueue(
-        change->programId,
-        Queued{[this, key, alive = QPointer<Outbox>(this)](Finish finish) {
-                   std::optional<Value> entry =
-                       alive && DB::outbox ? DB::outbox->get(Key(key.toStdString())) : std::nullopt;
-                   std::optional<PendingChange> now = entry ? readEntry(*entry) : std::nullopt;
-                   if (!now) {
-                       finish();
-                       if (alive) sendNext();
-                       return;
-                   }
-                   inFlightKey_ = key;
-                   inFlightValue_ = now->value;
-                   upload(
-                       now->flag, now->programId, now->value,
-                       [this, key, sent = *entry, alive, finish = std::move(finish)](bool ok) {
+    enqueue(change->programId,
+            Queued{[this, key, alive = QPointer<Outbox>(this)](Finish finish) {
+                       std::optional<Value> entry = alive && DB::outbox
+                                                        ? DB::outbox->get(Key(key.toStdString()))
+                                                        : std::nullopt;
+                       std::optional<PendingChange> now = entry ? readEntry(*entry) : std::nullopt;
+                       if (!now) {
                            finish();
-                           if (!alive) return;
-                           inFlightKey_.clear();
-                           // Only the entry as it was sent leaves; one replaced meanwhile
-                           // waits its turn.
-                           if (ok && DB::outbox && DB::outbox->get(Key(key.toStdString())) == sent)
-                               drop(key);
-                           sendNext();
-                       });
-               },
-               nullptr});
+                           if (alive) sendNext();
+                           return;
+                       }
+                       upload(now->flag, now->programId, now->value,
+                              [this, key, change = *now, sent = *entry, alive,
+                               finish = std::move(finish)](bool ok) {
+                                  if (ok)
+                                      noteConfirmedFlag(change.programId, flagKey(change.flag),
+                                                        change.value);
+                                  finish();
+                                  if (!alive) return;
+                                  // Only the entry as it was sent leaves; one replaced meanwhile
+                                  // waits its turn.
+                                  if (ok && DB::outbox &&
+                                      DB::outbox->get(Key(key.toStdString())) == sent)
+                                      drop(key);
+                                  sendNext();
+                              });
+                   },
+                   nullptr});
 }
 
 void Outbox::noteProbe(bool connected) {
@@ -339,16 +416,10 @@ void Outbox::updateTimer() {
 void Outbox::reapplyOverPrograms() {
     if (!DB::program) return;
     // Program key -> the record as downloaded with the pending flags set, in the order of the
-    // first change of each program.
+    // first change of each program. Every press is in the box before it is sent, so the pending
+    // entries hold the presses still waiting for their answer too.
     std::vector<std::pair<Key, Value::Map>> updates;
-    // The kept changes and the presses still waiting for their answer (made while the download
-    // was on its way, the record it brought does not hold them yet), the latest last.
-    std::vector<PendingChange> changes = pending();
-    for (const auto& [key, press] : latestPress_) changes.push_back(press.change);
-    std::stable_sort(
-        changes.begin(), changes.end(),
-        [](const PendingChange& a, const PendingChange& b) { return a.madeAt < b.madeAt; });
-    for (const PendingChange& change : changes) {
+    for (const PendingChange& change : pending()) {
         const Key key(change.programId.toStdString());
         auto update = std::find_if(updates.begin(), updates.end(),
                                    [&key](const auto& u) { return u.first == key; });
@@ -365,11 +436,7 @@ void Outbox::reapplyOverPrograms() {
             return kv.first.isText() && kv.first.asText() == member;
         });
         if (it != base->end() && it->second == value) continue;
-        Value::Map map = *base;  // a copy: a record read from the box is never changed in place
-        if (it != base->end())
-            map[std::size_t(it - base->begin())].second = value;
-        else
-            map.emplace_back(Value(member), value);
+        Value::Map map = withMember(*base, member, value);
         if (update != updates.end())
             update->second = std::move(map);
         else

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "api/api.h"
+#include "api/download_status.h"
 #include "api_fixture.h"
 #include "functions/settings.h"
 #include "http/client.h"
@@ -30,18 +31,19 @@ struct Download {
     QByteArray statusMember;
     QByteArray statusValue;
     QByteArray keyMember;
+    FestData data;
 };
 
 const std::vector<Download>& downloads() {
     static const std::vector<Download> all = {
         {"getPrograms", getPrograms, &DB::program, "programBox", "oldApi/api/getProgramData.php",
-         true, "statusMsg", "AVAILABLE", "id"},
+         true, "statusMsg", "AVAILABLE", "id", FestData::Programs},
         {"getStudents", getStudents, &DB::students, "studentsBox", "oldApi/api/getStudentsData.php",
-         true, "statusMsg", "AVAILABLE", "id"},
+         true, "statusMsg", "AVAILABLE", "id", FestData::Students},
         {"getCampuses", getCampuses, &DB::campus, "campusBox", "oldApi/api/getCampusData.php", true,
-         "statusMsg", "AVAILABLE", "campusId"},
+         "statusMsg", "AVAILABLE", "campusId", FestData::Teams},
         {"getParticipation", getParticipation, &DB::programList, "programListBox",
-         "participation/get.php", false, "status", "available", "id"},
+         "participation/get.php", false, "status", "available", "id", FestData::Participations},
     };
     return all;
 }
@@ -185,10 +187,13 @@ TEST_F(DownloadTest, FailuresAreReportedAndLeaveTheBoxAlone) {
             setAppSettings(settings);
             QByteArray target;
             const std::size_t requestsBefore = server.requests().size();
+            QByteArray sentStatus;  // the status line's code
             server.setAnswer([&](const ReceivedRequest& r, int) {
                 target = r.target;
                 if (c.timesOut) return CraftedReply{{}, 0, true};
-                return c.reply(d, r);
+                CraftedReply reply = c.reply(d, r);
+                sentStatus = reply.raw.mid(9, 3);
+                return reply;
             });
             boxstore::Box& box = **d.box;
             box.clear();
@@ -207,7 +212,13 @@ TEST_F(DownloadTest, FailuresAreReportedAndLeaveTheBoxAlone) {
                 line.replace(QStringLiteral("TARGET"),
                              QString::fromLatin1(target).replace(kApiKey, QStringLiteral("***")));
                 EXPECT_EQ(printed, line + QLatin1Char('\n'));
-                EXPECT_EQ(shown[0].text, QStringLiteral("Failed to get program data"));
+                // The data and the status are named, not "program data" for everything.
+                const QRegularExpression bar(QStringLiteral("^Failed to get the %1: the server "
+                                                            "answered with HTTP status (\\d+)$")
+                                                 .arg(festDataName(d.data)));
+                const auto match = bar.match(shown[0].text);
+                ASSERT_TRUE(match.hasMatch()) << shown[0].text.toStdString();
+                EXPECT_EQ(match.captured(1), QString::fromLatin1(sentStatus));
             } else {
                 QString pattern = c.errorPattern;
                 pattern.replace(QStringLiteral("URL"), QRegularExpression::escape(url));
@@ -215,9 +226,15 @@ TEST_F(DownloadTest, FailuresAreReportedAndLeaveTheBoxAlone) {
                                               QStringLiteral(")\\.\\n$"));
                 const auto match = line.match(printed);
                 ASSERT_TRUE(match.hasMatch()) << printed.toStdString();
-                EXPECT_EQ(shown[0].text,
-                          QStringLiteral("Please check your connection. ") + match.captured(1));
+                EXPECT_EQ(shown[0].text, QStringLiteral("Could not get the %1. Please check your "
+                                                        "connection. ")
+                                                 .arg(festDataName(d.data)) +
+                                             match.captured(1));
             }
+            // The dashboard keeps the failure until a later download is stored.
+            const auto failure = DownloadStatus::instance().lastFailure(d.data);
+            ASSERT_TRUE(failure);
+            EXPECT_EQ(failure->text, shown[0].text);
             EXPECT_FALSE(printed.contains(kApiKey, Qt::CaseInsensitive));
             EXPECT_FALSE(shown[0].text.contains(kApiKey, Qt::CaseInsensitive));
             EXPECT_EQ(keysOf(box), QStringList{QStringLiteral("old")});
@@ -228,20 +245,31 @@ TEST_F(DownloadTest, FailuresAreReportedAndLeaveTheBoxAlone) {
     }
 }
 
-TEST_F(DownloadTest, ASuccessWordOtherThanTheExactOneChangesNothingAndShowsNothing) {
+// The server said it has nothing to give: the box stays, and the office is told what it said.
+TEST_F(DownloadTest, ASuccessWordOtherThanTheExactOneChangesNothingAndSaysSo) {
     struct Case {
         const char* download;
         QByteArray body;
+        QString message;
     };
+    const QString saidIt = QStringLiteral("The server has no %1 to give: it answered \"%2\"");
+    const QString noWord =
+        QStringLiteral("The server sent no %1: its \"%2\" is missing or not a text");
     const std::vector<Case> cases = {
-        {"getPrograms", R"({"statusMsg":"available","data":[{"id":"1"}]})"},
-        {"getPrograms", R"({"statusMsg":"Available","data":[{"id":"1"}]})"},
-        {"getPrograms", R"({"statusMsg":"NOT AVAILABLE","data":[{"id":"1"}]})"},
-        {"getPrograms", R"({"status":"AVAILABLE","data":[{"id":"1"}]})"},
-        {"getStudents", R"({"statusMsg":1,"data":[{"id":"1"}]})"},
-        {"getCampuses", R"({"data":[{"id":"1","campusId":"c"}]})"},
-        {"getParticipation", R"({"status":"AVAILABLE","data":[{"id":"1"}]})"},
-        {"getParticipation", R"({"statusMsg":"available","data":[{"id":"1"}]})"},
+        {"getPrograms", R"({"statusMsg":"available","data":[{"id":"1"}]})",
+         saidIt.arg("programs", "available")},
+        {"getPrograms", R"({"statusMsg":"NOT AVAILABLE","data":[{"id":"1"}]})",
+         saidIt.arg("programs", "NOT AVAILABLE")},
+        {"getPrograms", R"({"status":"AVAILABLE","data":[{"id":"1"}]})",
+         noWord.arg("programs", "statusMsg")},
+        {"getStudents", R"({"statusMsg":1,"data":[{"id":"1"}]})",
+         noWord.arg("students", "statusMsg")},
+        {"getCampuses", R"({"data":[{"id":"1","campusId":"c"}]})",
+         noWord.arg("teams", "statusMsg")},
+        {"getParticipation", R"({"status":"unavailable"})",
+         saidIt.arg("participations", "unavailable")},
+        {"getParticipation", R"({"status":"AVAILABLE","data":[{"id":"1"}]})",
+         saidIt.arg("participations", "AVAILABLE")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.download) + " " + c.body.toStdString());
@@ -254,7 +282,9 @@ TEST_F(DownloadTest, ASuccessWordOtherThanTheExactOneChangesNothingAndShowsNothi
         runDownload(d.run);
         waitPastRefill();
         EXPECT_EQ(out.text(), QString());
-        EXPECT_TRUE(shown.empty());
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, c.message);
+        EXPECT_EQ(shown[0].color, QColor(0xC6, 0x28, 0x28));
         EXPECT_EQ(keysOf(box), QStringList{QStringLiteral("old")});
     }
 }
@@ -367,7 +397,8 @@ TEST_F(DownloadTest, RecordsDependOnTheWholeReplyNotOnMemberOrder) {
             runDownload(d.run);
             waitPastRefill();
             EXPECT_EQ(out.text(), QString());
-            EXPECT_TRUE(shown.empty());
+            // A reply whose success word is wrong is said aloud; the others show nothing.
+            EXPECT_EQ(shown.empty(), c.keys != QStringList{"old"});
             EXPECT_EQ(keysOf(box), c.keys);
             if (c.one) {
                 EXPECT_EQ(box.get("1"), c.one);
@@ -390,17 +421,70 @@ TEST_F(DownloadTest, TeamsAreKeyedByCampusId) {
     EXPECT_EQ(blue->find("id")->asText(), "1");
 }
 
-TEST_F(DownloadTest, AnEmptyDataArrayEmptiesTheBoxForGood) {
-    for (const Download& d : downloads()) {
-        SCOPED_TRACE(d.name);
-        server.setAnswer([&](const ReceivedRequest&, int) { return jsonReply(okBody(d, "[]")); });
-        putOld(**d.box, d.keyMember);
-        runDownload(d.run);
-        waitPastRefill();
-        EXPECT_EQ((*d.box)->count(), 0u);
-        reopenStore();
-        EXPECT_EQ((*d.box)->count(), 0u);
+// A reply that would empty a box holding records is held: the records stay (also across a
+// restart), the office is told how many, and the empty list replaces them only when asked.
+TEST_F(DownloadTest, AReplyThatWouldEmptyAFilledBoxIsHeldUntilTheOfficeReplacesIt) {
+    struct Case {
+        const char* data;
+        int dropped;
+    };
+    for (const Case& c : {Case{"[]", 0}, Case{R"([{"name":"x"},{"id":null},{}])", 3}}) {
+        for (const Download& d : downloads()) {
+            SCOPED_TRACE(std::string(d.name) + " " + c.data);
+            server.setAnswer(
+                [&](const ReceivedRequest&, int) { return jsonReply(okBody(d, c.data)); });
+            putOld(**d.box, d.keyMember);
+            shown.clear();
+            StdoutCapture out;
+            runDownload(d.run);
+            waitPastRefill();
+            const QString printed = out.text();
+            EXPECT_EQ(keysOf(**d.box), QStringList{"old"});
+            const auto held = DownloadStatus::instance().held(d.data);
+            ASSERT_TRUE(held);
+            EXPECT_EQ(held->stored, 1);
+            EXPECT_EQ(held->dropped, c.dropped);
+            const QString notice = heldReplyText(d.data, *held);
+            EXPECT_TRUE(notice.startsWith(
+                QStringLiteral("The server sent no %1").arg(festDataName(d.data))))
+                << notice.toStdString();
+            EXPECT_TRUE(notice.endsWith(QStringLiteral("the 1 stored is kept")));
+            EXPECT_EQ(notice.contains(QStringLiteral("3 without")), c.dropped == 3);
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].text, notice);
+            EXPECT_EQ(printed, QStringLiteral("Get Shop Data Error: ") + notice + ".\n");
+            reopenStore();
+            EXPECT_EQ(keysOf(**d.box), QStringList{"old"});
+
+            ASSERT_TRUE(DownloadStatus::instance().replaceWithHeld(d.data));
+            EXPECT_EQ((*d.box)->count(), 0u);
+            EXPECT_FALSE(DownloadStatus::instance().held(d.data));
+            reopenStore();
+            EXPECT_EQ((*d.box)->count(), 0u);
+        }
     }
+    // Over an empty box an empty list is no loss: nothing is held.
+    const Download& d = download("getParticipation");
+    server.setAnswer([&](const ReceivedRequest&, int) { return jsonReply(okBody(d, "[]")); });
+    runDownload(d.run);
+    EXPECT_FALSE(DownloadStatus::instance().held(d.data));
+}
+
+// Items the box cannot keep are counted aloud, not dropped in silence.
+TEST_F(DownloadTest, ItemsWithoutAKeyAreCountedInAMessage) {
+    const Download& d = download("getParticipation");
+    server.setAnswer([&](const ReceivedRequest&, int) {
+        return jsonReply(okBody(d, R"([{"id":"1"},{"grade":"aplus"},{"id":"2"},{"id":[]}])"));
+    });
+    shown.clear();
+    StdoutCapture out;
+    runDownload(d.run);
+    const QString text = QStringLiteral(
+        "2 of the 4 participations the server sent had no \"id\" and were not stored");
+    EXPECT_EQ(out.text(), QStringLiteral("Get Shop Data Error: ") + text + ".\n");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, text);
+    EXPECT_EQ(keysOf(*DB::programList), (QStringList{"1", "2"}));
 }
 
 // Character sets: the name "n" of the one record, as bytes on the wire, decoded by the charset
@@ -535,7 +619,9 @@ TEST_F(DownloadTest, ABodyOver64MBIsAFailedDownload) {
         EXPECT_EQ(out.text(),
                   QStringLiteral("Get Shop Data Error: ") + error + QStringLiteral(".\n"));
         ASSERT_EQ(shown.size(), 1u);
-        EXPECT_EQ(shown[0].text, QStringLiteral("Please check your connection. ") + error);
+        EXPECT_EQ(
+            shown[0].text,
+            QStringLiteral("Could not get the programs. Please check your connection. ") + error);
         EXPECT_EQ(keysOf(*DB::program), QStringList{QStringLiteral("old")});
     }
 }

@@ -5,15 +5,23 @@
 #include "api/outbox.h"
 
 #include <boxstore/box.h>
+#include <boxstore/store.h>
 #include <boxstore/value.h>
+#include <signal.h>
+#include <sys/resource.h>
 
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 #include "api/api.h"
 #include "api_fixture.h"
 #include "functions/settings.h"
 #include "models/db.h"
+#include "outbox_child.h"
 
 namespace {
 
@@ -185,14 +193,66 @@ TEST_F(OutboxTest, AProgramDownloadKeepsThePendingFlagOnTop) {
     EXPECT_EQ(outbox->pendingCount(), 3) << "applied locally, still owed to the server";
 }
 
-TEST_F(OutboxTest, AnOutboxThatCannotBeWrittenShowsARedMessage) {
-    server.setAnswer([](const ReceivedRequest&, int) { return json(R"({"status":"error"})"); });
+// A press that cannot be written ahead is not sent: the server must never hold a value this desk
+// could lose.
+TEST_F(OutboxTest, APressThatCannotBeWrittenIsNotSent) {
+    server.setAnswer([](const ReceivedRequest&, int) { return json(kSuccess); });
     DB::outbox->close();
     EXPECT_FALSE(press(ProgramFlag::ResultAnnounced, "9", true));
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_TRUE(shown[0].text.startsWith("Could not keep the unsent change of program 9"))
+    EXPECT_TRUE(
+        shown[0].text.startsWith("Could not write the change of program 9 to the outbox, "
+                                 "so it was not sent"))
         << shown[0].text.toStdString();
     EXPECT_EQ(shown[0].color, QColor(0xC6, 0x28, 0x28));
+    QTest::qWait(100);
+    EXPECT_TRUE(posts(server).isEmpty());
+}
+
+// The desk's press: the outbox entry is written before the request leaves, the program record is
+// saved, and only then is the server told. When the record cannot be saved (a full disk), nothing
+// is sent and the outbox is as it was.
+TEST_F(OutboxTest, APressIsWrittenAheadAndSavedBeforeItIsSent) {
+    DB::program->put(boxstore::Key("7"),
+                     Value::map({{"id", "7"}, {"name", "Essay"}, {"resultDeclared", "0"}}));
+    // A program file well larger than the outbox's, so that a size limit can stop the one only.
+    DB::program->put(boxstore::Key("filler"), Value(std::string(4000, 'x')));
+    server.setAnswer([](const ReceivedRequest&, int) {
+        CraftedReply reply = json(kSuccess);
+        reply.delayMs = 400;
+        return reply;
+    });
+    ASSERT_TRUE(changeProgramFlag(ProgramFlag::ResultDeclared, "7", true));
+    EXPECT_EQ(DB::program->get("7")->find("resultDeclared")->asText(), "1");
+    EXPECT_EQ(pendingList(), QStringList{"7 resultDeclared 1"}) << "kept while the request is out";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return outbox->pendingCount() == 0; }, 5000));
+    EXPECT_EQ(posts(server), QStringList{"/programs/syncResult.php id=7&sync=1"});
+
+    // The disk is full for the program box: the press is refused before anything leaves.
+    {
+        struct Limit {
+            rlimit saved{};
+            explicit Limit(rlim_t bytes) {
+                signal(SIGXFSZ, SIG_IGN);
+                getrlimit(RLIMIT_FSIZE, &saved);
+                rlimit l = saved;
+                l.rlim_cur = bytes;
+                setrlimit(RLIMIT_FSIZE, &l);
+            }
+            ~Limit() { setrlimit(RLIMIT_FSIZE, &saved); }
+        } limit(DB::program->fileSize());
+        ASSERT_GT(DB::program->fileSize(), DB::outbox->fileSize() + 1000);
+        shown.clear();
+        EXPECT_FALSE(changeProgramFlag(ProgramFlag::ResultDeclared, "7", false));
+    }
+    EXPECT_EQ(DB::program->get("7")->find("resultDeclared")->asText(), "1");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].text.startsWith("Could not save the result sync of Essay: "))
+        << shown[0].text.toStdString();
+    EXPECT_TRUE(shown[0].text.endsWith("Nothing was sent.")) << shown[0].text.toStdString();
+    EXPECT_EQ(outbox->pendingCount(), 0);
+    QTest::qWait(200);
+    EXPECT_EQ(posts(server).size(), 1);
 }
 
 // Presses of one program go out one at a time, in the order pressed, each after the answer to
@@ -243,6 +303,55 @@ TEST_F(OutboxTest, AProgramDownloadKeepsAPressStillWaitingForItsAnswer) {
     EXPECT_EQ(DB::program->get("7")->find("resultAnnounced")->asText(), "1");
     ASSERT_TRUE(QTest::qWaitFor([&answered] { return answered; }, 5000));
     EXPECT_EQ(outbox->pendingCount(), 0);
+}
+
+// A process killed while a press's request is out (the server stalls it) loses nothing: the change
+// was written before it left, and the next start sends it until the server holds the desk's value.
+TEST(OutboxKillTest, APressOutWhenTheProcessDiesIsSentAfterTheRestart) {
+    CraftedServer server;
+    int posts = 0;
+    server.setAnswer([&posts](const ReceivedRequest& r, int) {
+        if (r.method != "POST") return json("{}");           // the connectivity probe
+        if (++posts == 1) return CraftedReply{{}, 0, true};  // never answered
+        return json(kSuccess);
+    });
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        boxstore::Store store(dir.path().toStdString());
+        store.open("programBox")
+            .put("7", Value::map({{"id", "7"}, {"name", "Essay"}, {"resultDeclared", "0"}}));
+    }
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QString::fromLatin1(kOutboxChildFlag), dir.path(), server.url().toString()});
+    ASSERT_TRUE(child.waitForStarted(5000));
+    ASSERT_TRUE(QTest::qWaitFor([&posts] { return posts == 1; }, 10000));
+    child.kill();  // SIGKILL while the request is out
+    ASSERT_TRUE(child.waitForFinished(5000));
+    EXPECT_TRUE(child.readAllStandardOutput().contains("pressed"));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+    boxstore::Store store(dir.path().toStdString());
+    DB::program = &store.open("programBox");
+    DB::outbox = &store.open("outboxBox");
+    AppSettings settings;
+    settings.baseUrl = server.url();
+    settings.probeUrl = server.url().resolved(QUrl(QStringLiteral("probe")));
+    settings.apiKey = kApiKey;
+    setAppSettings(settings);
+    EXPECT_EQ(DB::program->get("7")->find("resultDeclared")->asText(), "1");
+    EXPECT_EQ(DB::outbox->count(), 1u);
+    {
+        Outbox outbox(1h);  // the restart: it probes and sends what is pending
+        ASSERT_TRUE(QTest::qWaitFor([&] { return outbox.pendingCount() == 0; }, 10000));
+    }
+    EXPECT_EQ(posts, 2);
+    const ReceivedRequest& last = server.requests().back();
+    EXPECT_EQ(last.target, "/programs/syncResult.php");
+    EXPECT_TRUE(last.body.endsWith("&id=7&sync=1")) << last.body.toStdString();
+    DB::program = DB::outbox = nullptr;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <QRegularExpression>
 #include <QTest>
+#include <optional>
 
 #include "api/api.h"
 #include "api_fixture.h"
@@ -154,18 +155,54 @@ TEST_F(UploadTest, AnswersAndConsoleLines) {
         if (c.line.isEmpty()) {
             EXPECT_EQ(printed, QString());
         } else if (c.line.startsWith(QStringLiteral("Err: "))) {
-            // "Err: " text ", Stack:" line break, one space, then a trace of at least one line.
+            // "Err: " text, ", Stack: " and the operation, on one line: no backtrace.
             QString pattern = c.line;
             pattern.replace(QStringLiteral("URL"),
                             QRegularExpression::escape(settings.baseUrl.toString() +
                                                        QStringLiteral("participation/update.php")));
-            const QRegularExpression line(
-                QStringLiteral("^") + pattern + QStringLiteral(", Stack:\\n \\S.*\\n$"),
-                QRegularExpression::DotMatchesEverythingOption);
+            const QRegularExpression line(QStringLiteral("^") + pattern +
+                                          QStringLiteral(", Stack: \\w+\\n$"));
             EXPECT_TRUE(line.match(printed).hasMatch()) << printed.toStdString();
         } else {
             EXPECT_EQ(printed, c.line + QLatin1Char('\n'));
         }
+    }
+}
+
+// Whether a refused result may be on the server all the same: only when the request may have
+// reached it and no answer came back.
+TEST_F(UploadTest, AnUploadWithoutAnAnswerMayHaveBeenStored) {
+    struct Case {
+        const char* what;
+        CraftedReply reply;
+        bool refused;
+        bool uncertain;
+    };
+    const std::vector<Case> cases = {
+        {"no answer in time", {{}, 0, true}, false, true},
+        {"connection closed after the request", {QByteArray()}, false, true},
+        {"connection refused", {}, true, false},
+        {"status 500", {httpResponse(500, "text/plain", "oops")}, false, false},
+        {"refused by the server",
+         {httpResponse(200, "application/json", R"({"status":"no"})")},
+         false,
+         false},
+    };
+    http::setTimeoutsForTesting(300, 300);
+    const QUrl refusing = closedPortUrl();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppSettings settings = appSettings();
+        settings.baseUrl = c.refused ? refusing : server.url();
+        setAppSettings(settings);
+        server.setAnswer([&](const ReceivedRequest&, int) { return c.reply; });
+        StdoutCapture out;
+        std::optional<UploadAnswer> answer;
+        updateResult(QStringLiteral("aplus"), QStringLiteral("5"), QStringLiteral("1"),
+                     [&answer](const UploadAnswer& a) { answer = a; });
+        ASSERT_TRUE(QTest::qWaitFor([&answer] { return answer.has_value(); }, 10000));
+        EXPECT_FALSE(answer->accepted);
+        EXPECT_EQ(answer->uncertain, c.uncertain);
     }
 }
 

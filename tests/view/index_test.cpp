@@ -84,9 +84,13 @@ TEST_F(Shell, MyAppShowsIndexAtOnceAndReportsEachFailedDownloadInTurn) {
 
     ASSERT_TRUE(waitUntil([&] { return bars.size() == 4; }));
     EXPECT_EQ(server.paths(), kDownloadPaths);
-    for (const auto& [message, color] : bars) {
-        EXPECT_EQ(message, "Failed to get program data");
-        EXPECT_EQ(color, QColor(0xC6, 0x28, 0x28));
+    // Each bar names its data and the status the server answered.
+    const QStringList expected = {"programs", "students", "teams", "participations"};
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+        EXPECT_EQ(bars[i].first,
+                  QStringLiteral("Failed to get the %1: the server answered with HTTP status 404")
+                      .arg(expected[qsizetype(i)]));
+        EXPECT_EQ(bars[i].second, QColor(0xC6, 0x28, 0x28));
     }
 
     // "Dashboard" replaces Index by a dashboard without downloading again.

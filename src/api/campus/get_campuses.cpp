@@ -1,4 +1,5 @@
 #include "api/api.h"
+#include "api/download_status.h"
 #include "http/download.h"
 #include "models/db.h"
 
@@ -12,6 +13,7 @@ void getCampuses(std::function<void()> done) {
                                          "campusId",
                                          &DB::campus,
                                          "campusBox",
-                                         500};
+                                         500,
+                                         FestData::Teams};
     http::download(endpoint, std::move(done));
 }

@@ -65,6 +65,28 @@ QString describeError(QNetworkReply::NetworkError code) {
     }
 }
 
+// Whether a request that failed with `code` may still have reached the server: every failure
+// except those that happen before anything is sent (no connection, no such host, no secure
+// channel, no proxy, no network).
+bool mayHaveArrived(QNetworkReply::NetworkError code) {
+    switch (code) {
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::SslHandshakeFailedError:
+        case QNetworkReply::TemporaryNetworkFailureError:
+        case QNetworkReply::NetworkSessionFailedError:
+        case QNetworkReply::BackgroundRequestNotAllowedError:
+        case QNetworkReply::ProxyConnectionRefusedError:
+        case QNetworkReply::ProxyNotFoundError:
+        case QNetworkReply::ProxyAuthenticationRequiredError:
+        case QNetworkReply::UnknownProxyError:
+        case QNetworkReply::ProtocolUnknownError:
+            return false;
+        default:
+            return true;
+    }
+}
+
 // One reply being received: its body so far, and whether it was given up for its size.
 struct Transfer {
     QByteArray body;
@@ -155,6 +177,7 @@ void send(QNetworkRequest request, const QByteArray* postBody, Purpose purpose,
             if (reply->error() != QNetworkReply::NoError && (r.status == 0 || r.status == 200)) {
                 r.error = describeError(reply->error()) + QStringLiteral(" (") + shownUrl(url) +
                           QLatin1Char(')');
+                r.maybeDelivered = mayHaveArrived(reply->error());
             }
             if (handler) handler(std::move(r));
         });

@@ -19,6 +19,9 @@ struct Reply {
     QByteArray contentType;
     QByteArray body;
     QString error;  // set when the exchange failed before a non-200 status could be read
+    // With an error: the request may have reached the server (no answer in time, the connection
+    // lost after it was made), so what it asked may have been done there.
+    bool maybeDelivered = false;
 };
 
 enum class Purpose {

@@ -4,7 +4,11 @@
 #include <boxstore/key.h>
 #include <boxstore/value.h>
 
+#include <QColor>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QLocale>
+#include <QThreadPool>
 #include <QTimer>
 #include <cstdint>
 #include <exception>
@@ -14,6 +18,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "api/confirmed_changes.h"
+#include "api/download_status.h"
 #include "functions/settings.h"
 #include "http/client.h"
 #include "http/json_values.h"
@@ -70,32 +76,56 @@ QUrl requestUrl(const Endpoint& endpoint) {
     return QUrl(url);
 }
 
-void reportError(const QString& text) {
-    printLine(QStringLiteral("Get Shop Data Error: ") + text + QLatin1Char('.'));
-    showFailure(QStringLiteral("Please check your connection. ") + text);
+// A failure of the download of `data`: the console line, a red bar, and the dashboard's note.
+void reportFailure(FestData data, const QString& line, const QString& shown) {
+    if (!line.isEmpty()) printLine(line);
+    showFailure(shown);
+    DownloadStatus::instance().noteFailed(data, redact(shown));
+}
+
+void reportError(FestData data, const QString& text) {
+    reportFailure(data, QStringLiteral("Get Shop Data Error: ") + text + QLatin1Char('.'),
+                  QStringLiteral("Could not get the %1. Please check your connection. ")
+                          .arg(festDataName(data)) +
+                      text);
 }
 
 // The download has completed already when its refill is written; a refill that cannot be
 // written (the box has gone back to what its file holds) still tells the user.
-void reportNotStored(const char* boxName, const std::exception& e) {
+void reportNotStored(FestData data, const char* boxName, const std::exception& e) {
     QString reason = QString::fromUtf8(e.what());
     if (reason.endsWith(QLatin1Char('.'))) reason.chop(1);  // the line ends with its own full stop
     const QString text = QStringLiteral("The download could not be stored in ") +
                          QLatin1String(boxName) + QStringLiteral(": ") + reason;
-    printLine(QStringLiteral("Get Shop Data Error: ") + text + QLatin1Char('.'));
-    showFailure(text);
+    reportFailure(data, QStringLiteral("Get Shop Data Error: ") + text + QLatin1Char('.'), text);
 }
 
-void refill(const Endpoint& endpoint, Box* box, EntryBatch records) {
+QString counted(int n, FestData data) {
+    return QLocale(QLocale::English).toString(n) + QLatin1Char(' ') + festDataName(data);
+}
+
+void refill(const Endpoint& endpoint, Box* box, EntryBatch records, std::uint64_t ticket) {
     const std::uint64_t generation = ++generations()[box];
-    auto putAll = [slot = endpoint.box, name = endpoint.boxName, box, generation](EntryBatch& all) {
+    auto putAll = [slot = endpoint.box, name = endpoint.boxName, data = endpoint.data, box,
+                   generation, ticket](EntryBatch& all) {
         if (generations()[box] != generation || *slot != box) return;  // a newer refill won
         try {
             box->replaceAll(std::move(all));
-            noteRefilled(slot);
         } catch (const std::exception& e) {
-            reportNotStored(name, e);
+            reportNotStored(data, name, e);
+            return;
         }
+        // What the server confirmed after the request left is not in the reply.
+        try {
+            confirmed::layOver(box, ticket);
+        } catch (const std::exception& e) {
+            reportFailure(
+                data, {},
+                QStringLiteral("Changes the server confirmed while the %1 were "
+                               "downloading could not be kept in %2: %3")
+                    .arg(festDataName(data), QLatin1String(name), QString::fromUtf8(e.what())));
+        }
+        noteRefilled(slot);
     };
     if (endpoint.refillDelayMs <= 0) {
         putAll(records);
@@ -106,30 +136,59 @@ void refill(const Endpoint& endpoint, Box* box, EntryBatch records) {
                        [putAll, pending]() mutable { putAll(*pending); });
 }
 
-void examine(const Endpoint& endpoint, const QUrl& url, Reply reply) {
-    const QString where = QStringLiteral(" (") + shownUrl(url) + QLatin1Char(')');
+// What the worker found in a reply, for the event loop to act on.
+struct Examined {
+    enum class Outcome {
+        Failed,        // statusLine/error set
+        HttpStatus,    // a status other than 200: statusLine holds the body's text
+        NotAvailable,  // the success test was not met: word holds what the server said
+        NotAnArray,    // "data" missing or not an array
+        Records,       // records, items and dropped set
+    } outcome = Outcome::Failed;
+    int status = 0;
+    QString error;       // Failed: the error text with the URL
+    QString statusLine;  // HttpStatus: the decoded body
+    QString word;        // NotAvailable: the success member's text, empty when missing
+    EntryBatch records;
+    int items = 0;    // items of "data"
+    int dropped = 0;  // items without a usable key
+};
+
+// Runs on a worker thread: touches neither the boxes nor the screens nor the settings.
+Examined examine(const Endpoint& endpoint, const QString& where, Reply reply) {
+    Examined out;
     if (reply.status != 0 && reply.status != 200) {
         const DecodedText text = decodeBody(reply.body, charsetOf(reply.contentType));
         if (!text.error.isEmpty()) {
-            reportError(text.error + where);
-            return;
+            out.error = text.error + where;
+            return out;
         }
-        printLine(QStringLiteral("Request failed with: ") + QString::fromUtf8(text.utf8) +
-                  QLatin1Char('.'));
-        showFailure(QStringLiteral("Failed to get program data"));
-        return;
+        out.outcome = Examined::Outcome::HttpStatus;
+        out.status = reply.status;
+        out.statusLine = QString::fromUtf8(text.utf8);
+        return out;
     }
     if (!reply.error.isEmpty() || reply.status != 200) {
-        reportError(reply.error.isEmpty() ? QStringLiteral("No answer") + where : reply.error);
-        return;
+        out.error = reply.error.isEmpty() ? QStringLiteral("No answer") + where : reply.error;
+        return out;
     }
     // The records of "data" are encoded into the batch one by one as the parser completes them,
     // and each is dropped at once: the reply is never held as values, only as its text and as
     // the frames the box will keep. A "data" named twice starts the batch again.
     EntryBatch records;
-    const ArrayStream stream{"data", [&records] { records.clear(); },
-                             [&records, member = endpoint.keyMember](const Value& item) {
-                                 if (auto key = recordKey(item, member)) records.add(*key, item);
+    int items = 0;
+    int dropped = 0;
+    const ArrayStream stream{"data",
+                             [&] {
+                                 records.clear();
+                                 items = dropped = 0;
+                             },
+                             [&, member = endpoint.keyMember](const Value& item) {
+                                 ++items;
+                                 if (auto key = recordKey(item, member))
+                                     records.add(*key, item);
+                                 else
+                                     ++dropped;
                              }};
     ParsedJson json;
     {
@@ -138,44 +197,122 @@ void examine(const Endpoint& endpoint, const QUrl& url, Reply reply) {
         const DecodedText text =
             decodeBody(std::exchange(reply.body, QByteArray()), charsetOf(reply.contentType));
         if (!text.error.isEmpty()) {
-            reportError(text.error + where);
-            return;
+            out.error = text.error + where;
+            return out;
         }
         // Frames take about 1.2 to 1.4 times the JSON text of the same records.
         records.reserve(static_cast<std::size_t>(text.utf8.size()) / 2 * 3);
         json = parseJsonObject(text.utf8, stream);
     }
     if (!json.error.isEmpty()) {
-        reportError(json.error + where);
-        return;
+        out.error = json.error + where;
+        return out;
     }
     const Value* status = json.object.find(endpoint.statusMember);
-    if (!status || !status->isText() || status->asText() != endpoint.statusValue) return;
-
+    if (!status || !status->isText() || status->asText() != endpoint.statusValue) {
+        out.outcome = Examined::Outcome::NotAvailable;
+        if (status && status->isText()) out.word = QString::fromStdString(status->asText());
+        return out;
+    }
     const Value* data = json.object.find("data");
     if (!data || data->kind() != Kind::List) {
-        reportError(QStringLiteral("The member \"data\" is not an array") + where);
-        return;
+        out.outcome = Examined::Outcome::NotAnArray;
+        return out;
+    }
+    out.outcome = Examined::Outcome::Records;
+    out.records = std::move(records);
+    out.items = items;
+    out.dropped = dropped;
+    return out;
+}
+
+// Back on the event loop: reports what failed, holds a reply that would empty a filled box, or
+// schedules the refill.
+void settle(const Endpoint& endpoint, const QString& where, Examined found, std::uint64_t ticket) {
+    const FestData data = endpoint.data;
+    const QString name = festDataName(data);
+    switch (found.outcome) {
+        case Examined::Outcome::Failed:
+            reportError(data, found.error);
+            return;
+        case Examined::Outcome::HttpStatus:
+            reportFailure(
+                data, QStringLiteral("Request failed with: ") + found.statusLine + QLatin1Char('.'),
+                QStringLiteral("Failed to get the %1: the server answered with HTTP "
+                               "status %2")
+                    .arg(name)
+                    .arg(found.status));
+            return;
+        case Examined::Outcome::NotAvailable:
+            reportFailure(
+                data, {},
+                found.word.isEmpty()
+                    ? QStringLiteral("The server sent no %1: its \"%2\" is missing or not a text")
+                          .arg(name, QLatin1String(endpoint.statusMember))
+                    : QStringLiteral("The server has no %1 to give: it answered \"%2\"")
+                          .arg(name, found.word.left(80)));
+            return;
+        case Examined::Outcome::NotAnArray:
+            reportError(data, QStringLiteral("The member \"data\" is not an array") + where);
+            return;
+        case Examined::Outcome::Records:
+            break;
     }
     Box* box = *endpoint.box;
     if (!box) {
-        reportError(QStringLiteral("The box is not open"));
+        reportError(data, QStringLiteral("The box is not open"));
         return;
     }
-    refill(endpoint, box, std::move(records));
+    if (found.records.empty() && box->count() > 0) {
+        const HeldReply held{QDateTime::currentDateTime(), int(box->count()), found.dropped};
+        const QString text = heldReplyText(data, held);
+        printLine(QStringLiteral("Get Shop Data Error: ") + text + QLatin1Char('.'));
+        showFailure(text);
+        DownloadStatus::instance().noteHeld(data, held);
+        return;
+    }
+    if (found.dropped > 0) {
+        const QString text =
+            QStringLiteral("%1 of the %2 the server sent had no \"%3\" and were not stored")
+                .arg(QLocale(QLocale::English).toString(found.dropped), counted(found.items, data),
+                     QLatin1String(endpoint.keyMember));
+        printLine(QStringLiteral("Get Shop Data Error: ") + text + QLatin1Char('.'));
+        showFailure(text);
+    }
+    refill(endpoint, box, std::move(found.records), ticket);
 }
 
 }  // namespace
 
 void download(const Endpoint& endpoint, std::function<void()> done) {
     const QUrl url = requestUrl(endpoint);
-    get(url, Purpose::Api, [endpoint, url, done = std::move(done)](Reply reply) {
-        try {
-            examine(endpoint, url, std::move(reply));
-        } catch (const std::exception& e) {
-            reportError(QString::fromUtf8(e.what()));
-        }
-        if (done) done();
+    const QString where = QStringLiteral(" (") + shownUrl(url) + QLatin1Char(')');
+    // Taken as the request leaves: changes confirmed after this are not in the reply.
+    const std::uint64_t ticket = confirmed::downloadTicket();
+    get(url, Purpose::Api, [endpoint, where, ticket, done = std::move(done)](Reply reply) mutable {
+        auto finish = [endpoint, where, ticket, done](Examined found) {
+            try {
+                settle(endpoint, where, std::move(found), ticket);
+            } catch (const std::exception& e) {
+                reportError(endpoint.data, QString::fromUtf8(e.what()));
+            }
+            if (done) done();
+        };
+        // The examination holds the reply's text and the records' frames: a worker does it, and
+        // hands the outcome back to the event loop by a queued call.
+        auto body = std::make_shared<Reply>(std::move(reply));
+        QThreadPool::globalInstance()->start([endpoint, where, body, finish] {
+            auto found = std::make_shared<Examined>();
+            try {
+                *found = examine(endpoint, where, std::move(*body));
+            } catch (const std::exception& e) {
+                found->outcome = Examined::Outcome::Failed;
+                found->error = QString::fromUtf8(e.what());
+            }
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [finish, found] { finish(std::move(*found)); },
+                Qt::QueuedConnection);
+        });
     });
 }
 

@@ -2,25 +2,39 @@
 // The download of one box's records and the refill that replaces the box's content with them.
 //
 // Refill contract:
+// - The reply's body is decoded, parsed and turned into the batch of records on a worker thread,
+//   so that a reply of 100,000 records never stops the window; the examination's outcome comes
+//   back to the event loop, where everything else happens (reports, the box, the screens).
 // - The box is touched only when the reply passed every check (status 200, text, JSON object,
-//   success test, "data" an array); every failure before that leaves box and file as they were.
+//   success test, "data" an array); every failure before that leaves box and file as they were,
+//   is reported (one line on standard output, a red message bar naming the data) and is kept by
+//   DownloadStatus until a later download of the same data is stored.
 // - The records are gathered while the reply is parsed, each as soon as it is complete, into a
 //   boxstore::EntryBatch (their encoded frames); no record is held as a value beyond its own
-//   parse, and the reply's body is let go before the refill.
+//   parse, and the reply's body is let go before the refill. Items without a usable key are not
+//   stored, and their number is reported.
+// - A reply that would empty a box holding records (no items, or none with a usable key) is
+//   held: the box keeps its records and DownloadStatus keeps the notice until the office
+//   replaces them or a later download is stored.
 // - The box keeps its old records during the wait, so that screens never show it empty; after
 //   the wait, one Box::replaceAll() of the batch swaps in the new records and replaces the file
 //   in one step, so that a process that dies before or during it reopens with the old records.
+//   Changes the server confirmed after the request left are then laid over the new records
+//   (api/confirmed_changes.h), in the same event-loop turn.
 // - A refill whose write fails (a full disk, a file another program holds) leaves the box with
 //   its old records and is reported: one line on standard output and a red message bar saying
 //   that the download could not be stored.
 // - Each refill of a box takes a new generation number; a refill whose number is no longer the
 //   box's latest when its wait ends does nothing. Overlapping downloads of one box therefore
 //   leave exactly the records of the reply that arrived last.
-// - `done` runs once the reply has been examined and, on success, the refill scheduled.
+// - `done` runs on the event loop once the reply has been examined and, on success, the refill
+//   scheduled (for participations: written).
 
 #include <boxstore/box.h>
 
 #include <functional>
+
+#include "api/download_status.h"
 
 namespace http {
 
@@ -33,6 +47,7 @@ struct Endpoint {
     boxstore::Box** box;       // the DB handle of the box to refill
     const char* boxName;       // the box's name as the application spells it ("programBox")
     int refillDelayMs;         // wait between the reply and the refill; 0 refills at once
+    FestData data;             // what the dashboard and the messages call it
 };
 
 void download(const Endpoint& endpoint, std::function<void()> done);

@@ -16,9 +16,4 @@ void printLine(const QString& text);
 
 // Shows a red (#C62828) message bar with the redacted text.
 void showFailure(const QString& text);
-
-// A stack trace of the calling code for the "Err: " lines of the uploads: the symbolised frames
-// where the C library offers backtrace(), one per line; elsewhere the operation's name.
-QString stackTrace(const char* operation);
-
 }  // namespace http

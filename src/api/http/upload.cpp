@@ -14,9 +14,10 @@ namespace http {
 
 namespace {
 
+// One line: the error and the operation it happened in.
 void reportError(const char* operation, const QString& text) {
-    printLine(QStringLiteral("Err: ") + text + QStringLiteral(", Stack:\n ") +
-              stackTrace(operation));
+    printLine(QStringLiteral("Err: ") + text + QStringLiteral(", Stack: ") +
+              QLatin1String(operation));
 }
 
 // Examines the reply, writes the console line of a failure and answers with its reason.
@@ -32,7 +33,9 @@ UploadAnswer examine(const char* operation, const QUrl& url, const Reply& reply)
         const QString error =
             reply.error.isEmpty() ? QStringLiteral("No answer") + where : reply.error;
         reportError(operation, error);
-        return refused(error);
+        UploadAnswer answer = refused(error);
+        answer.uncertain = reply.error.isEmpty() || reply.maybeDelivered;
+        return answer;
     }
     const DecodedText text = decodeBody(reply.body, charsetOf(reply.contentType));
     if (!text.error.isEmpty()) {

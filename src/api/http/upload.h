@@ -2,7 +2,7 @@
 // One form POST of the uploads. `done` (when set) receives true only for status 200 with a JSON
 // object whose "status" is the text "success". Failures are console lines: "Failed to Update
 // data" (200 without success), "Request failed with status: N." (another status) or "Err: " with
-// the error text, ", Stack:", a line break, a space and a stack trace (anything else). No box is
+// the error text, ", Stack: " and the operation's name, on one line (anything else). No box is
 // read or written and nothing is shown.
 
 #include <functional>

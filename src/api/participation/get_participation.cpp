@@ -7,9 +7,15 @@
 // once, in the same event-loop turn. DownloadStatus counts the downloads under way, so that the
 // button and the periodic refresh never start one while another runs.
 void getParticipation(std::function<void()> done) {
-    static const http::Endpoint endpoint{
-        "participation/get.php", false, "status", "available", "id", &DB::programList,
-        "programListBox",        0};
+    static const http::Endpoint endpoint{"participation/get.php",
+                                         false,
+                                         "status",
+                                         "available",
+                                         "id",
+                                         &DB::programList,
+                                         "programListBox",
+                                         0,
+                                         FestData::Participations};
     DownloadStatus::instance().noteParticipationStarted();
     http::download(endpoint, [done = std::move(done)] {
         DownloadStatus::instance().noteParticipationFinished();

@@ -1,4 +1,5 @@
 #include "api/api.h"
+#include "api/download_status.h"
 #include "http/download.h"
 #include "models/db.h"
 
@@ -10,6 +11,7 @@ void getPrograms(std::function<void()> done) {
                                          "id",
                                          &DB::program,
                                          "programBox",
-                                         500};
+                                         500,
+                                         FestData::Programs};
     http::download(endpoint, std::move(done));
 }

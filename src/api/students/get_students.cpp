@@ -1,4 +1,5 @@
 #include "api/api.h"
+#include "api/download_status.h"
 #include "http/download.h"
 #include "models/db.h"
 
@@ -10,6 +11,7 @@ void getStudents(std::function<void()> done) {
                                          "id",
                                          &DB::students,
                                          "studentsBox",
-                                         500};
+                                         500,
+                                         FestData::Students};
     http::download(endpoint, std::move(done));
 }

@@ -15,6 +15,7 @@
 #include <exception>
 
 #include "api/api.h"
+#include "api/outbox.h"
 #include "components/common/common_layout.h"
 #include "components/common/controls.h"
 #include "components/common/icons.h"
@@ -272,18 +273,9 @@ void Programs::reload() {
 }
 
 void Programs::toggleSync(const ProgramObj& program) {
-    const bool synced = isSynced(program);
-    enableOrDisableResultSync(program.id, !synced);
-    ProgramObj changed = program;
-    changed.resultDeclared = synced ? QStringLiteral("0") : QStringLiteral("1");
-    try {
-        if (!DB::program) throw std::runtime_error("the program box is not open");
-        DB::program->put(boxstore::Key(program.id.toStdString()), changed.toMap());
-    } catch (const std::exception& error) {
-        snack(QStringLiteral("Could not save the result sync of %1: %2")
-                  .arg(program.name, QString::fromUtf8(error.what())),
-              theme::failure);
-    }
+    // Saved here and written to the outbox before the server is told; a press that cannot be
+    // saved is not sent (the outbox shows why).
+    changeProgramFlag(ProgramFlag::ResultDeclared, program.id, !isSynced(program));
 }
 
 void Programs::openProgram(const ProgramObj& program) {

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "api/api.h"
+#include "api/outbox.h"
 #include "components/common/common_layout.h"
 #include "components/common/controls.h"
 #include "components/common/icons.h"
@@ -121,20 +122,12 @@ void Results::showMatches(bool keepScroll) {
 
 void Results::announce(const QString& programId) {
     if (!DB::program) return;
-    const boxstore::Key key(programId.toStdString());
     // The record as stored now: several presses within one turn each flip the latest flag.
-    std::optional<ProgramObj> program = readRecord<ProgramObj>(*DB::program, key);
+    std::optional<ProgramObj> program =
+        readRecord<ProgramObj>(*DB::program, boxstore::Key(programId.toStdString()));
     if (!program) return;
-    const bool announced = program->resultAnnounced == QLatin1String("1");
-    program->resultAnnounced = announced ? QStringLiteral("0") : QStringLiteral("1");
-    try {
-        DB::program->put(key, program->toMap());
-    } catch (const boxstore::BoxError& e) {
-        snack(QStringLiteral("Could not save the announcement of %1: %2")
-                  .arg(program->name, QString::fromUtf8(e.what())),
-              theme::failure);
-        return;
-    }
-    // The list follows the box on the next turn of the event loop, whatever the server answers.
-    syncAnnounced(programId, !announced);
+    // Saved and written to the outbox first, then sent; the list follows the box on the next
+    // turn of the event loop, whatever the server answers.
+    changeProgramFlag(ProgramFlag::ResultAnnounced, programId,
+                      program->resultAnnounced != QLatin1String("1"));
 }

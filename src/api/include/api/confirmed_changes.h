@@ -40,7 +40,7 @@ std::uint64_t downloadTicket();
 // box throws when the write fails (the changes are kept then).
 int layOver(boxstore::Box* box, std::uint64_t ticket);
 
-// The changes kept, for tests and the dashboard.
-int keptCount();
+// The members kept for laying over the next refill of `box`.
+int keptCount(boxstore::Box* box);
 
 }  // namespace confirmed

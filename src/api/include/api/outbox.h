@@ -1,24 +1,29 @@
 #pragma once
-// The outbox of flag uploads: a result-sync or announcement change whose upload did not answer
-// "success" is kept in "outboxBox" and sent again later, so that a refusal, a lost connection or a
-// time-out leaves no decision of this desk unsent, across restarts too.
+// The outbox of flag uploads: every result-sync or announcement change of this desk is written to
+// "outboxBox" before its upload leaves, and stays there until the server answers "success" for
+// it, so that a refusal, a lost connection, a time-out or a process that dies while the request
+// is out leaves no decision of this desk unsent, across restarts too.
 //
-// - enableOrDisableResultSync() and syncAnnounced() go through sendProgramFlag(). The flag uploads
-//   of one program (presses and resends alike) leave one at a time, in the order they were asked
-//   for, each after the answer to the one before, so the server applies them in the desk's order:
-//   a change is sent at once when nothing of its program is on its way, and otherwise waits; a
-//   later press of a flag whose earlier press still waits only changes the value that will be
-//   sent (the server ends with the desk's last value either way). When a press fails it is kept,
-//   replacing any pending change of the same flag of the same program (only the last value is
-//   ever sent). A successful upload of a flag removes its pending entry. Of several presses of
-//   one flag, only the answer to the latest decides.
+// - changeProgramFlag() is the desk's press: the outbox entry is written, then the program record
+//   in "programBox", and only then is the upload sent. When either write fails nothing is sent and
+//   a red message bar says why (the other write is undone as far as the disk allows).
+// - enableOrDisableResultSync() and syncAnnounced() go through sendProgramFlag(), which writes the
+//   entry ahead and sends. The flag uploads of one program (presses and resends alike) leave one
+//   at a time, in the order they were asked for, each after the answer to the one before, so the
+//   server applies them in the desk's order: a change is sent at once when nothing of its program
+//   is on its way, and otherwise waits; a later press of a flag whose earlier press still waits
+//   only changes the value that will be sent (the server ends with the desk's last value either
+//   way). A press replaces any pending entry of the same flag of the same program (only the last
+//   value is ever sent).
+// - An answer "success" removes the entry when it still holds the value sent (a later press of
+//   another value keeps it), and tells api/confirmed_changes.h, so that a program download whose
+//   request left before the answer does not undo it. Any other answer leaves the entry.
 // - Pending changes are sent again one at a time, in the order they were made: after a successful
 //   connectivity probe (at most once per retry interval), on every tick of the retry timer (which
 //   runs while any are pending and probes first), and on sendNow(). An entry leaves only when the
 //   server answers "success" for it, and only when it was not replaced meanwhile.
-// - After a program download refill, every pending change, and every press still waiting for its
-//   answer, whose program is in the box is applied again on top of the downloaded record: the
-//   desk's last decision wins until the server has it.
+// - After a program download refill, every pending change whose program is in the box is applied
+//   again on top of the downloaded record: the desk's last decision wins until the server has it.
 // - A write of "outboxBox" or "programBox" that fails shows a red message bar naming it.
 //
 // One Outbox is current at a time (the latest constructed one still alive); the uploads use it.
@@ -43,10 +48,16 @@ enum class ProgramFlag { ResultDeclared, ResultAnnounced };
 // The program record's key of the flag: "resultDeclared" or "resultAnnounced".
 QString flagKey(ProgramFlag flag);
 
-// Sends the flag of program `id` and settles the outbox with the answer (see above); `done`
-// receives the upload's answer.
+// Writes the change to the outbox, then sends the flag of program `id` and settles the outbox
+// with the answer (see above); `done` receives the upload's answer. A change that cannot be
+// written is not sent: a red message bar says why and `done` receives false.
 void sendProgramFlag(ProgramFlag flag, const QString& id, bool value,
                      std::function<void(bool)> done = {});
+
+// The desk's change of a program's flag: written to the outbox, saved in the program's record,
+// then sent (see above). Returns false, with a red message bar and nothing sent, when the program
+// is not in "programBox" or a write fails.
+bool changeProgramFlag(ProgramFlag flag, const QString& id, bool value);
 
 struct PendingChange {
     QString programId;
@@ -86,10 +97,16 @@ public:
     // Called by the exchange: a connectivity probe answered; a program refill was written.
     void noteProbe(bool connected);
     void reapplyOverPrograms();
-    // Called by sendProgramFlag(): returns the number of this press (its time of making is taken
-    // now), then the answer to it.
-    quint64 noteSending(ProgramFlag flag, const QString& id, bool value);
-    void noteAnswer(ProgramFlag flag, const QString& id, bool value, quint64 press, bool ok);
+    // Called by sendProgramFlag(): writes the change before it is sent (its time of making is
+    // taken now); false, with a red message bar, when the box could not be written. Then the
+    // answer to it.
+    bool writeAhead(ProgramFlag flag, const QString& id, bool value);
+    void noteAnswer(ProgramFlag flag, const QString& id, bool value, bool ok);
+    // Puts the entry of the flag back as it was before writeAhead() (a press whose program record
+    // could not be saved); best effort.
+    void undoWrite(ProgramFlag flag, const QString& id, const std::optional<PendingChange>& before);
+    // The pending change of the flag, if any.
+    std::optional<PendingChange> pendingOf(ProgramFlag flag, const QString& id) const;
 
 signals:
     // The pending entries or the sending state changed.
@@ -98,7 +115,7 @@ signals:
     void reapplied();
 
 private:
-    void keep(ProgramFlag flag, const QString& id, bool value, qint64 madeMs);
+    bool keep(ProgramFlag flag, const QString& id, bool value, qint64 madeMs);
     void drop(const QString& key);
     void sendNext();
     void tick();
@@ -108,15 +125,6 @@ private:
     QElapsedTimer lastAutomaticRound_;
     bool sending_ = false;
     std::vector<QString> round_;  // keys still to send in the running round, in order
-    QString inFlightKey_;         // the key of the resend awaiting its answer
-    bool inFlightValue_ = false;
-    struct Press {
-        quint64 number;
-        qint64 madeMs;
-        PendingChange change;
-    };
-    std::map<QString, Press> latestPress_;  // by entry key
-    quint64 presses_ = 0;
     // The time of the latest change made: each new one is at least 1 ms later, so that the order
     // of making survives in the box even within one millisecond and across restarts.
     qint64 lastMadeMs_ = 0;
