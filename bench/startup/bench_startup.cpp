@@ -37,6 +37,8 @@ extern char** environ;
 
 namespace {
 
+using bench::median;
+
 struct Start {
     double wallMs = 0;
     double cpuMs = 0;
@@ -97,12 +99,6 @@ Start timeStart(const std::string& app, const QString& storeDir, const QString& 
     const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
     out.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
     return out;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 struct Series {

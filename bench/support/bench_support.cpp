@@ -98,9 +98,9 @@ void FestServer::stop() {
 
 // ---- LargeSample ----
 
-LargeSample::LargeSample(const QString& serverPath) {
-    FestServer server;
-    if (!server.start(QStringLiteral("large"), serverPath)) std::exit(1);
+LargeSample::LargeSample(const QString& serverPath, Server keep) {
+    auto server = std::make_unique<FestServer>();
+    if (!server->start(QStringLiteral("large"), serverPath)) std::exit(1);
     StartupResult opened = openFestStore(dir_.filePath(QStringLiteral("store")));
     if (!opened.store) fail(QStringLiteral("store: ") + opened.error);
     store_ = std::move(opened.store);
@@ -125,6 +125,7 @@ LargeSample::LargeSample(const QString& serverPath) {
                  .arg(DB::students->count())
                  .arg(DB::campus->count())
                  .arg(DB::programList->count()));
+    if (keep == Server::Keep) server_ = std::move(server);
 }
 
 LargeSample::~LargeSample() {
@@ -144,6 +145,21 @@ void LargeSample::printCounts() const {
     std::printf("boxes: %zu programs, %zu students, %zu teams, %zu participations\n",
                 DB::program->count(), DB::students->count(), DB::campus->count(),
                 DB::programList->count());
+}
+
+void configurePoints() {
+    std::vector<std::pair<boxstore::Key, boxstore::Value>> points;
+    const char* grades[] = {"aplus", "a", "bplus", "b", "cplus", "c", "nograde"};
+    for (int rank = 0; rank <= 3; ++rank) {
+        for (int g = 0; g < 7; ++g) {
+            const int ind = (rank == 0 ? 0 : (4 - rank) * 5) + (7 - g);
+            const std::string base = std::to_string(rank) + "-" + grades[g];
+            points.emplace_back(boxstore::Key(base + "-ind"), boxstore::Value(std::to_string(ind)));
+            points.emplace_back(boxstore::Key(base + "-grp"),
+                                boxstore::Value(std::to_string(2 * ind)));
+        }
+    }
+    DB::rankPoint->putAll(std::move(points));
 }
 
 int intArgument(int argc, char** argv, const char* name, int fallback) {
@@ -173,6 +189,13 @@ void Stopwatch::restart() {
 
 Sample Stopwatch::elapsed() const {
     return {double(nowNs() - wallStartNs_) / 1e6, threadCpuMs() - cpuStart_};
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 Sample best(const std::vector<Sample>& runs) {

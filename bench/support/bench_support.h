@@ -45,12 +45,15 @@ private:
 
 // A fresh store in a temporary folder, its boxes opened as start-up opens them (DB's handles
 // point at them while it lives), filled from fest-server's large sample through the four
-// downloads the application makes at start-up. The server is stopped once the boxes are full.
+// downloads the application makes at start-up. The server is stopped once the boxes are full,
+// unless it is kept: it then serves the same sample, and the application's settings point at it,
+// until the LargeSample is destroyed, so that a benchmark can time the downloads again.
 class LargeSample {
 public:
+    enum class Server { Stop, Keep };
     // Exits the process with status 1, the reason on standard error, when the sample cannot
     // be had. `serverPath` empty: the fest-server built with the benchmarks.
-    explicit LargeSample(const QString& serverPath = {});
+    explicit LargeSample(const QString& serverPath = {}, Server server = Server::Stop);
     ~LargeSample();
     void printCounts() const;
     // The folder of the box files.
@@ -62,7 +65,12 @@ public:
 private:
     QTemporaryDir dir_;
     std::unique_ptr<boxstore::Store> store_;
+    std::unique_ptr<FestServer> server_;  // only when kept
 };
+
+// Fills DB's point table with all 56 keys (a point for every rank and grade, individual and
+// group), so that the standings count every ranked participation.
+void configurePoints();
 
 // The value of "--NAME N" or "--NAME TEXT" among the arguments, or `fallback`.
 int intArgument(int argc, char** argv, const char* name, int fallback);
@@ -88,6 +96,9 @@ private:
     std::int64_t wallStartNs_ = 0;
     double cpuStart_ = 0;
 };
+
+// The middle value (the mean of the two middle ones for an even count); 0 for none.
+double median(std::vector<double> values);
 
 // The best run on each clock.
 Sample best(const std::vector<Sample>& runs);

@@ -41,21 +41,6 @@ using bench::Stopwatch;
 
 using bench::PaintCounter;
 
-void configurePoints() {
-    std::vector<std::pair<boxstore::Key, boxstore::Value>> points;
-    const char* grades[] = {"aplus", "a", "bplus", "b", "cplus", "c", "nograde"};
-    for (int rank = 0; rank <= 3; ++rank) {
-        for (int g = 0; g < 7; ++g) {
-            const int ind = (rank == 0 ? 0 : (4 - rank) * 5) + (7 - g);
-            const std::string base = std::to_string(rank) + "-" + grades[g];
-            points.emplace_back(boxstore::Key(base + "-ind"), boxstore::Value(std::to_string(ind)));
-            points.emplace_back(boxstore::Key(base + "-grp"),
-                                boxstore::Value(std::to_string(2 * ind)));
-        }
-    }
-    DB::rankPoint->putAll(std::move(points));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,7 +50,7 @@ int main(int argc, char** argv) {
     const int runs = std::max(1, bench::intArgument(argc, argv, "--runs", 10));
     const bench::LargeSample sample(bench::textArgument(argc, argv, "--server"));
     sample.printCounts();
-    configurePoints();
+    bench::configurePoints();
     // As the application does: one index for the whole run.
     const auto index = RankedIndex::ofDb();
 
