@@ -16,6 +16,7 @@
 #include "components/common/controls.h"
 #include "components/common/nav_menu.h"
 #include "components/common/navigation.h"
+#include "components/common/snack.h"
 #include "fake_fest_server.h"
 #include "functions/settings.h"
 #include "functions/startup.h"
@@ -82,7 +83,12 @@ TEST_F(Shell, MyAppShowsIndexAtOnceAndReportsEachFailedDownloadInTurn) {
     EXPECT_TRUE(page->findChild<NavEntry*>("navEntry_home")->isSelected());
     EXPECT_FALSE(page->findChild<NavEntry*>("navEntry_cloud")->isSelected());
 
-    ASSERT_TRUE(waitUntil([&] { return bars.size() == 4; }));
+    // A failure bar stays until it is read: here each is clicked away as it shows.
+    ASSERT_TRUE(waitUntil([&] {
+        if (SnackBar* bar = app.navigator().snacks().current(); bar && bar->closesOnClick())
+            QTest::mouseClick(bar, Qt::LeftButton);
+        return bars.size() == 4;
+    }));
     EXPECT_EQ(server.paths(), kDownloadPaths);
     for (const auto& [message, color] : bars) {
         EXPECT_EQ(message, "Failed to get program data");
