@@ -109,6 +109,27 @@ TEST_F(Shell, MyAppShowsIndexAtOnceAndReportsEachFailedDownloadInTurn) {
     EXPECT_EQ(server.paths().mid(4), kDownloadPaths);
 }
 
+// What a later start with the same data folder asks of the running window.
+TEST_F(Shell, BringForwardShowsAMinimisedWindowAndActivatesIt) {
+    MyApp app;
+    QWidget other;
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    app.showMinimized();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_TRUE(app.isMinimized());
+
+    app.bringForward();
+    EXPECT_FALSE(app.isMinimized());
+    EXPECT_TRUE(app.isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&app));
+    // The window's first screen downloads everything; those downloads end here.
+    ASSERT_TRUE(waitUntil([&] {
+        return server.paths().size() == 4 && !DownloadStatus::instance().participationRunning();
+    }));
+}
+
 TEST_F(Shell, SyncParticipationDownloadsTheParticipations) {
     Home home;
     home.show();
