@@ -3,17 +3,24 @@
 // Start-up: the toolkit, the settings, the store directory, the boxes, the outbox of flag
 // uploads, the record of announcements the scoreboard shows and the participation refresh, then
 // the window. A start-up that stops early (a bad setting, a store directory that cannot be
-// created, a box that cannot be opened, for instance because another running instance holds its
-// lock) prints the problem on standard error, shows it in a message box and exits with status 1.
-// Under the offscreen platform (QT_QPA_PLATFORM=offscreen) the message box is skipped, since
-// nobody could close it.
+// created, a box that cannot be opened) prints the problem on standard error, shows it in a
+// message box and exits with status 1. Under the offscreen platform (QT_QPA_PLATFORM=offscreen)
+// the message box is skipped, since nobody could close it.
+//
+// One instance runs per data folder (functions/single_instance.h). A start whose data folder is
+// in use by a running instance asks that instance to bring its window forward and exits with
+// status 0, printing nothing; the running instance notes on standard output that it did. When
+// the boxes are held but nobody answers, start-up stops with "Zelvari Software is already running
+// with this data folder."
 //
 // ZELVARI_QUIT_AFTER_MS: when this environment variable holds a number, the application quits
 // that many milliseconds after the window has been shown. Tests and scripted screenshots use it;
 // it is ignored when unset.
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QMessageBox>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
 
@@ -24,6 +31,7 @@
 #include "functions/scoring/ranked_index.h"
 #include "functions/settings.h"
 #include "functions/settings_loader.h"
+#include "functions/single_instance.h"
 #include "functions/startup.h"
 #include "view/my_app.h"
 
@@ -40,6 +48,32 @@ int stopStartup(const QString& problem) {
     if (canShowDialogs())
         QMessageBox::critical(nullptr, QStringLiteral("Zelvari Software"),
                               QStringLiteral("Zelvari Software cannot start.\n\n") + problem);
+    return 1;
+}
+
+// How long a start whose data folder's boxes are held keeps asking their holder to answer: it
+// opens its boxes before it listens, and answers once its window is up.
+constexpr int kHolderAnswerMs = 5000;
+
+// Asks the instance holding `dataDir` to bring its window forward until it answers or
+// kHolderAnswerMs have passed.
+bool waitForHolderToShow(const QString& dataDir) {
+    const QDeadlineTimer deadline(kHolderAnswerMs);
+    while (!deadline.hasExpired()) {
+        if (askRunningInstanceToShow(dataDir, int(deadline.remainingTime()))) return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+int stopAlreadyRunning(const QString& detail) {
+    const QString problem =
+        QStringLiteral("Zelvari Software is already running with this data folder.");
+    std::fprintf(stderr, "%s\n%s\n", qPrintable(problem), qPrintable(detail));
+    std::fflush(stderr);
+    if (canShowDialogs())
+        QMessageBox::warning(nullptr, QStringLiteral("Zelvari Software"),
+                             problem + QStringLiteral("\n\nIts window did not answer. ") + detail);
     return 1;
 }
 
@@ -61,12 +95,30 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Zelvari Software"));
     theme::apply(app);
 
+    // A data folder in use: its window comes forward, and this start ends here.
+    const CommandLine commandLine = parseCommandLine(app.arguments());
+    if (commandLine.error.isEmpty()) {
+        const QString dataDir = storeDirectory(commandLine);
+        if (!dataDir.isEmpty() && askRunningInstanceToShow(dataDir)) return 0;
+    }
+
     StartupResult started = startUp(app.arguments(), QCoreApplication::applicationDirPath());
     if (started.helpRequested) {
         std::fputs(qPrintable(commandLineHelp()), stdout);
         return 0;
     }
+    if (started.boxesHeldElsewhere) {
+        if (waitForHolderToShow(started.storeDir)) return 0;
+        return stopAlreadyRunning(started.error);
+    }
     if (!started.store) return stopStartup(started.error);
+    // Later starts with this data folder find this instance from now on.
+    InstanceServer instances(started.storeDir);
+    if (!instances.listening()) {
+        std::printf("Later starts with this data folder cannot reach this window: %s\n",
+                    qPrintable(instances.errorString()));
+        std::fflush(stdout);
+    }
     // The boxes stay open until the process ends (their lock files stay with them): the store is
     // deliberately never destroyed, so nothing can reach a closed box during shutdown.
     (void)started.store.release();
@@ -79,6 +131,11 @@ int main(int argc, char** argv) {
     ParticipationRefresh refresh(std::chrono::minutes(appSettings().participationRefreshMinutes));
     MyApp window;
     window.show();
+    QObject::connect(&instances, &InstanceServer::showRequested, &window, [&window] {
+        window.bringForward();
+        std::puts("Another start with this data folder brought the window forward.");
+        std::fflush(stdout);
+    });
 
     bool ok = false;
     const int quitAfterMs = qEnvironmentVariableIntValue("ZELVARI_QUIT_AFTER_MS", &ok);

@@ -56,6 +56,7 @@ StartupResult openFestStore(const QString& storeDir) {
             if (handles[i]) *handles[i] = &box;
         } catch (const std::exception& e) {
             clearHandles();
+            out.boxesHeldElsewhere = dynamic_cast<const boxstore::BoxLockHeld*>(&e) != nullptr;
             out.error =
                 QStringLiteral("Cannot open the box %1 (file %2): %3")
                     .arg(

@@ -67,3 +67,11 @@ MyApp::MyApp(QWidget* parent) : QWidget(parent) {
     registerPages(*navigator_);
     navigator_->restart();
 }
+
+void MyApp::bringForward() {
+    // Un-minimised keeping maximised or full screen as they were.
+    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}

@@ -17,6 +17,7 @@
 using boxstore::Box;
 using boxstore::BoxError;
 using boxstore::BoxEvent;
+using boxstore::BoxLockHeld;
 using boxstore::Key;
 using boxstore::Store;
 using boxstore::Value;
@@ -46,7 +47,7 @@ TEST(Lock, ABoxOpenInAnotherProcessCannotBeOpened) {
         try {
             store.open("programBox");
             ADD_FAILURE() << "opened a box that another process holds";
-        } catch (const BoxError& e) {
+        } catch (const BoxLockHeld& e) {
             EXPECT_NE(std::string(e.what()).find("another process"), std::string::npos) << e.what();
         }
         EXPECT_NO_THROW(store.open("studentsBox")) << "other boxes are not affected";

@@ -1,5 +1,6 @@
 // Message bars: queued one after another, each in its colour, at the bottom of the window, and
-// reachable from the layers below the widgets through showMessage().
+// reachable from the layers below the widgets through showMessage(). A failure bar stays until
+// its time is up or it is clicked; the others let clicks through to the page.
 
 #include "components/common/snack.h"
 
@@ -7,9 +8,11 @@
 
 #include <QAccessible>
 #include <QDeadlineTimer>
+#include <QPushButton>
 #include <QTest>
 
 #include "components/common/navigation.h"
+#include "components/common/theme.h"
 #include "functions/message_bus.h"
 
 namespace {
@@ -57,7 +60,10 @@ TEST_F(Snacks, ShowOneAfterAnotherInTheirColours) {
     EXPECT_EQ(first->geometry().bottom(), host.height() - 1);
     EXPECT_EQ(first->width(), host.width());
 
-    ASSERT_TRUE(waitUntil([&] { return shown.size() == 3; }));
+    // The failure bar stays until it is clicked away; then the third shows at once.
+    ASSERT_TRUE(waitUntil([&] { return nav->snacks().current() == second; }));
+    QTest::mouseClick(second, Qt::LeftButton);
+    EXPECT_EQ(nav->snacks().current(), third);
     ASSERT_TRUE(waitUntil([&] { return !nav->snacks().current(); }));
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0].message, "Fetching Programs...");
@@ -101,6 +107,55 @@ TEST_F(Snacks, EachBarIsAnAlertNamedByItsText) {
     EXPECT_FALSE(QAccessible::queryAccessibleInterface(first)->state().invisible);
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(second)->state().invisible)
         << "waits for its turn";
+}
+
+// A failure is read before it goes: it outstays the one second of a progress note, and takes the
+// click that closes it, while a progress note lets the click reach the page beneath.
+TEST_F(Snacks, AFailureBarStaysUntilClickedAndAProgressBarLetsClicksThrough) {
+    auto* beneath = new QPushButton("Beneath", &host);
+    beneath->setGeometry(0, host.height() - 40, host.width(), 40);
+    beneath->show();
+    int pressed = 0;
+    QObject::connect(beneath, &QPushButton::clicked, [&] { ++pressed; });
+
+    QPointer<SnackBar> failure = snack("Failed to get student data", theme::failure);
+    QPointer<SnackBar> progress = snack("Fetching Students...");
+    ASSERT_TRUE(failure && progress);
+    EXPECT_TRUE(failure->closesOnClick());
+    EXPECT_FALSE(progress->closesOnClick());
+    EXPECT_TRUE(failure->geometry().contains(beneath->geometry().center()));
+
+    // Longer than a progress note's turn, well short of a failure's.
+    QTest::qWait(SnackQueue::kDurationMs + 500);
+    ASSERT_EQ(nav->snacks().current(), failure) << "a failure bar outstays a progress note";
+    QTest::mouseClick(host.windowHandle(), Qt::LeftButton, {}, beneath->geometry().center());
+    EXPECT_EQ(pressed, 0) << "the click closed the bar and went no further";
+    ASSERT_TRUE(waitUntil([&] { return !failure; }));
+    ASSERT_EQ(nav->snacks().current(), progress);
+    ASSERT_TRUE(progress->isVisible());
+    ASSERT_TRUE(progress->geometry().contains(beneath->geometry().center()));
+    QTest::mouseClick(host.windowHandle(), Qt::LeftButton, {}, beneath->geometry().center());
+    EXPECT_EQ(pressed, 1) << "the click went through the progress bar";
+    EXPECT_EQ(nav->snacks().current(), progress);
+}
+
+TEST(SnackDuration, AFailureStaysLongerTheLongerItsTextUpToACap) {
+    const QString shortText = "Failed to get program data";
+    const struct {
+        QString message;
+        QColor color;
+        int ms;
+    } cases[] = {
+        {shortText, theme::progress, 1000},         {QString(300, 'x'), theme::progress, 1000},
+        {shortText, theme::confirmed, 1000},        {shortText, theme::failure, 8000},
+        {QString(80, 'x'), theme::failure, 8000},   {QString(81, 'x'), theme::failure, 9000},
+        {QString(100, 'x'), theme::failure, 9000},  {QString(101, 'x'), theme::failure, 10000},
+        {QString(320, 'x'), theme::failure, 20000}, {QString(5000, 'x'), theme::failure, 20000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.message.size() << " " << c.color.name().toStdString());
+        EXPECT_EQ(snackDurationMs(c.message, c.color), c.ms);
+    }
 }
 
 TEST(SnackWithoutWindow, ShowsNothing) {

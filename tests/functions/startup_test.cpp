@@ -73,6 +73,19 @@ TEST(OpenFestStore, AnUnreadableBoxStopsStartUpAndIsLeftAsItWas) {
     EXPECT_EQ(DB::program, nullptr) << "no handle survives a start-up that stopped";
     EXPECT_EQ(DB::students, nullptr);
     EXPECT_EQ(readAll(dataFile), bad);
+    EXPECT_FALSE(r.boxesHeldElsewhere) << "a damaged box is not a running instance";
+}
+
+// The boxes of a store opened by someone else (a second store here: each holds its own locks)
+// tell start-up that another instance runs with the directory.
+TEST(OpenFestStore, BoxesHeldElsewhereAreToldFromOtherFailures) {
+    QTemporaryDir dir;
+    StartupResult first = openFestStore(dir.path());
+    ASSERT_TRUE(first.store) << first.error.toStdString();
+    StartupResult second = openFestStore(dir.path());
+    EXPECT_FALSE(second.store);
+    EXPECT_TRUE(second.boxesHeldElsewhere);
+    EXPECT_TRUE(second.error.contains("mainBox")) << second.error.toStdString();
 }
 
 TEST(OpenFestStore, AStoreDirectoryThatCannotBeMadeIsNamed) {

@@ -1,17 +1,22 @@
 // Start-up of the real executable, run as a child process on the offscreen platform: a first
-// start in an empty directory, and start-ups that must stop with a message on standard error and
-// a non-zero exit status, leaving the files as they were.
+// start in an empty directory, a second start with the data folder of a running one, and
+// start-ups that must stop with a message on standard error and a non-zero exit status, leaving
+// the files as they were.
 
+#include <boxstore/store.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include "functions/single_instance.h"
 
 namespace {
 
@@ -116,27 +121,62 @@ TEST_F(AppProcess, ABadSettingStopsStartUpNamingIt) {
     }
 }
 
-TEST_F(AppProcess, ABoxHeldByARunningInstanceStopsASecondOne) {
+// A second start with the data folder of a running instance brings that window forward and ends
+// at once, quietly, leaving the first running.
+TEST_F(AppProcess, ASecondStartWithTheSameDataFolderBringsTheFirstForward) {
     QProcess first;
     configure(first, 60000);
     first.start();
     ASSERT_TRUE(first.waitForStarted());
-    // The first instance has opened every box once the last lock file exists.
+    // The first instance holds the boxes once the last lock file exists; the second waits for it
+    // to answer from then on.
     QDeadlineTimer deadline(30000);
     while (!QFile::exists(QDir(storeDir).filePath("rankpointbox.lock")) && !deadline.hasExpired())
         QThread::msleep(20);
-    QThread::msleep(200);
 
     const ChildRun second = run();
+    QString firstOut;
+    QDeadlineTimer seen(30000);
+    while (!firstOut.contains("brought the window forward") && !seen.hasExpired() &&
+           first.state() == QProcess::Running) {
+        first.waitForReadyRead(100);
+        firstOut += QString::fromLocal8Bit(first.readAllStandardOutput());
+    }
+    const bool firstStillRunning = first.state() == QProcess::Running;
     first.kill();
     first.waitForFinished();
+    // Killed, the first leaves its socket behind, as a crash would.
+    QLocalServer::removeServer(instanceServerName(storeDir));
 
     ASSERT_TRUE(second.finished);
-    EXPECT_NE(second.exitCode, 0);
-    EXPECT_TRUE(second.err.contains("mainBox")) << second.err.toStdString();
+    EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
+    // Quietly: nothing of its own (the platform may still say something on standard error).
+    EXPECT_FALSE(second.err.contains("Zelvari")) << second.err.toStdString();
+    EXPECT_EQ(second.out, "");
     EXPECT_TRUE(
-        second.err.contains(QDir::toNativeSeparators(QDir(storeDir).filePath("mainbox.cella"))))
+        firstOut.contains("Another start with this data folder brought the window forward.\n"))
+        << firstOut.toStdString();
+    EXPECT_TRUE(firstStillRunning);
+}
+
+// The boxes are held but nobody answers for them (here this test holds a lock itself): the
+// second start says so instead of naming a lock file.
+TEST_F(AppProcess, HeldBoxesWithNobodyAnsweringSayTheApplicationIsRunning) {
+    boxstore::Store holder(QDir(storeDir).absolutePath().toStdString());
+    holder.open("mainBox");
+
+    const ChildRun second = run();
+    ASSERT_TRUE(second.finished);
+    EXPECT_EQ(second.exitCode, 1);
+    const QStringList lines = second.err.split('\n');
+    EXPECT_TRUE(lines.contains("Zelvari Software is already running with this data folder."))
         << second.err.toStdString();
+    // Then what holds it, for whoever has to find out.
+    EXPECT_TRUE(
+        second.err.contains(QDir::toNativeSeparators(QDir(storeDir).filePath("mainbox.lock"))))
+        << second.err.toStdString();
+    EXPECT_FALSE(QFile::exists(QDir(storeDir).filePath("programbox.cella")))
+        << "nothing opened beyond the held box";
 }
 
 TEST_F(AppProcess, AnUnreadableBoxFileStopsStartUpAndStaysAsItWas) {

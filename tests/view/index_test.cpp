@@ -16,6 +16,7 @@
 #include "components/common/controls.h"
 #include "components/common/nav_menu.h"
 #include "components/common/navigation.h"
+#include "components/common/snack.h"
 #include "fake_fest_server.h"
 #include "functions/settings.h"
 #include "functions/startup.h"
@@ -82,7 +83,12 @@ TEST_F(Shell, MyAppShowsIndexAtOnceAndReportsEachFailedDownloadInTurn) {
     EXPECT_TRUE(page->findChild<NavEntry*>("navEntry_home")->isSelected());
     EXPECT_FALSE(page->findChild<NavEntry*>("navEntry_cloud")->isSelected());
 
-    ASSERT_TRUE(waitUntil([&] { return bars.size() == 4; }));
+    // A failure bar stays until it is read: here each is clicked away as it shows.
+    ASSERT_TRUE(waitUntil([&] {
+        if (SnackBar* bar = app.navigator().snacks().current(); bar && bar->closesOnClick())
+            QTest::mouseClick(bar, Qt::LeftButton);
+        return bars.size() == 4;
+    }));
     EXPECT_EQ(server.paths(), kDownloadPaths);
     // Each bar names its data and the status the server answered.
     const QStringList expected = {"programs", "students", "teams", "participations"};
@@ -105,6 +111,27 @@ TEST_F(Shell, MyAppShowsIndexAtOnceAndReportsEachFailedDownloadInTurn) {
     EXPECT_EQ(app.navigator().currentKind(), PageKind::Index);
     ASSERT_TRUE(waitUntil([&] { return server.paths().size() == 8; }));
     EXPECT_EQ(server.paths().mid(4), kDownloadPaths);
+}
+
+// What a later start with the same data folder asks of the running window.
+TEST_F(Shell, BringForwardShowsAMinimisedWindowAndActivatesIt) {
+    MyApp app;
+    QWidget other;
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    app.showMinimized();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_TRUE(app.isMinimized());
+
+    app.bringForward();
+    EXPECT_FALSE(app.isMinimized());
+    EXPECT_TRUE(app.isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&app));
+    // The window's first screen downloads everything; those downloads end here.
+    ASSERT_TRUE(waitUntil([&] {
+        return server.paths().size() == 4 && !DownloadStatus::instance().participationRunning();
+    }));
 }
 
 TEST_F(Shell, SyncParticipationDownloadsTheParticipations) {

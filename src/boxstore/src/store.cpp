@@ -80,8 +80,8 @@ void Box::Impl::openFiles() {
         lock = detail::File::open(lockPath, detail::File::Mode::ReadWrite);
         if (!lock.tryLockExclusive()) {
             lock.close();
-            throw BoxError("Box " + name + " is open in another process (its lock file " +
-                           lockPath + " is held).");
+            throw BoxLockHeld("Box " + name + " is open in another process (its lock file " +
+                              lockPath + " is held).");
         }
         // The owner we raced with may have deleted the file we locked while closing its box.
         if (lock.isStillAt(lockPath)) {

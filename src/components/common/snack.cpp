@@ -1,33 +1,49 @@
 #include "components/common/snack.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <algorithm>
 
+#include "components/common/alert.h"
 #include "components/common/effects.h"
 #include "components/common/navigation.h"
 
 namespace {
 constexpr int kPadX = 24;
 constexpr int kPadY = 14;
+// A failure bar keeps room on its right for the cross that says a click closes it.
+constexpr int kCloseMark = 10;
+constexpr int kCloseRoom = kCloseMark + kPadX;
 
-// Assistive technology sees a message bar as an alert (role AlertMessage) named by its text.
-QAccessibleInterface* snackBarAccessible(const QString& className, QObject* object) {
-    if (className != QLatin1String("SnackBar") || !object || !object->isWidgetType()) {
-        return nullptr;
-    }
-    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::AlertMessage);
-}
+int rightPadding(const SnackBar& bar) { return bar.closesOnClick() ? kCloseRoom : kPadX; }
+
 }  // namespace
 
+int snackDurationMs(const QString& message, const QColor& color) {
+    if (color != theme::failure) return SnackQueue::kDurationMs;
+    const qsizetype beyond = std::max<qsizetype>(0, message.size() - 80);
+    const qsizetype extraSeconds = (beyond + 19) / 20;
+    return int(std::min<qsizetype>(SnackQueue::kFailureDurationMs + extraSeconds * 1000,
+                                   SnackQueue::kMaxFailureDurationMs));
+}
+
 SnackBar::SnackBar(const QString& message, const QColor& color, QWidget* parent)
-    : QWidget(parent), message_(message), color_(color) {
-    [[maybe_unused]] static const bool accessible =
-        (QAccessible::installFactory(snackBarAccessible), true);
+    : QWidget(parent),
+      message_(message),
+      color_(color),
+      durationMs_(snackDurationMs(message, color)),
+      closesOnClick_(color == theme::failure) {
+    registerAlertClass("SnackBar");
     setObjectName(QStringLiteral("snackBar"));
     setAccessibleName(message);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (closesOnClick_) {
+        setCursor(Qt::PointingHandCursor);
+        setToolTip(QStringLiteral("Click to close"));
+    } else {
+        // A note on progress must not stand in the way of the page beneath it.
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
     addShadow(this, 6);
     hide();
 }
@@ -37,14 +53,38 @@ void SnackBar::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), color_);
     p.setPen(Qt::white);
     p.setFont(font());
-    p.drawText(rect().adjusted(kPadX, 0, -kPadX, 0),
+    p.drawText(rect().adjusted(kPadX, 0, -rightPadding(*this), 0),
                Qt::AlignVCenter | Qt::AlignLeft | Qt::TextWordWrap, message_);
+    if (closesOnClick_) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::white, 2));
+        const QRectF mark(width() - kPadX - kCloseMark, (height() - kCloseMark) / 2.0, kCloseMark,
+                          kCloseMark);
+        p.drawLine(mark.topLeft(), mark.bottomRight());
+        p.drawLine(mark.topRight(), mark.bottomLeft());
+    }
+}
+
+void SnackBar::mousePressEvent(QMouseEvent* event) {
+    // Only bars that close on a click receive the mouse at all (the others are transparent).
+    event->setAccepted(event->button() == Qt::LeftButton);
+}
+
+void SnackBar::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    event->accept();
+    if (rect().contains(event->position().toPoint())) emit clicked();
 }
 
 SnackQueue::SnackQueue(QWidget* host) : QObject(host), host_(host) {}
 
 SnackBar* SnackQueue::enqueue(const QString& message, const QColor& color) {
     auto* bar = new SnackBar(message, color, host_);
+    connect(bar, &SnackBar::clicked, this, [this, bar] { finish(bar); });
+    // A bar deleted by its holder while showing takes its timer with it: the next one shows then.
+    connect(bar, &QObject::destroyed, this, [this] {
+        if (!current_) showNext();
+    });
     waiting_.append(bar);
     if (!current_) showNext();
     return bar;
@@ -54,7 +94,7 @@ void SnackQueue::place() {
     if (!current_) return;
     // Long messages (a failure with the platform's error text) wrap rather than being cut.
     const QFontMetrics fm(current_->font());
-    const int textWidth = std::max(1, host_->width() - 2 * kPadX);
+    const int textWidth = std::max(1, host_->width() - kPadX - rightPadding(*current_));
     const int h = fm.boundingRect(QRect(0, 0, textWidth, 10000), Qt::AlignLeft | Qt::TextWordWrap,
                                   current_->message())
                       .height() +
@@ -69,19 +109,19 @@ void SnackQueue::showNext() {
     place();
     current_->show();
     // Screen readers announce the bar as it appears.
-    QAccessibleEvent alert(current_.data(), QAccessible::Alert);
-    QAccessible::updateAccessibility(&alert);
+    raiseAlert(current_);
     emit shown(current_->message(), current_->color());
-    QTimer::singleShot(kDurationMs, this, [this, bar = current_] {
-        if (bar) {
-            // Hidden first so that the area of its shadow, outside its own rectangle, is
-            // repainted too.
-            bar->hide();
-            bar->deleteLater();
-        }
-        current_ = nullptr;
-        showNext();
-    });
+    SnackBar* bar = current_;
+    QTimer::singleShot(bar->durationMs(), bar, [this, bar] { finish(bar); });
+}
+
+void SnackQueue::finish(SnackBar* bar) {
+    if (!bar || bar != current_) return;
+    // Hidden first so that the area of its shadow, outside its own rectangle, is repainted too.
+    bar->hide();
+    bar->deleteLater();
+    current_ = nullptr;
+    showNext();
 }
 
 SnackBar* snack(const QString& message, const QColor& color) {

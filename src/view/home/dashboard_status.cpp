@@ -2,9 +2,12 @@
 
 #include <boxstore/box.h>
 
+#include <QLocale>
+
 #include "api/download_status.h"
 #include "api/outbox.h"
 #include "functions/scoring/ranked_index.h"
+#include "functions/text.h"
 #include "models/db.h"
 
 namespace {
@@ -13,21 +16,30 @@ int countOf(const boxstore::Box* box) { return box ? int(box->count()) : 0; }
 
 QString clock(const QDateTime& at) { return at.toLocalTime().toString(QStringLiteral("HH:mm:ss")); }
 
+QString failedAt(const DownloadFailure& failure) {
+    return QStringLiteral("last try failed at %1: %2").arg(clock(failure.at), failure.text);
+}
+
 }  // namespace
 
 DashboardStatus readDashboardStatus() {
     DashboardStatus s;
     const DownloadStatus& downloads = DownloadStatus::instance();
-    s.data = {{
-        {QStringLiteral("Programs"), countOf(DB::program), downloads.lastRefill(FestData::Programs),
-         false},
-        {QStringLiteral("Students"), countOf(DB::students),
-         downloads.lastRefill(FestData::Students), false},
-        {QStringLiteral("Teams"), countOf(DB::campus), downloads.lastRefill(FestData::Teams),
-         false},
-        {QStringLiteral("Participations"), countOf(DB::programList),
-         downloads.lastRefill(FestData::Participations), downloads.participationRunning()},
-    }};
+    const std::pair<FestData, const boxstore::Box*> kinds[] = {
+        {FestData::Programs, DB::program},
+        {FestData::Students, DB::students},
+        {FestData::Teams, DB::campus},
+        {FestData::Participations, DB::programList},
+    };
+    for (const auto& [data, box] : kinds) {
+        DataLine& line = s.data[std::size_t(data)];
+        line.label = capitalize(festDataName(data));
+        line.records = countOf(box);
+        line.lastDownload = downloads.lastRefill(data);
+        line.downloading = data == FestData::Participations && downloads.participationRunning();
+        line.failure = downloads.lastFailure(data);
+        line.held = downloads.held(data);
+    }
     // From the ranked participations held in memory: no pass over the boxes at each redraw.
     if (const auto index = RankedIndex::ofDb()) {
         s.resultsRecorded = int(index->rankedCount());
@@ -47,7 +59,9 @@ DashboardStatus readDashboardStatus() {
 }
 
 QString recordsText(int records) {
-    return records == 1 ? QStringLiteral("1 record") : QStringLiteral("%1 records").arg(records);
+    return records == 1
+               ? QStringLiteral("1 record")
+               : QStringLiteral("%1 records").arg(QLocale(QLocale::English).toString(records));
 }
 
 QString downloadText(const DataLine& line) {
@@ -57,6 +71,17 @@ QString downloadText(const DataLine& line) {
     if (line.lastDownload) return QStringLiteral("downloaded at %1").arg(clock(*line.lastDownload));
     if (line.downloading) return QStringLiteral("downloading…");
     return QStringLiteral("not downloaded yet");
+}
+
+QString failureText(const DataLine& line) {
+    return line.failure ? capitalize(failedAt(*line.failure)) : QString();
+}
+
+QString lineSummary(const DataLine& line) {
+    QString summary =
+        QStringLiteral("%1: %2, %3").arg(line.label, recordsText(line.records), downloadText(line));
+    if (line.failure) summary += QStringLiteral(" — ") + failedAt(*line.failure);
+    return summary;
 }
 
 QString pendingText(int pending) {

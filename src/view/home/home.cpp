@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpacerItem>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -15,6 +16,7 @@
 #include "components/common/common_layout.h"
 #include "components/common/controls.h"
 #include "components/common/navigation.h"
+#include "components/common/notice.h"
 #include "components/common/theme.h"
 #include "models/box_watch.h"
 #include "models/db.h"
@@ -22,8 +24,10 @@
 
 namespace {
 
+// In the order of FestData.
 const char* const kLineNames[] = {"statusPrograms", "statusStudents", "statusTeams",
                                   "statusParticipations"};
+const char* const kHeldNames[] = {"Programs", "Students", "Teams", "Participations"};
 
 TextStyle textStyle(const QColor& color, int weight = 400,
                     std::optional<qreal> size = std::nullopt) {
@@ -93,6 +97,13 @@ Home::Home(QWidget* parent) : QWidget(parent) {
             line(QString::fromLatin1(kLineNames[i]), textStyle(theme::onBackground));
         rows->addWidget(dataLabels_[i][0], row, 1);
         rows->addWidget(dataLabels_[i][1], row++, 2);
+        // A failure's text (the platform's error, a URL) may be long: it wraps under the line.
+        auto* failure = new WrappedLabel;
+        applyTextStyle(failure, textStyle(theme::failure));
+        failure->setObjectName(QString::fromLatin1(kLineNames[i]) + QStringLiteral("Failure"));
+        failure->hide();
+        failures_[i] = failure;
+        rows->addWidget(failure, row++, 1, 1, 2);
     }
     rows->addWidget(br(6), row++, 0);
     results_ = line(QStringLiteral("statusResults"), textStyle(theme::onBackground));
@@ -122,22 +133,67 @@ Home::Home(QWidget* parent) : QWidget(parent) {
     centre->setRowStretch(0, 1);
     centre->setRowStretch(2, 1);
     centre->addLayout(buttons, 1, 0, Qt::AlignCenter);
+    // The notices of held replies, above the panel.
+    auto* notices = notices_ = new QWidget;
+    notices->setObjectName(QStringLiteral("homeNotices"));
+    auto* noticeColumn = new QVBoxLayout(notices);
+    noticeColumn->setContentsMargins(0, 0, 0, 10);
+    noticeColumn->setSpacing(10);
+    for (int i = 0; i < 4; ++i) {
+        auto* notice = new Notice;
+        notice->setObjectName(QStringLiteral("held") + QLatin1String(kHeldNames[i]));
+        QPushButton* replace =
+            notice->addButton(QStringLiteral("Replace with the server's empty list"),
+                              QStringLiteral("replaceHeld") + QLatin1String(kHeldNames[i]));
+        connect(replace, &QPushButton::clicked, this,
+                [i] { DownloadStatus::instance().replaceWithHeld(FestData(i)); });
+        notice->hide();
+        noticeColumn->addWidget(notice);
+        held_[i] = notice;
+    }
+    // Notices and panel share one column, as wide as the page allows up to the panel's largest
+    // width and centred by stretches rather than by an alignment: a layout measures the height of
+    // wrapped text at the width it gives, and an aligned widget is narrowed after being measured
+    // at the whole width, which would cut its last lines off.
+    auto* column = new QWidget;
+    column->setObjectName(QStringLiteral("homeColumn"));
+    column->setMinimumWidth(panel->minimumWidth());
+    column->setMaximumWidth(panel->maximumWidth());
+    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* stack = new QVBoxLayout(column);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->addWidget(notices);
+    stack->addWidget(panel);
+    auto* across = new QHBoxLayout;
+    across->addStretch(1);
+    across->addWidget(column, 1000);
+    across->addStretch(1);
     auto* below = new QVBoxLayout;
     below->addSpacing(28);
-    below->addWidget(panel, 0, Qt::AlignHCenter);
+    below->addLayout(across);
     below->addStretch(1);
     centre->addLayout(below, 2, 0);
     centre->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding), 0, 0);
 
+    // Notices and long failures can make the page taller than a small window: it scrolls then.
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("homeScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(commonLayout(content, QStringLiteral("home"), 0));
+    layout->addWidget(commonLayout(scroll, QStringLiteral("home"), 0));
 
     for (boxstore::Box* box : {DB::program, DB::students, DB::campus, DB::programList, DB::outbox})
         if (box) connect(new BoxWatch(*box, this), &BoxWatch::changed, this, &Home::redraw);
     DownloadStatus& downloads = DownloadStatus::instance();
     connect(&downloads, &DownloadStatus::refilled, this, &Home::scheduleRedraw);
     connect(&downloads, &DownloadStatus::participationRunningChanged, this, &Home::scheduleRedraw);
+    connect(&downloads, &DownloadStatus::failuresChanged, this, &Home::scheduleRedraw);
+    connect(&downloads, &DownloadStatus::heldChanged, this, &Home::scheduleRedraw);
     if (Outbox* outbox = Outbox::current()) {
         connect(outbox, &Outbox::changed, this, &Home::scheduleRedraw);
         connect(outbox, &Outbox::reapplied, this, &Home::scheduleRedraw);
@@ -156,10 +212,22 @@ void Home::scheduleRedraw() {
 
 void Home::redraw() {
     const DashboardStatus s = readDashboardStatus();
+    bool anyHeld = false;
     for (int i = 0; i < 4; ++i) {
-        setLine(dataLabels_[i][0], recordsText(s.data[std::size_t(i)].records));
-        setLine(dataLabels_[i][1], downloadText(s.data[std::size_t(i)]));
+        const DataLine& data = s.data[std::size_t(i)];
+        setLine(dataLabels_[i][0], recordsText(data.records));
+        setLine(dataLabels_[i][1], downloadText(data));
+        // The failure is read with the line it belongs to: "Participations: 12 records, … —
+        // last try failed at …".
+        failures_[i]->setText(failureText(data));
+        failures_[i]->setToolTip(failures_[i]->text());
+        failures_[i]->setAccessibleName(data.failure ? lineSummary(data) : QString());
+        failures_[i]->setVisible(data.failure.has_value());
+        if (data.held) held_[i]->setText(heldReplyText(FestData(i), *data.held));
+        held_[i]->setVisible(data.held.has_value());
+        anyHeld = anyHeld || data.held.has_value();
     }
+    notices_->setVisible(anyHeld);
     setLine(results_, QStringLiteral("Results recorded: %1").arg(s.resultsRecorded));
     setLine(announced_, QStringLiteral("Announced programs: %1").arg(s.announcedPrograms));
     setLine(pending_, pendingText(s.pendingChanges));

@@ -1,10 +1,12 @@
 // The dashboard's status panel through its widgets, over boxes in a temporary store and a
-// loopback server that answers every request with 404; and the panel's texts.
+// loopback server that answers every request with 404; the notices of held replies; and the
+// panel's texts.
 
 #include "view/home/home.h"
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -16,6 +18,7 @@
 #include "api/outbox.h"
 #include "components/common/controls.h"
 #include "components/common/navigation.h"
+#include "components/common/notice.h"
 #include "components/common/theme.h"
 #include "functions/settings.h"
 #include "functions/startup.h"
@@ -205,13 +208,142 @@ TEST_F(Dashboard, DownloadEverythingStartsANewFirstScreenAsTheTitleDoes) {
     EXPECT_EQ(firstScreens, 2);
 }
 
+// A failed download shows under its line, in red, with the time it failed, until a later
+// download of the same data is stored; the line's failure is read as one sentence with the line.
+TEST_F(Dashboard, ALastFailureStaysUnderItsLineUntilALaterDownloadIsStored) {
+    QWidget window;
+    window.resize(1000, 700);
+    Navigator nav(&window);
+    auto* home = new Home;
+    nav.replacePage(home);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    DownloadStatus& downloads = DownloadStatus::instance();
+    auto* failure = home->findChild<QLabel*>("statusParticipationsFailure");
+    ASSERT_TRUE(failure);
+    EXPECT_FALSE(failure->isVisible());
+
+    downloads.noteRefilled(FestData::Participations);
+    const QString refused = "Please check your connection. Connection refused";
+    downloads.noteFailed(FestData::Participations, refused);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failure->isVisible(); }));
+    const QString stored = downloads.lastRefill(FestData::Participations)->toString("HH:mm:ss");
+    const QString failed = downloads.lastFailure(FestData::Participations)->at.toString("HH:mm:ss");
+    EXPECT_EQ(failure->text(), "Last try failed at " + failed + ": " + refused);
+    EXPECT_EQ(failure->accessibleName(),
+              QString::fromUtf8("Participations: 3 records, downloaded at ") + stored +
+                  QString::fromUtf8(" — last try failed at ") + failed + ": " + refused);
+    EXPECT_EQ(failure->palette().color(QPalette::WindowText), theme::failure);
+    EXPECT_EQ(textOf(*home, "statusParticipations"), "downloaded at " + stored)
+        << "the last success stays on its line";
+    for (const char* other :
+         {"statusProgramsFailure", "statusStudentsFailure", "statusTeamsFailure"})
+        EXPECT_FALSE(home->findChild<QLabel*>(other)->isVisible()) << other;
+
+    // A long failure wraps inside the panel rather than widening it.
+    const QString longText = "Request failed with status: 502 Bad Gateway" +
+                             QString(" from the proxy in front of the fest server").repeated(5);
+    downloads.noteFailed(FestData::Participations, longText);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failure->text().endsWith(longText); }));
+    QTest::qWait(20);
+    auto* panel = home->findChild<QWidget*>("homeStatus");
+    EXPECT_TRUE(panel->rect().contains(failure->geometry()));
+    EXPECT_GT(failure->height(), 2 * failure->fontMetrics().height());
+    EXPECT_GE(failure->height(), failure->heightForWidth(failure->width())) << "no line cut off";
+    EXPECT_EQ(failure->toolTip(), failure->text()) << "whole, for a word too long for a line";
+
+    // The next stored download clears it.
+    downloads.noteRefilled(FestData::Participations);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !failure->isVisible(); }));
+}
+
+// A reply held instead of emptying a filled box stays on the dashboard as an alert until the
+// office replaces the box's records by it (the button, from the keyboard here) or a later
+// download is stored.
+TEST_F(Dashboard, AHeldReplyStaysAsANoticeUntilReplacedOrOvertaken) {
+    QWidget window;
+    window.resize(1000, 700);
+    Navigator nav(&window);
+    auto* home = new Home;
+    nav.replacePage(home);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    DownloadStatus& downloads = DownloadStatus::instance();
+    auto* participations = home->findChild<Notice*>("heldParticipations");
+    auto* programs = home->findChild<Notice*>("heldPrograms");
+    ASSERT_TRUE(participations && programs);
+    EXPECT_FALSE(participations->isVisible());
+
+    downloads.noteHeld(FestData::Participations, {QDateTime::currentDateTime(), 3, 0});
+    downloads.noteHeld(FestData::Programs, {QDateTime::currentDateTime(), 3, 2});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return participations->isVisible(); }));
+    EXPECT_EQ(participations->text(), "The server sent no participations; the 3 stored are kept");
+    EXPECT_TRUE(programs->isVisible());
+    EXPECT_TRUE(programs->text().startsWith("The server sent no programs that could be stored"));
+    EXPECT_FALSE(home->findChild<Notice*>("heldTeams")->isVisible());
+    QTest::qWait(20);
+    for (const Notice* notice : {participations, programs}) {
+        const auto* label = notice->findChild<QLabel*>();
+        ASSERT_TRUE(label);
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "no line cut off";
+    }
+    QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(participations);
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(alert->text(QAccessible::Name), participations->text());
+
+    auto* replace = participations->findChild<QPushButton*>("replaceHeldParticipations");
+    ASSERT_TRUE(replace);
+    EXPECT_EQ(replace->text(), "Replace with the server's empty list");
+    EXPECT_TRUE(replace->focusPolicy() & Qt::TabFocus);
+    replace->setFocus();
+    QTest::keyClick(replace, Qt::Key_Space);
+    EXPECT_EQ(DB::programList->count(), 0u) << "the box holds what the server sent";
+    EXPECT_EQ(DB::program->count(), 3u) << "only the box of the notice";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !participations->isVisible(); }));
+    EXPECT_EQ(textOf(*home, "statusParticipationsCount"), "0 records");
+    EXPECT_TRUE(programs->isVisible());
+
+    // A later program download that is stored lets the held one go.
+    downloads.noteRefilled(FestData::Programs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !programs->isVisible(); }));
+    EXPECT_EQ(DB::program->count(), 3u);
+}
+
 TEST(DashboardTexts, SayCountsTimesAndPendingChanges) {
     const QDateTime at(QDate(2024, 3, 1), QTime(9, 5, 7));
     EXPECT_EQ(recordsText(1), "1 record");
     EXPECT_EQ(recordsText(0), "0 records");
-    EXPECT_EQ(downloadText({"Teams", 4, at, false}), "downloaded at 09:05:07");
-    EXPECT_EQ(downloadText({"Teams", 4, at, true}), "downloaded at 09:05:07, downloading again…");
-    EXPECT_EQ(downloadText({"Teams", 4, std::nullopt, false}), "not downloaded yet");
+    EXPECT_EQ(recordsText(100000), "100,000 records");
+    // A line of data as the panel reads it.
+    const auto dataLine = [](int records, std::optional<QDateTime> lastDownload, bool downloading,
+                             std::optional<DownloadFailure> failure = std::nullopt) {
+        DataLine line;
+        line.label = "Teams";
+        line.records = records;
+        line.lastDownload = lastDownload;
+        line.downloading = downloading;
+        line.failure = failure;
+        return line;
+    };
+    const DataLine teams = dataLine(4, at, false);
+    EXPECT_EQ(downloadText(teams), "downloaded at 09:05:07");
+    EXPECT_EQ(downloadText(dataLine(4, at, true)), "downloaded at 09:05:07, downloading again…");
+    EXPECT_EQ(downloadText(dataLine(4, std::nullopt, false)), "not downloaded yet");
+
+    // A failure after the last success, and one before any.
+    const DownloadFailure refused{at.addSecs(60), "Please check your connection. Refused"};
+    EXPECT_EQ(failureText(teams), "");
+    EXPECT_EQ(lineSummary(teams), "Teams: 4 records, downloaded at 09:05:07");
+    const DataLine failed = dataLine(4, at, false, refused);
+    EXPECT_EQ(failureText(failed),
+              "Last try failed at 09:06:07: Please check your connection. Refused");
+    EXPECT_EQ(lineSummary(failed),
+              QString::fromUtf8("Teams: 4 records, downloaded at 09:05:07 — last try failed at "
+                                "09:06:07: Please check your connection. Refused"));
+    EXPECT_EQ(lineSummary(dataLine(0, std::nullopt, false, refused)),
+              QString::fromUtf8("Teams: 0 records, not downloaded yet — last try failed at "
+                                "09:06:07: Please check your connection. Refused"));
     EXPECT_EQ(pendingText(1), "1 change not yet on the server");
     EXPECT_EQ(pendingText(12), "12 changes not yet on the server");
 

@@ -10,4 +10,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The box's lock is held by another process: the box is open there. Callers that can tell the
+// user "already running" catch this one; everyone else meets it as a BoxError.
+class BoxLockHeld : public BoxError {
+public:
+    using BoxError::BoxError;
+};
+
 }  // namespace boxstore

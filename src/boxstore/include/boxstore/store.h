@@ -20,7 +20,7 @@ public:
 
     // Opens a box, or returns it when it is already open (a box closed earlier is opened again
     // under the same handle). Names are ASCII-lower-cased; names containing a path separator are
-    // refused. Takes the box's lock without waiting (held by another process: BoxError),
+    // refused. Takes the box's lock without waiting (held by another process: BoxLockHeld),
     // restores or removes a compaction file, reads the data file and cuts a damaged tail
     // ("Recovering corrupted box." on standard output). Throws BoxError when it cannot.
     Box& open(std::string_view name);

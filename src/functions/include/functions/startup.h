@@ -18,6 +18,9 @@ struct StartupResult {
     bool helpRequested = false;  // --help: the caller prints commandLineHelp() and exits 0
     // Why start-up stopped, naming the setting, directory or file; empty on success.
     QString error;
+    // Start-up stopped because a box is open in another process: another instance of the
+    // application runs with this store directory.
+    bool boxesHeldElsewhere = false;
 };
 
 // Creates the store directory when it is missing, opens the boxes of kBoxNames in order and

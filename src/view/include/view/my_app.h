@@ -13,6 +13,9 @@ public:
     // The window is sized for a laptop screen and up and centred; show() is left to the caller.
     explicit MyApp(QWidget* parent = nullptr);
     Navigator& navigator() const { return *navigator_; }
+    // Puts the window before the user: shown, no longer minimised, raised and active. A later
+    // start with the same data folder asks for this instead of starting a second window.
+    void bringForward();
 
 private:
     Navigator* navigator_;

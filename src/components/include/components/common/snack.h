@@ -1,6 +1,11 @@
 #pragma once
-// Message bars: a short text on a coloured bar along the bottom of the current page, shown for one
-// second. Bars asked for while one is showing wait their turn and appear one after another.
+// Message bars: a short text on a coloured bar along the bottom of the current page. Bars asked
+// for while one is showing wait their turn and appear one after another.
+//
+// A progress or success bar shows for one second and lets clicks through to the page beneath it.
+// A failure bar (theme::failure) is there to be read: it stays eight seconds, longer for a long
+// text (see snackDurationMs()), and a click on it closes it at once, showing the next bar. It takes
+// no key: Escape stays with the dialog or field that has the focus.
 //
 // snack() reaches the window through the navigation service, so any code can call it without a
 // page at hand; the layers below the widgets ask for bars through showMessage() of
@@ -17,6 +22,11 @@
 
 #include "components/common/theme.h"
 
+// How long a bar of `message` in `color` stays: kDurationMs for any colour but theme::failure; a
+// failure kFailureDurationMs, one second more for each started 20 characters (UTF-16 code units)
+// beyond 80, and never more than kMaxFailureDurationMs.
+int snackDurationMs(const QString& message, const QColor& color);
+
 // One message bar. It is created when asked for, shown when its turn comes and deleted after it
 // has been shown; hold it in a QPointer. Assistive technology sees it as an alert (AlertMessage,
 // named by its text), and an Alert event is sent when it appears.
@@ -26,17 +36,28 @@ public:
     SnackBar(const QString& message, const QColor& color, QWidget* parent);
     QString message() const { return message_; }
     QColor color() const { return color_; }
+    int durationMs() const { return durationMs_; }
+    // A failure bar closes on a click; any other bar is transparent for the mouse.
+    bool closesOnClick() const { return closesOnClick_; }
+
+signals:
+    // A click on a bar that closesOnClick(): pressed and released on it with the left button.
+    void clicked();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QString message_;
     QColor color_;
+    int durationMs_;
+    bool closesOnClick_;
 };
 
-// The queue of message bars of one window area (`host`): one bar at a time, each for
-// durationMs, in the order asked for.
+// The queue of message bars of one window area (`host`): one bar at a time, each for its
+// durationMs() or until it is clicked away, in the order asked for.
 class SnackQueue : public QObject {
     Q_OBJECT
 public:
@@ -49,12 +70,16 @@ public:
     void place();
 
     static constexpr int kDurationMs = 1000;
+    static constexpr int kFailureDurationMs = 8000;
+    static constexpr int kMaxFailureDurationMs = 20000;
 
 signals:
     void shown(const QString& message, const QColor& color);
 
 private:
     void showNext();
+    // Ends `bar` when it is the one showing (its time is up, or it was clicked) and shows the next.
+    void finish(SnackBar* bar);
 
     QWidget* host_;
     QPointer<SnackBar> current_;

@@ -8,17 +8,21 @@
 #include <array>
 #include <optional>
 
+#include "api/download_status.h"
+
 struct DataLine {
     QString label;  // "Programs", "Students", "Teams", "Participations"
     int records = 0;
-    std::optional<QDateTime> lastDownload;  // this run's last successful download
-    bool downloading = false;               // participations only: a download is under way
+    std::optional<QDateTime> lastDownload;   // this run's last successful download
+    bool downloading = false;                // participations only: a download is under way
+    std::optional<DownloadFailure> failure;  // the last try failed, after any successful one
+    std::optional<HeldReply> held;           // a reply that would have emptied the box
 };
 
 struct DashboardStatus {
-    std::array<DataLine, 4> data;
-    int resultsRecorded = 0;    // ranked participations
-    int announcedPrograms = 0;  // programs whose "resultAnnounced" is "1"
+    std::array<DataLine, 4> data;  // in the order of FestData
+    int resultsRecorded = 0;       // ranked participations
+    int announcedPrograms = 0;     // programs whose "resultAnnounced" is "1"
     int pendingChanges = 0;
     bool sending = false;
     std::optional<QDateTime> reappliedAt;  // pending flags laid over the last program download
@@ -29,11 +33,18 @@ struct DashboardStatus {
 // current outbox. Records that cannot be read count as records but never as results.
 DashboardStatus readDashboardStatus();
 
-// "12 records", "1 record".
+// "12 records", "1 record", "100,000 records".
 QString recordsText(int records);
 // "downloaded at 10:42:03" (local time), "not downloaded yet", "downloading…" while the first
 // download runs and "downloaded at 10:42:03, downloading again…" while a later one runs.
 QString downloadText(const DataLine& line);
+// "Last try failed at 10:45:40: Please check your connection. …" (local time); empty when the
+// last try did not fail.
+QString failureText(const DataLine& line);
+// The whole line in one sentence, as a screen reader reads it: "Participations: 12 records,
+// downloaded at 10:42:03", and when the last try failed " — last try failed at 10:45:40: " and
+// its text.
+QString lineSummary(const DataLine& line);
 // "3 changes not yet on the server", "1 change not yet on the server", or "Every change is on the
 // server".
 QString pendingText(int pending);

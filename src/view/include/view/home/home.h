@@ -5,15 +5,28 @@
 // records and last download per kind of fest data, results recorded, announced programs, and the
 // flag changes not yet on the server with "Send now".
 //
-// Each line of the panel stays on one line; the pending line is green when every change is on the
-// server and red otherwise.
+// Each line of the panel stays on one line, except the failure beneath a kind of data: when its
+// last download failed after any that succeeded, the time and text of that failure, in red,
+// wrapped, until a later download is stored. Its accessible name is the whole line with the
+// failure, its tooltip the failure's whole text. The pending line is green when every change is
+// on the server and red otherwise.
+//
+// Above the panel, for each kind of data whose download was held instead of emptying a box that
+// holds records, a lasting notice (an alert) says so with the button "Replace with the server's
+// empty list", which empties the box as the reply asked; the notice goes when nothing is held.
+// The page follows the boxes, the downloads' failures and held replies, and the outbox, live; it
+// scrolls when they make it taller than the window.
 //
 // Object names: "syncParticipation", "downloadEverything", "homeStatus" (the panel),
-// "statusPrograms", "statusStudents", "statusTeams", "statusParticipations" (one line each),
-// "statusResults", "statusAnnounced", "statusPending", "statusReapplied", "sendNow".
+// "statusPrograms", "statusStudents", "statusTeams", "statusParticipations" (one line each, the
+// count beside it with "Count" appended, the failure beneath it with "Failure" appended),
+// "statusResults", "statusAnnounced", "statusPending", "statusReapplied", "sendNow";
+// "heldPrograms", "heldStudents", "heldTeams", "heldParticipations" (the notices) with their
+// buttons "replaceHeldPrograms" and so on.
 
 #include <QWidget>
 
+class Notice;
 class QLabel;
 class QPushButton;
 
@@ -27,6 +40,9 @@ private:
     void redraw();
 
     QLabel* dataLabels_[4][2] = {};
+    QLabel* failures_[4] = {};
+    Notice* held_[4] = {};
+    QWidget* notices_ = nullptr;
     QLabel* results_ = nullptr;
     QLabel* announced_ = nullptr;
     QLabel* pending_ = nullptr;
