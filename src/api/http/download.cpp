@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QThreadPool>
 #include <QTimer>
 #include <cstdint>
@@ -165,7 +166,11 @@ Examined examine(const Endpoint& endpoint, const QString& where, Reply reply) {
         }
         out.outcome = Examined::Outcome::HttpStatus;
         out.status = reply.status;
-        out.statusLine = QString::fromUtf8(text.utf8);
+        // One console line: an error page's line breaks become spaces.
+        out.statusLine = QString::fromUtf8(text.utf8)
+                             .replace(QRegularExpression(QStringLiteral("\\s*[\\r\\n]+\\s*")),
+                                      QStringLiteral(" "))
+                             .trimmed();
         return out;
     }
     if (!reply.error.isEmpty() || reply.status != 200) {
