@@ -1,7 +1,6 @@
 #include "components/result/search_select.h"
 
 #include <QAbstractListModel>
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QKeyEvent>
@@ -12,7 +11,6 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QStackedWidget>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "components/common/controls.h"
@@ -33,10 +31,12 @@ constexpr int kRowIcon = 20;
 }  // namespace
 
 // The rows of the picker: the displayed entries, each the kind's icon, the entry's label and,
-// in smaller grey text, the student's team and Morvane ID.
+// in smaller grey text, the student's team and Morvane ID, and at the row's end the result that
+// stands recorded for the participant.
 class ParticipantListModel : public QAbstractListModel {
 public:
-    static constexpr int DetailRole = Qt::UserRole + 1;
+    static constexpr int DetailRole = NameDetailDelegate::DetailRole;
+    static constexpr int ResultRole = NameDetailDelegate::AsideRole;
 
     ParticipantListModel(const QString& kind, QObject* parent)
         : QAbstractListModel(parent), icon_(iconOf(iconForKind(kind), theme::primary, kRowIcon)) {}
@@ -56,15 +56,22 @@ public:
     }
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() >= rowCount()) return {};
+        const ParticipantEntry& e = entry(index.row());
         const QString& detail = details_->at(rows_[index.row()]);
         switch (role) {
             case Qt::DisplayRole:
-                return entry(index.row()).label;
-            case Qt::AccessibleTextRole:
-                return detail.isEmpty() ? entry(index.row()).label
-                                        : entry(index.row()).label + QStringLiteral(", ") + detail;
+                return e.label;
+            case Qt::AccessibleTextRole: {
+                QStringList said{e.label};
+                if (!detail.isEmpty()) said << detail;
+                const QString result = resultText(e.grade, e.rank);
+                if (!result.isEmpty()) said << result;
+                return said.join(QStringLiteral(", "));
+            }
             case DetailRole:
                 return detail;
+            case ResultRole:
+                return resultText(e.grade, e.rank);
             case Qt::DecorationRole:
                 return icon_;
             default:
@@ -78,30 +85,6 @@ private:
     const QStringList* details_ = nullptr;
     std::vector<int> rows_;
 };
-
-namespace {
-
-// Paints a picker row: the kind's icon, then the label with its grey detail after it.
-class ParticipantRowDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* p, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem plain = option;
-        initStyleOption(&plain, index);
-        plain.text.clear();  // the ground, the focus and the icon as the style draws them
-        const QWidget* widget = option.widget;
-        QStyle* style = widget ? widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &plain, p, widget);
-        const QRect textRect =
-            style->subElementRect(QStyle::SE_ItemViewItemText, &plain, widget).adjusted(2, 0, 0, 0);
-        paintNameWithDetail(p, textRect, option.font, index.data(Qt::DisplayRole).toString(),
-                            index.data(ParticipantListModel::DetailRole).toString());
-    }
-};
-
-}  // namespace
 
 QString iconForKind(const QString& kind) {
     if (kind == QLatin1String("book")) return QStringLiteral("book");
@@ -154,7 +137,7 @@ SearchSelect::SearchSelect(ParticipantCallback onSelect, const QString& programI
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setSpacing(2);
-    list_->setItemDelegate(new ParticipantRowDelegate(list_));
+    list_->setItemDelegate(new NameDetailDelegate(list_));
     connect(list_, &QListView::clicked, this,
             [this](const QModelIndex& index) { choose(index.row()); });
     connect(list_, &QListView::activated, this,

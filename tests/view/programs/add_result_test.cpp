@@ -14,6 +14,7 @@
 
 #include "components/common/controls.h"
 #include "components/common/input_deco.h"
+#include "components/common/name_detail.h"
 #include "components/result/search_select.h"
 #include "components/result/spinning_lines.h"
 #include "models/db.h"
@@ -470,6 +471,27 @@ TEST_F(AddResultTest, AClickThatClosesAPopupNeverReachesWhatLiesUnderIt) {
         ASSERT_TRUE(waitUntil([&] { return nav->openDialogs().isEmpty(); }));
         QTest::qWait(500);  // past the double-click interval before the next case
     }
+}
+
+TEST_F(AddResultTest, PickerRowsShowEachParticipantsResultAndFollowTheBox) {
+    putParticipation("P2", "1", "S2", "1", "aplus");
+    openDialog();
+    SearchSelect* picker = openPicker();
+    auto* list = picker->findChild<QListView*>("searchSelectList");
+    const auto results = [&] {
+        QStringList out;
+        for (int r = 0; r < list->model()->rowCount(); ++r)
+            out << list->model()->index(r, 0).data(NameDetailDelegate::AsideRole).toString();
+        return out;
+    };
+    EXPECT_EQ(results(), QStringList({"", "A+, 1", ""}));
+    QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(rows && rows->childCount() >= 2);
+    EXPECT_EQ(rows->child(1)->text(QAccessible::Name), "Basil, T1 · MV-2, A+, 1");
+
+    putParticipation("P1", "1", "S1", "0", "b");
+    ASSERT_TRUE(waitUntil([&] { return results()[0] == "B, no rank"; }));
+    EXPECT_EQ(results(), QStringList({"B, no rank", "A+, 1", ""}));
 }
 
 }  // namespace

@@ -35,11 +35,11 @@ class SearchSelect : public QWidget {
 public:
     // Lists the participations of `programId` from DB::programList (names, teams and Morvane IDs
     // from DB::students, team names from DB::campus), each with its team and Morvane ID in grey
-    // after the name, and redraws once per event-loop turn after any change of those boxes,
-    // keeping the search text (the rows are its matches among the new entries) and the current
-    // entry. The search matches the entry's text form (entryText) or the Morvane ID, as
-    // functions/search.h compares texts. `onSelect` runs with the chosen entry, then the picker
-    // closes.
+    // after the name and its recorded result (resultText) in grey at the row's end, and redraws
+    // once per event-loop turn after any change of those boxes, keeping the search text (the rows
+    // are its matches among the new entries) and the current entry. The search matches the entry's
+    // text form (entryText) or the Morvane ID, as functions/search.h compares texts. `onSelect`
+    // runs with the chosen entry, then the picker closes.
     SearchSelect(ParticipantCallback onSelect, const QString& programId,
                  const QString& title = QStringLiteral("Select Participant"),
                  const QString& kind = QStringLiteral("participant"), QWidget* parent = nullptr);
