@@ -25,6 +25,8 @@
 #include "models/records.h"
 
 namespace {
+constexpr int kFieldHeight = 48;    // the participant field's box
+constexpr int kMessageHeight = 20;  // its message line, as the outlined fields have it
 constexpr int kListHeight = 320;
 constexpr int kPickerWidth = 440;
 constexpr int kRowIcon = 20;
@@ -285,7 +287,26 @@ void SearchSelectFormField::setShownText(const QString& shown) {
     update();
 }
 
-QSize SearchSelectFormField::sizeHint() const { return {240, 48}; }
+void SearchSelectFormField::setErrorText(const QString& message) {
+    if (message == error_) return;
+    error_ = message;
+    updateGeometry();
+    update();
+}
+
+void SearchSelectFormField::reserveMessageLine() {
+    lineReserved_ = true;
+    updateGeometry();
+}
+
+QSize SearchSelectFormField::sizeHint() const {
+    const bool line = lineReserved_ || !error_.isEmpty();
+    return {240, kFieldHeight + (line ? kMessageHeight : 0)};
+}
+
+QRect SearchSelectFormField::boxRect() const { return QRect(0, 0, width(), kFieldHeight); }
+
+bool SearchSelectFormField::hitButton(const QPoint& pos) const { return boxRect().contains(pos); }
 
 void SearchSelectFormField::openPicker() {
     // The navigator gives the keyboard back to this field when the picker closes, so the
@@ -314,15 +335,27 @@ void SearchSelectFormField::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool focused = hasFocus();
+    const bool error = !error_.isEmpty();
+    const QRect frame = boxRect();
     QPainterPath box;
-    const qreal w = focused ? 2.0 : 1.0;
-    box.addRoundedRect(QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2), 4, 4);
-    p.strokePath(box, QPen(focused ? theme::primary : QColor(Qt::black), w));
+    const qreal w = focused || error ? 2.0 : 1.0;
+    box.addRoundedRect(QRectF(frame).adjusted(w / 2, w / 2, -w / 2, -w / 2), 4, 4);
+    const QColor line = error ? theme::failure : (focused ? theme::primary : QColor(Qt::black));
+    p.strokePath(box, QPen(line, w));
     p.setPen(text().isEmpty() ? theme::secondaryText : theme::onBackground);
     p.setFont(font());
-    const QRect inner = rect().adjusted(12, 0, -40, 0);
+    const QRect inner = frame.adjusted(12, 0, -40, 0);
     p.drawText(inner, Qt::AlignVCenter | Qt::AlignLeft,
                fontMetrics().elidedText(shownText(), Qt::ElideRight, inner.width()));
-    p.drawPixmap(width() - 36, (height() - 24) / 2,
+    p.drawPixmap(width() - 36, (frame.height() - 24) / 2,
                  iconPixmap(QStringLiteral("arrow_drop_down"), theme::secondaryText, 24));
+    if (error) {
+        // In the outlined fields' message style: 12 px, red, under the box.
+        QFont small = font();
+        small.setPixelSize(12);
+        p.setFont(small);
+        p.setPen(theme::failure);
+        p.drawText(QRect(12, frame.bottom() + 4, width() - 24, kMessageHeight - 4),
+                   Qt::AlignLeft | Qt::AlignVCenter, error_);
+    }
 }

@@ -32,6 +32,7 @@ const QString kAddLabel = QStringLiteral("Add Result");
 const QString kBusyLabel = QStringLiteral("Updating Result...");
 const QString kOfflineText = QStringLiteral("It seems you dont have a stable internet connection.");
 const QString kConfirmPrefix = QStringLiteral("Updated Result of ");
+const QString kNoParticipant = QStringLiteral("Please select a participant");
 
 DropDown* dropDown(const auto& table, const QString& name) {
     auto* box = new DropDown;
@@ -125,10 +126,12 @@ AddResult::AddResult(const ProgramObj& program, QWidget* parent)
     participant_ = new SearchSelectFormField(
         [this](const ParticipantEntry& entry) {
             chosen_ = entry;
+            participant_->setErrorText(QString());
             draw();
         },
         program_.id);
     participantLabel->setBuddy(participant_);
+    participant_->reserveMessageLine();
 
     gradeBox_->setObjectName(QStringLiteral("addResultGrade"));
     rankBox_->setObjectName(QStringLiteral("addResultRank"));
@@ -185,7 +188,7 @@ AddResult::AddResult(const ProgramObj& program, QWidget* parent)
     layout->addWidget(participantLabel);
     layout->addWidget(br(6));
     layout->addWidget(participant_);
-    layout->addWidget(br(16));
+    layout->addWidget(br(8));
     layout->addWidget(gradeField_);
     layout->addWidget(br(12));
     layout->addWidget(rankField_);
@@ -250,6 +253,11 @@ void AddResult::probe() {
 
 bool AddResult::validateForm() {
     bool ok = true;
+    if (!chosen_) {
+        ok = false;
+        participant_->setErrorText(kNoParticipant);
+        announce(participant_, kNoParticipant);
+    }
     const auto check = [&ok](QComboBox* box, OutlinedField* field, const QString& message) {
         if (box->currentIndex() >= 0) return;
         ok = false;
@@ -268,6 +276,7 @@ void AddResult::resetForm() {
     }
     gradeField_->setErrorText(QString());
     rankField_->setErrorText(QString());
+    participant_->setErrorText(QString());
 }
 
 void AddResult::press() {

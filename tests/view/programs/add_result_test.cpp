@@ -243,17 +243,23 @@ TEST_F(AddResultTest, MissingChoicesSendNothing) {
     EXPECT_FALSE(alertsSaying("Please select a grade").empty());
     EXPECT_FALSE(alertsSaying("Please select a rank").empty());
 
-    // A grade and a rank but no participant: the press is ignored without a message.
-    AddResult* second = nullptr;
+    EXPECT_EQ(field_->errorText(), "") << "a participant was picked";
+
+    // A grade and a rank but no participant: the field says so, as an alert, and nothing is
+    // sent; picking one takes the message away.
     nav->openDialogs().back()->dismiss();
-    second = openDialog();
+    AddResult* second = openDialog();
     choose(grade_, Qt::Key_Home);
     choose(rank_, Qt::Key_Home);
     QTest::mouseClick(button_, Qt::LeftButton);
     QTest::qWait(200);
     EXPECT_FALSE(second->busy());
+    EXPECT_EQ(field_->errorText(), "Please select a participant");
+    EXPECT_FALSE(alertsSaying("Please select a participant").empty());
     EXPECT_EQ(second->findChild<OutlinedField*>("addResultGradeField")->errorText(), "");
     EXPECT_TRUE(requestsTo(kUpdate).empty());
+    pick("basil");
+    EXPECT_EQ(field_->errorText(), "");
 }
 
 TEST_F(AddResultTest, RefusedEntryKeepsTheChoicesStoresNothingAndSaysWhy) {

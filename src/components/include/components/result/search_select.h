@@ -89,6 +89,13 @@ public:
 
     // What the field shows; empty shows the hint.
     void setShownText(const QString& text);
+    // A validation message in red under the field, whose outline turns red too; empty hides it.
+    // A click on the message is no click on the field.
+    void setErrorText(const QString& message);
+    QString errorText() const { return error_; }
+    // Keeps the message's line under the field while there is no message, so that nothing below
+    // the field moves when one comes or goes.
+    void reserveMessageLine();
     QString shownText() const { return text().isEmpty() ? hint_ : text(); }
     QString hint() const { return hint_; }
     QString programId() const { return programId_; }
@@ -98,12 +105,17 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool hitButton(const QPoint& pos) const override;
 
 private:
     void openPicker();
+    // The bordered box, above the message line.
+    QRect boxRect() const;
 
     ParticipantCallback onSelect_;
     QString hint_;
     QString kind_;
     QString programId_;
+    QString error_;
+    bool lineReserved_ = false;
 };

@@ -9,12 +9,15 @@
 // An upload still under way when the dialog closes completes, and on success its box write still
 // happens; nothing touches the closed dialog.
 //
+// "Add Result" checks the form first: a missing participant, grade or rank shows its message
+// under its field ("Please select a participant", "... a grade", "... a rank"), told as an alert.
+//
 // When the server has accepted a result but the box write fails, the form keeps its choices and a
 // red message bar says so, so that a second press stores it. When the server refuses it (or
 // cannot be reached), red text under the button says that the result of NAME was not sent, why,
 // and that nothing was stored; the choices stay and the next press clears the text.
 //
-// The dialog never moves under the pointer: the drop-downs' messages and the busy indicator,
+// The dialog never moves under the pointer: the fields' messages and the busy indicator,
 // confirmation and failure text have room kept for them, and the drop-downs' lists open where
 // they leave "Add Result" in sight when the window allows.
 //
@@ -65,8 +68,8 @@ private:
     // Brings the widgets in line with the state and starts a connectivity probe.
     void draw();
     void probe();
-    // The form key: checks the two drop-downs (showing their messages) and clears their shown
-    // choices.
+    // The form key: checks the participant and the two drop-downs (showing their messages) and
+    // clears the drop-downs' shown choices.
     bool validateForm();
     void resetForm();
     void press();
