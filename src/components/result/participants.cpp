@@ -126,6 +126,15 @@ std::vector<ParticipantEntry> participantEntries(const QString& programId,
     return out;
 }
 
+std::optional<ParticipantEntry> storedEntry(const QString& id, const boxstore::Box& programList,
+                                            const boxstore::Box& students) {
+    const std::string key = id.toStdString();
+    if (key.empty() || key.size() > 255) return std::nullopt;
+    const auto record = programList.get(boxstore::Key(key));
+    if (!record || !record->isMap()) return std::nullopt;
+    return participantEntry(*record, students);
+}
+
 QString gradeLabel(const QString& grade) { return labelIn(grades, "nograde", grade); }
 
 QString rankLabel(const QString& rank) { return labelIn(ranks, "0", rank); }

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
+#include <optional>
 
 #include "api/api.h"
 #include "components/common/controls.h"
@@ -16,6 +17,7 @@
 #include "components/common/icons.h"
 #include "components/common/input_deco.h"
 #include "components/common/navigation.h"
+#include "components/common/question.h"
 #include "components/common/snack.h"
 #include "components/common/theme.h"
 #include "components/result/announce.h"
@@ -23,6 +25,7 @@
 #include "components/result/spinning_lines.h"
 #include "data/tables.h"
 #include "models/db.h"
+#include "view/programs/entry_guards.h"
 
 namespace {
 
@@ -56,6 +59,17 @@ Value withField(const Value& map, const char* field, const QString& text) {
     }
     fields.emplace_back(key, toValue(text));
     return Value::map(std::move(fields));
+}
+
+// The participation as the box holds it now, with the student's name; nothing when it is not
+// there or cannot be read (the caller then goes by what was picked).
+std::optional<ParticipantEntry> entryNow(const QString& id) {
+    if (!DB::programList || !DB::students) return std::nullopt;
+    try {
+        return storedEntry(id, *DB::programList, *DB::students);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -280,16 +294,68 @@ void AddResult::resetForm() {
 }
 
 void AddResult::press() {
-    if (busy_ || !connected_) return;
+    if (busy_ || asking_ || !connected_) return;
     if (!validateForm()) return;
     if (!chosen_ || !grade_ || !rank_) return;
+    confirmThenSend(Step::Replace, *chosen_, *grade_, *rank_);
+}
 
+void AddResult::confirmThenSend(Step step, const ParticipantEntry& entry, const QString& grade,
+                                const QString& rank) {
+    if (step == Step::Send) {
+        send(entry, grade, rank);
+        return;
+    }
+    // Each question reads the box as it is when asked: the participant's record as stored now,
+    // not the copy taken when it was picked.
+    const std::optional<ParticipantEntry> now = entryNow(entry.id);
+    const QString name = now ? now->label : entry.label;
+    QString question, yes, no;
+    switch (step) {
+        case Step::Replace:
+            if (now) question = replaceQuestion(*now, grade, rank);
+            yes = QStringLiteral("Replace");
+            no = QStringLiteral("Keep");
+            break;
+        case Step::SharedRank:
+            if (DB::programList && DB::students) {
+                try {
+                    question = rankQuestion(
+                        rank,
+                        rankHolders(program_.id, rank, entry.id, *DB::programList, *DB::students),
+                        name);
+                } catch (const std::exception&) {
+                    // A box that cannot be read has no holder to name.
+                }
+            }
+            yes = QStringLiteral("Give Rank");
+            no = QStringLiteral("Cancel");
+            break;
+        case Step::Send:
+            return;
+    }
+    const Step next = static_cast<Step>(static_cast<int>(step) + 1);
+    if (question.isEmpty()) {
+        confirmThenSend(next, entry, grade, rank);
+        return;
+    }
+    asking_ = true;
+    QPointer<AddResult> self(this);
+    const DialogOverlay* asked =
+        ask(question, yes, no, [self, next, entry, grade, rank](bool confirmed) {
+            if (!self) return;
+            self->asking_ = false;
+            if (confirmed) self->confirmThenSend(next, entry, grade, rank);
+        });
+    // Without a window to ask in, nothing is sent.
+    if (!asked) asking_ = false;
+}
+
+void AddResult::send(const ParticipantEntry& entry, const QString& grade, const QString& rank) {
+    if (busy_) return;
     busy_ = true;
     failure_->clear();
     draw();
-    const ParticipantEntry entry = *chosen_;
-    const QString grade = *grade_;
-    const QString rank = *rank_;
     QPointer<AddResult> self(this);
     updateResult(grade, entry.id, rank, [self, entry, grade, rank](const UploadAnswer& answer) {
         if (!answer.accepted) {

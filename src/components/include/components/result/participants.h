@@ -15,6 +15,7 @@
 #include <boxstore/value.h>
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 struct ParticipantEntry {
@@ -38,6 +39,11 @@ std::vector<ParticipantEntry> participantEntries(const QString& programId,
 // The entry built from one participation record.
 ParticipantEntry participantEntry(const boxstore::Value& participation,
                                   const boxstore::Box& students);
+
+// The entry of participation `id` as `programList` holds it now; nothing when the box holds no
+// record under `id` or the record is not a map.
+std::optional<ParticipantEntry> storedEntry(const QString& id, const boxstore::Box& programList,
+                                            const boxstore::Box& students);
 
 // The label of a stored grade ("aplus" -> "A+"), or of a stored rank ("1" -> "1"); empty for the
 // values that record nothing ("nograde", rank "0") and for the empty text. A value the tables do

@@ -11,6 +11,13 @@
 //
 // "Add Result" checks the form first: a missing participant, grade or rank shows its message
 // under its field ("Please select a participant", "... a grade", "... a rank"), told as an alert.
+// Before sending it asks (entry_guards.h), reading the participation box as it is at that moment
+// (another desk or a download may have changed it since the participant was picked): whether to
+// replace the result the participant already has, then whether to give a rank another
+// participant of the program already holds (ties are allowed when confirmed). Each question is a
+// Question dialog over this one (components/common/question.h); a "no" sends nothing and keeps
+// the choices. One press asks each question once: a double-click or a second Enter neither
+// answers it nor opens another.
 //
 // When the server has accepted a result but the box write fails, the form keeps its choices and a
 // red message bar says so, so that a second press stores it. When the server refuses it (or
@@ -55,6 +62,8 @@ public:
     QString lastName() const { return lastName_; }
     bool busy() const { return busy_; }
     bool confirmed() const { return confirmed_; }
+    // A question about the press is showing.
+    bool asking() const { return asking_; }
     bool connected() const { return connected_; }
     const ProgramObj& program() const { return program_; }
 
@@ -73,6 +82,11 @@ private:
     bool validateForm();
     void resetForm();
     void press();
+    // The questions asked before sending, in this order; each is read from the box when asked.
+    enum class Step { Replace, SharedRank, Send };
+    void confirmThenSend(Step step, const ParticipantEntry& entry, const QString& grade,
+                         const QString& rank);
+    void send(const ParticipantEntry& entry, const QString& grade, const QString& rank);
     void stored(const ParticipantEntry& entry);
     void refused(const ParticipantEntry& entry, const QString& reason);
 
@@ -84,6 +98,7 @@ private:
     bool busy_ = false;
     bool confirmed_ = false;
     bool connected_ = true;
+    bool asking_ = false;
 
     ResultChip* offline_;
     SearchSelectFormField* participant_;
