@@ -10,8 +10,10 @@
 #include <QVBoxLayout>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 
 #include "api/api.h"
+#include "api/confirmed_changes.h"
 #include "components/common/controls.h"
 #include "components/common/drop_down.h"
 #include "components/common/icons.h"
@@ -363,11 +365,17 @@ void AddResult::send(const ParticipantEntry& entry, const QString& grade, const 
             return;
         }
         // The server holds the result now: store it here too, even when the dialog
-        // has closed.
+        // has closed. The record is the one stored now (a download may have changed its other
+        // fields since it was picked), else the copy that was picked.
         try {
             if (!DB::programList) throw std::runtime_error("the participation box is not open");
-            const Value record = withField(withField(entry.record, "grade", grade), "rank", rank);
+            const std::optional<ParticipantEntry> now = entryNow(entry.id);
+            const Value& base = now ? now->record : entry.record;
+            const Value record = withField(withField(base, "grade", grade), "rank", rank);
             DB::programList->put(boxstore::Key(entry.id.toStdString()), record);
+            // A download whose request left before this answer must not bring the old result
+            // back.
+            noteConfirmedResult(entry.id, grade, rank);
         } catch (const std::exception& error) {
             snack(QStringLiteral("The result of %1 is on the server but could not be "
                                  "saved on this computer: %2")

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include "api/confirmed_changes.h"
 #include "components/common/controls.h"
 #include "components/common/input_deco.h"
 #include "components/common/name_detail.h"
@@ -695,6 +696,23 @@ TEST_F(AddResultTest, PickerRowsShowEachParticipantsResultAndFollowTheBox) {
     putParticipation("P1", "1", "S1", "0", "b");
     ASSERT_TRUE(waitUntil([&] { return results()[0] == "B, no rank"; }));
     EXPECT_EQ(results(), QStringList({"B, no rank", "A+, 1", ""}));
+}
+
+// The stored result is noted as confirmed: the refill of a download whose request left before
+// the answer gets it laid over again.
+TEST_F(AddResultTest, AStoredResultOutlastsARefillFromAnEarlierDownload) {
+    const std::uint64_t ticket = confirmed::downloadTicket();
+    openDialog();
+    pick("basil");
+    choose(grade_, Qt::Key_Home);
+    choose(rank_, Qt::Key_Home);
+    QTest::mouseClick(button_, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return field(DB::programList, "P2", "grade") == "aplus"; }));
+
+    putParticipation("P2", "1", "S2");  // the earlier download's reply, without the result
+    EXPECT_EQ(confirmed::layOver(DB::programList, ticket), 1);
+    EXPECT_EQ(field(DB::programList, "P2", "grade"), "aplus");
+    EXPECT_EQ(field(DB::programList, "P2", "rank"), "1");
 }
 
 }  // namespace

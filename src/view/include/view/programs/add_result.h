@@ -19,10 +19,13 @@
 // the choices. One press asks each question once: a double-click or a second Enter neither
 // answers it nor opens another.
 //
-// When the server has accepted a result but the box write fails, the form keeps its choices and a
-// red message bar says so, so that a second press stores it. When the server refuses it (or
-// cannot be reached), red text under the button says that the result of NAME was not sent, why,
-// and that nothing was stored; the choices stay and the next press clears the text.
+// When the server has accepted a result the dialog stores it under the participation's id (the
+// record as the box holds it then, with the student's name, grade and rank) and notes it as
+// confirmed (api/confirmed_changes.h), so that a download whose request left earlier does not
+// undo it. When the box write fails, the form keeps its choices and a red message bar says so,
+// so that a second press stores it. When the server refuses the result (or cannot be reached),
+// red text under the button says that the result of NAME was not sent, why, and that nothing was
+// stored; the choices stay and the next press clears the text.
 //
 // The dialog never moves under the pointer: the fields' messages and the busy indicator,
 // confirmation and failure text have room kept for them, and the drop-downs' lists open where
