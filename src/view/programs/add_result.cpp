@@ -38,6 +38,8 @@ const QString kBusyLabel = QStringLiteral("Updating Result...");
 const QString kOfflineText = QStringLiteral("It seems you dont have a stable internet connection.");
 const QString kConfirmPrefix = QStringLiteral("Updated Result of ");
 const QString kNoParticipant = QStringLiteral("Please select a participant");
+// Two lines of text: the busy indicator, the confirmation and a short failure fit in it.
+constexpr int kSlotHeight = 44;
 
 DropDown* dropDown(const auto& table, const QString& name) {
     auto* box = new DropDown;
@@ -121,7 +123,8 @@ AddResult::AddResult(const ProgramObj& program, QWidget* parent)
       button_(new FxButtonLarge([this] { press(); }, kAddLabel)),
       spinner_(new SpinningLines(theme::accent)),
       confirmation_(new ResultChip(theme::accent)),
-      failure_(new QLabel),
+      failure_(new WrappedLabel),
+      slot_(new QWidget),
       offlineProbe_(new QTimer(this)) {
     setObjectName(QStringLiteral("addResult"));
     setAccessibleName(QStringLiteral("ADD RESULT"));
@@ -174,8 +177,6 @@ AddResult::AddResult(const ProgramObj& program, QWidget* parent)
     spinner_->setAccessibleName(kBusyLabel);
     confirmation_->setObjectName(QStringLiteral("addResultConfirmation"));
     failure_->setObjectName(QStringLiteral("addResultFailure"));
-    failure_->setTextFormat(Qt::PlainText);
-    failure_->setWordWrap(true);
     failure_->setAlignment(Qt::AlignCenter);
     QPalette red = failure_->palette();
     red.setColor(QPalette::WindowText, theme::failure);
@@ -212,10 +213,10 @@ AddResult::AddResult(const ProgramObj& program, QWidget* parent)
     layout->addWidget(button_, 0, Qt::AlignHCenter);
     layout->addWidget(br(10));
     // The busy indicator, the confirmation and the failure take turns in a slot of their own (two
-    // lines tall), so the dialog keeps its height while they come and go.
-    auto* slot = new QWidget;
-    slot->setFixedHeight(44);
-    auto* slotColumn = new QVBoxLayout(slot);
+    // lines tall), so the dialog keeps its height while they come and go. A longer failure grows
+    // it (refused()).
+    slot_->setMinimumHeight(kSlotHeight);
+    auto* slotColumn = new QVBoxLayout(slot_);
     slotColumn->setContentsMargins(0, 0, 0, 0);
     auto* slotRow = new QHBoxLayout;
     slotRow->addStretch();
@@ -224,7 +225,7 @@ AddResult::AddResult(const ProgramObj& program, QWidget* parent)
     slotRow->addStretch();
     slotColumn->addLayout(slotRow);
     slotColumn->addWidget(failure_);
-    layout->addWidget(slot);
+    layout->addWidget(slot_);
 
     setFocusProxy(participant_);
     draw();
@@ -397,6 +398,11 @@ void AddResult::refused(const ParticipantEntry& entry, const QString& reason) {
                                 .arg(entry.label, reason);
     failure_->setText(message);
     failure_->setAccessibleName(message);
+    // The slot grows to the lines the text needs and keeps that room while the dialog is open,
+    // so the next press does not pull the dialog back under the pointer.
+    const int width = slot_->contentsRect().width();
+    if (width > 0)
+        slot_->setMinimumHeight(std::max(slot_->minimumHeight(), failure_->heightForWidth(width)));
     draw();
     announce(failure_, message);
     // The choices stay: the keyboard is back on the button for a second try.

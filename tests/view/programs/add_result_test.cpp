@@ -698,6 +698,37 @@ TEST_F(AddResultTest, PickerRowsShowEachParticipantsResultAndFollowTheBox) {
     EXPECT_EQ(results(), QStringList({"B, no rank", "A+, 1", ""}));
 }
 
+// A failure text longer than its two lines is shown whole: the dialog grows, and keeps that
+// room for the next press.
+TEST_F(AddResultTest, ALongFailureWrapsAndTheDialogGrowsToShowIt) {
+    putStudent("S7", "Zainab " + QString("Abdulla ").repeated(24).trimmed(), "MV-7");
+    putParticipation("P7", "1", "S7");
+    uploadAnswer = [](const ReceivedRequest&) {
+        return CraftedReply{httpResponse(500, "text/plain", "oops")};
+    };
+    AddResult* dialog = openDialog();
+    QTest::qWait(50);
+    const int before = dialog->height();
+    pick("mv-7");
+    choose(grade_, Qt::Key_Home);
+    choose(rank_, Qt::Key_Home);
+    QTest::mouseClick(button_, Qt::LeftButton);
+    auto* failure = dialog->findChild<QLabel*>("addResultFailure");
+    ASSERT_TRUE(waitUntil([&] { return failure->isVisible() && dialog->height() > before; }));
+    QTest::qWait(50);
+    const int needed = failure->heightForWidth(failure->width());
+    EXPECT_GE(needed, 3 * failure->fontMetrics().lineSpacing());
+    EXPECT_GE(failure->height(), needed) << "the text is not clipped";
+    EXPECT_LE(failure->mapTo(dialog, QPoint(0, failure->height())).y(), dialog->height());
+
+    const int grown = dialog->height();
+    uploadAnswer = [](const ReceivedRequest&) { return uploadReply("failed", 300); };
+    QTest::mouseClick(button_, Qt::LeftButton);
+    ASSERT_TRUE(dialog->busy());
+    QTest::qWait(50);
+    EXPECT_EQ(dialog->height(), grown);
+}
+
 // The stored result is noted as confirmed: the refill of a download whose request left before
 // the answer gets it laid over again.
 TEST_F(AddResultTest, AStoredResultOutlastsARefillFromAnEarlierDownload) {

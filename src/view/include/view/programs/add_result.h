@@ -29,7 +29,8 @@
 //
 // The dialog never moves under the pointer: the fields' messages and the busy indicator,
 // confirmation and failure text have room kept for them, and the drop-downs' lists open where
-// they leave "Add Result" in sight when the window allows.
+// they leave "Add Result" in sight when the window allows. A failure text longer than its room
+// wraps, and the room grows to hold it and keeps that size while the dialog is open.
 //
 // Object names: "addResultHeading", "addResultProgram", "addResultOffline", "searchSelectField",
 // "addResultGrade", "addResultRank" (the combo boxes; their frames end in "Field"),
@@ -113,6 +114,7 @@ private:
     SpinningLines* spinner_;
     ResultChip* confirmation_;
     QLabel* failure_;
+    QWidget* slot_;  // where the busy indicator, the confirmation and the failure take turns
     QTimer* offlineProbe_;
 };
 
