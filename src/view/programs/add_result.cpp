@@ -362,7 +362,7 @@ void AddResult::send(const ParticipantEntry& entry, const QString& grade, const 
     QPointer<AddResult> self(this);
     updateResult(grade, entry.id, rank, [self, entry, grade, rank](const UploadAnswer& answer) {
         if (!answer.accepted) {
-            if (self) self->refused(entry, answer.reason);
+            if (self) self->refused(uploadFailureText(entry.label, answer));
             return;
         }
         // The server holds the result now: store it here too, even when the dialog
@@ -392,10 +392,8 @@ void AddResult::send(const ParticipantEntry& entry, const QString& grade, const 
     });
 }
 
-void AddResult::refused(const ParticipantEntry& entry, const QString& reason) {
+void AddResult::refused(const QString& message) {
     busy_ = false;
-    const QString message = QStringLiteral("The result of %1 was not sent: %2. Nothing was stored.")
-                                .arg(entry.label, reason);
     failure_->setText(message);
     failure_->setAccessibleName(message);
     // The slot grows to the lines the text needs and keeps that room while the dialog is open,

@@ -1,5 +1,7 @@
 #include "view/programs/entry_guards.h"
 
+#include "api/api.h"
+
 namespace {
 
 constexpr qsizetype kNamesShown = 4;
@@ -44,4 +46,13 @@ QString rankQuestion(const QString& rank, const QStringList& holders, const QStr
     if (holders.isEmpty()) return {};
     return QStringLiteral("Rank %1 is already %2. Give it to %3 as well?")
         .arg(rankLabel(rank), joinPossessives(holders), name);
+}
+
+QString uploadFailureText(const QString& name, const UploadAnswer& answer) {
+    if (answer.uncertain)
+        return QStringLiteral(
+            "No answer from the server in time: the result may or may not be stored. Sync "
+            "Participation shows what the server holds.");
+    return QStringLiteral("The result of %1 was not sent: %2. Nothing was stored.")
+        .arg(name, answer.reason);
 }

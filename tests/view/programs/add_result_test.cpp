@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include "api/api.h"
 #include "api/confirmed_changes.h"
 #include "components/common/controls.h"
 #include "components/common/input_deco.h"
@@ -555,6 +556,16 @@ TEST(EntryGuardTexts, SayWhatIsRecordedAndWhatWouldChange) {
     };
     for (const auto& c : shared)
         EXPECT_EQ(rankQuestion("1", c.holders, QStringLiteral("Zoë Çelik")), c.asked) << c.asked;
+
+    // An upload that may have reached the server says so, whatever its reason; any other
+    // failure says why nothing was stored.
+    EXPECT_EQ(uploadFailureText("Anjali", UploadAnswer{false, "No answer (http://x/)", true}),
+              "No answer from the server in time: the result may or may not be stored. Sync "
+              "Participation shows what the server holds.");
+    const UploadAnswer refused{false, "the server answered with status 500", false};
+    EXPECT_EQ(uploadFailureText("Anjali", refused),
+              "The result of Anjali was not sent: the server answered with status 500. Nothing "
+              "was stored.");
 }
 
 TEST_F(AddResultTest, ReplacingARecordedResultAsksFirstReadingTheBoxAsItIsNow) {

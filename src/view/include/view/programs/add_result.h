@@ -25,7 +25,9 @@
 // undo it. When the box write fails, the form keeps its choices and a red message bar says so,
 // so that a second press stores it. When the server refuses the result (or cannot be reached),
 // red text under the button says that the result of NAME was not sent, why, and that nothing was
-// stored; the choices stay and the next press clears the text.
+// stored; when no answer came in time it says that the result may or may not be stored and
+// points to Sync Participation (uploadFailureText). The choices stay and the next upload clears
+// the text.
 //
 // The dialog never moves under the pointer: the fields' messages and the busy indicator,
 // confirmation and failure text have room kept for them, and the drop-downs' lists open where
@@ -92,7 +94,7 @@ private:
                          const QString& rank);
     void send(const ParticipantEntry& entry, const QString& grade, const QString& rank);
     void stored(const ParticipantEntry& entry);
-    void refused(const ParticipantEntry& entry, const QString& reason);
+    void refused(const QString& message);
 
     ProgramObj program_;
     std::optional<ParticipantEntry> chosen_;

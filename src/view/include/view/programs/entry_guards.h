@@ -1,8 +1,8 @@
 #pragma once
-// What "ADD RESULT" asks before an upload, as plain functions of the participation box as it is
-// when asked: the question before replacing a recorded result and the question before giving a
-// rank another participant of the program already holds. The dialog asks the first, then the
-// second, then sends.
+// What "ADD RESULT" asks and says around an upload, as plain functions of the participation box
+// as it is when asked: the question before replacing a recorded result, the question before
+// giving a rank another participant of the program already holds, and the failure line of an
+// upload that was not accepted. The dialog asks the first, then the second, then sends.
 
 #include <boxstore/box.h>
 
@@ -10,6 +10,8 @@
 #include <QStringList>
 
 #include "components/result/participants.h"
+
+struct UploadAnswer;
 
 // "Zainab Abdulla has A+, no rank. Replace with A, 1?" when `stored` (the participation as the
 // box holds it now) records a result (resultText is not empty) and `grade` and `rank` (stored
@@ -26,3 +28,9 @@ QStringList rankHolders(const QString& programId, const QString& rank, const QSt
 // as "A's and B's" or "A's, B's and C's", and past four as "A's, B's, C's and 2 others'". Empty
 // when `holders` is empty.
 QString rankQuestion(const QString& rank, const QStringList& holders, const QString& name);
+
+// The failure line for an upload of `name`'s result that was not accepted. When the request may
+// have reached the server without an answer coming back, the office cannot know whether the
+// result is stored there and is sent to Sync Participation; otherwise the line says why the
+// server refused it and that nothing was stored.
+QString uploadFailureText(const QString& name, const UploadAnswer& answer);
