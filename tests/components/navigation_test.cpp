@@ -1,5 +1,6 @@
 // The navigation service and the menu: highlight per key, target page per key, the "already
-// there" rule, the title's restart, and dialogs closing by their button, outside or Escape.
+// there" rule, the title's restart, dialogs closing by their button, outside or Escape, and the
+// questions asked in a dialog of their own.
 
 #include "components/common/navigation.h"
 
@@ -10,11 +11,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyleHints>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "components/common/common_layout.h"
 #include "components/common/nav_menu.h"
+#include "components/common/question.h"
 
 namespace {
 
@@ -304,4 +308,69 @@ TEST_F(Navigation, TheTopmostDialogHoldsTheKeyboard) {
     EXPECT_EQ(focus(), pageField);
     QTest::keyClicks(focus(), "d");
     EXPECT_EQ(pageField->text(), "d");
+}
+// A question answers exactly once, however it closes; closing without an answer is a no.
+TEST_F(Navigation, AQuestionAnswersOnceHoweverItCloses) {
+    nav->restart();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto click = [](const char* button) {
+        return [button] {
+            auto* q = qobject_cast<Question*>(Navigator::instance()->topDialog()->content());
+            QTest::mouseClick(q->findChild<QPushButton*>(button), Qt::LeftButton);
+        };
+    };
+    const struct {
+        const char* what;
+        std::function<void()> act;
+        bool answer;
+    } cases[] = {
+        {"its yes button", click("questionYes"), true},
+        {"its no button", click("questionNo"), false},
+        {"Escape", [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }, false},
+        {"a click outside it",
+         [&] { QTest::mouseClick(nav->topDialog(), Qt::LeftButton, {}, QPoint(5, 5)); }, false},
+        {"every dialog closing", [&] { nav->restart(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<bool> answers;
+        QPointer<DialogOverlay> overlay =
+            ask("Replace it?", "Replace", "Keep", [&](bool yes) { answers.push_back(yes); });
+        ASSERT_TRUE(overlay);
+        auto* q = qobject_cast<Question*>(overlay->content());
+        ASSERT_TRUE(q);
+        ASSERT_TRUE(QApplication::focusWidget());
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), "questionYes")
+            << "it has the keyboard";
+        c.act();
+        flushDeletes();
+        EXPECT_EQ(answers, std::vector<bool>{c.answer});
+        EXPECT_TRUE(overlay.isNull());
+    }
+}
+
+// The click that opens a dialog ends there: the second click of a double-click on the opener
+// neither lands on the new dialog's scrim (which would close it) nor on a control of the dialog.
+TEST_F(Navigation, TheClickThatOpensADialogDoesNotReachIt) {
+    auto* page = new QWidget;
+    auto* opener = new QPushButton("Open", page);
+    opener->setGeometry(20, 20, 120, 40);
+    nav->replacePage(page);
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    int answers = 0;
+    QObject::connect(opener, &QPushButton::clicked, opener,
+                     [&] { ask("Go on?", "Go", "Stay", [&](bool) { ++answers; }); });
+
+    QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(80, 40));
+    QTest::qWait(50);
+    EXPECT_EQ(nav->openDialogs().size(), 1);
+    EXPECT_EQ(answers, 0);
+    // A new click afterwards is a click again: outside the card it closes the question.
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(80, 40));
+    flushDeletes();
+    EXPECT_TRUE(nav->openDialogs().isEmpty());
+    EXPECT_EQ(answers, 1);
 }

@@ -238,6 +238,10 @@ DialogOverlay* Navigator::buildDialog(const DialogOverlay::ContentMaker& makeCon
     overlay->opener_ = host_->window()->focusWidget();
     if (overlay->opener_) overlay->openerName_ = overlay->opener_->objectName();
     dialogs_.append(overlay);
+    // A dialog opened by a click does not take the rest of that click: its release and a
+    // double-click's second click would otherwise land on the new dialog (a scrim that closes
+    // it, a button under the pointer).
+    if (inMouseEvent_) armMouseGuard();
     overlay->setGeometry(host_->rect());
     overlay->show();
     overlay->raise();

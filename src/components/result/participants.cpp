@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "data/tables.h"
 #include "models/records.h"
 #include "models/skipped_records.h"
 
@@ -11,6 +12,22 @@ using boxstore::Kind;
 using boxstore::Value;
 
 const Value kNameKey("name");
+
+QString textOf(const Value& record, std::string_view field) {
+    const Value* v = record.find(field);
+    return v && v->isText() ? toQString(v->asText()) : QString();
+}
+
+// The label of `value` in `table`; empty for the table's value that records nothing.
+template <std::size_t N>
+QString labelIn(const std::array<TableEntry, N>& table, std::string_view none,
+                const QString& value) {
+    if (value.isEmpty() || value == QLatin1String(none.data(), qsizetype(none.size()))) return {};
+    for (const TableEntry& e : table)
+        if (value == QLatin1String(e.value.data(), qsizetype(e.value.size())))
+            return QString::fromUtf8(e.label.data(), qsizetype(e.label.size()));
+    return value;
+}
 
 struct StudentName {
     QString stored;  // goes into the entry's "name"
@@ -51,6 +68,8 @@ ParticipantEntry participantEntry(const Value& participation, const boxstore::Bo
     ParticipantEntry entry;
     const Value* id = participation.find("id");
     if (id && id->isText()) entry.id = toQString(id->asText());
+    entry.grade = textOf(participation, "grade");
+    entry.rank = textOf(participation, "rank");
     const Value* studentId = participation.find("studentid");
     const StudentName student = studentName(studentId, students);
     entry.name = student.stored;
@@ -105,6 +124,27 @@ std::vector<ParticipantEntry> participantEntries(const QString& programId,
         if (const auto record = programList.get(key))
             out.push_back(participantEntry(*record, students));
     return out;
+}
+
+std::optional<ParticipantEntry> storedEntry(const QString& id, const boxstore::Box& programList,
+                                            const boxstore::Box& students) {
+    const std::string key = id.toStdString();
+    if (key.empty() || key.size() > 255) return std::nullopt;
+    const auto record = programList.get(boxstore::Key(key));
+    if (!record || !record->isMap()) return std::nullopt;
+    return participantEntry(*record, students);
+}
+
+QString gradeLabel(const QString& grade) { return labelIn(grades, "nograde", grade); }
+
+QString rankLabel(const QString& rank) { return labelIn(ranks, "0", rank); }
+
+QString resultText(const QString& grade, const QString& rank) {
+    const QString g = gradeLabel(grade);
+    const QString r = rankLabel(rank);
+    if (g.isEmpty() && r.isEmpty()) return {};
+    return (g.isEmpty() ? QStringLiteral("no grade") : g) + QStringLiteral(", ") +
+           (r.isEmpty() ? QStringLiteral("no rank") : r);
 }
 
 QString valueText(const Value& value) {

@@ -1,7 +1,6 @@
 #include "components/result/search_select.h"
 
 #include <QAbstractListModel>
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QKeyEvent>
@@ -12,7 +11,6 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QStackedWidget>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "components/common/controls.h"
@@ -27,16 +25,20 @@
 #include "models/records.h"
 
 namespace {
+constexpr int kFieldHeight = 48;    // the participant field's box
+constexpr int kMessageHeight = 20;  // its message line, as the outlined fields have it
 constexpr int kListHeight = 320;
 constexpr int kPickerWidth = 440;
 constexpr int kRowIcon = 20;
 }  // namespace
 
 // The rows of the picker: the displayed entries, each the kind's icon, the entry's label and,
-// in smaller grey text, the student's team and Morvane ID.
+// in smaller grey text, the student's team and Morvane ID, and at the row's end the result that
+// stands recorded for the participant.
 class ParticipantListModel : public QAbstractListModel {
 public:
-    static constexpr int DetailRole = Qt::UserRole + 1;
+    static constexpr int DetailRole = NameDetailDelegate::DetailRole;
+    static constexpr int ResultRole = NameDetailDelegate::AsideRole;
 
     ParticipantListModel(const QString& kind, QObject* parent)
         : QAbstractListModel(parent), icon_(iconOf(iconForKind(kind), theme::primary, kRowIcon)) {}
@@ -56,15 +58,22 @@ public:
     }
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() >= rowCount()) return {};
+        const ParticipantEntry& e = entry(index.row());
         const QString& detail = details_->at(rows_[index.row()]);
         switch (role) {
             case Qt::DisplayRole:
-                return entry(index.row()).label;
-            case Qt::AccessibleTextRole:
-                return detail.isEmpty() ? entry(index.row()).label
-                                        : entry(index.row()).label + QStringLiteral(", ") + detail;
+                return e.label;
+            case Qt::AccessibleTextRole: {
+                QStringList said{e.label};
+                if (!detail.isEmpty()) said << detail;
+                const QString result = resultText(e.grade, e.rank);
+                if (!result.isEmpty()) said << result;
+                return said.join(QStringLiteral(", "));
+            }
             case DetailRole:
                 return detail;
+            case ResultRole:
+                return resultText(e.grade, e.rank);
             case Qt::DecorationRole:
                 return icon_;
             default:
@@ -78,30 +87,6 @@ private:
     const QStringList* details_ = nullptr;
     std::vector<int> rows_;
 };
-
-namespace {
-
-// Paints a picker row: the kind's icon, then the label with its grey detail after it.
-class ParticipantRowDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* p, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        QStyleOptionViewItem plain = option;
-        initStyleOption(&plain, index);
-        plain.text.clear();  // the ground, the focus and the icon as the style draws them
-        const QWidget* widget = option.widget;
-        QStyle* style = widget ? widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &plain, p, widget);
-        const QRect textRect =
-            style->subElementRect(QStyle::SE_ItemViewItemText, &plain, widget).adjusted(2, 0, 0, 0);
-        paintNameWithDetail(p, textRect, option.font, index.data(Qt::DisplayRole).toString(),
-                            index.data(ParticipantListModel::DetailRole).toString());
-    }
-};
-
-}  // namespace
 
 QString iconForKind(const QString& kind) {
     if (kind == QLatin1String("book")) return QStringLiteral("book");
@@ -154,7 +139,7 @@ SearchSelect::SearchSelect(ParticipantCallback onSelect, const QString& programI
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setSpacing(2);
-    list_->setItemDelegate(new ParticipantRowDelegate(list_));
+    list_->setItemDelegate(new NameDetailDelegate(list_));
     connect(list_, &QListView::clicked, this,
             [this](const QModelIndex& index) { choose(index.row()); });
     connect(list_, &QListView::activated, this,
@@ -302,7 +287,26 @@ void SearchSelectFormField::setShownText(const QString& shown) {
     update();
 }
 
-QSize SearchSelectFormField::sizeHint() const { return {240, 48}; }
+void SearchSelectFormField::setErrorText(const QString& message) {
+    if (message == error_) return;
+    error_ = message;
+    updateGeometry();
+    update();
+}
+
+void SearchSelectFormField::reserveMessageLine() {
+    lineReserved_ = true;
+    updateGeometry();
+}
+
+QSize SearchSelectFormField::sizeHint() const {
+    const bool line = lineReserved_ || !error_.isEmpty();
+    return {240, kFieldHeight + (line ? kMessageHeight : 0)};
+}
+
+QRect SearchSelectFormField::boxRect() const { return QRect(0, 0, width(), kFieldHeight); }
+
+bool SearchSelectFormField::hitButton(const QPoint& pos) const { return boxRect().contains(pos); }
 
 void SearchSelectFormField::openPicker() {
     // The navigator gives the keyboard back to this field when the picker closes, so the
@@ -331,15 +335,27 @@ void SearchSelectFormField::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool focused = hasFocus();
+    const bool error = !error_.isEmpty();
+    const QRect frame = boxRect();
     QPainterPath box;
-    const qreal w = focused ? 2.0 : 1.0;
-    box.addRoundedRect(QRectF(rect()).adjusted(w / 2, w / 2, -w / 2, -w / 2), 4, 4);
-    p.strokePath(box, QPen(focused ? theme::primary : QColor(Qt::black), w));
+    const qreal w = focused || error ? 2.0 : 1.0;
+    box.addRoundedRect(QRectF(frame).adjusted(w / 2, w / 2, -w / 2, -w / 2), 4, 4);
+    const QColor line = error ? theme::failure : (focused ? theme::primary : QColor(Qt::black));
+    p.strokePath(box, QPen(line, w));
     p.setPen(text().isEmpty() ? theme::secondaryText : theme::onBackground);
     p.setFont(font());
-    const QRect inner = rect().adjusted(12, 0, -40, 0);
+    const QRect inner = frame.adjusted(12, 0, -40, 0);
     p.drawText(inner, Qt::AlignVCenter | Qt::AlignLeft,
                fontMetrics().elidedText(shownText(), Qt::ElideRight, inner.width()));
-    p.drawPixmap(width() - 36, (height() - 24) / 2,
+    p.drawPixmap(width() - 36, (frame.height() - 24) / 2,
                  iconPixmap(QStringLiteral("arrow_drop_down"), theme::secondaryText, 24));
+    if (error) {
+        // In the outlined fields' message style: 12 px, red, under the box.
+        QFont small = font();
+        small.setPixelSize(12);
+        p.setFont(small);
+        p.setPen(theme::failure);
+        p.drawText(QRect(12, frame.bottom() + 4, width() - 24, kMessageHeight - 4),
+                   Qt::AlignLeft | Qt::AlignVCenter, error_);
+    }
 }

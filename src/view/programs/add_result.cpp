@@ -9,13 +9,17 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
+#include <optional>
+#include <stdexcept>
 
 #include "api/api.h"
+#include "api/confirmed_changes.h"
 #include "components/common/controls.h"
 #include "components/common/drop_down.h"
 #include "components/common/icons.h"
 #include "components/common/input_deco.h"
 #include "components/common/navigation.h"
+#include "components/common/question.h"
 #include "components/common/snack.h"
 #include "components/common/theme.h"
 #include "components/result/announce.h"
@@ -23,6 +27,7 @@
 #include "components/result/spinning_lines.h"
 #include "data/tables.h"
 #include "models/db.h"
+#include "view/programs/entry_guards.h"
 
 namespace {
 
@@ -32,6 +37,9 @@ const QString kAddLabel = QStringLiteral("Add Result");
 const QString kBusyLabel = QStringLiteral("Updating Result...");
 const QString kOfflineText = QStringLiteral("It seems you dont have a stable internet connection.");
 const QString kConfirmPrefix = QStringLiteral("Updated Result of ");
+const QString kNoParticipant = QStringLiteral("Please select a participant");
+// Two lines of text: the busy indicator, the confirmation and a short failure fit in it.
+constexpr int kSlotHeight = 44;
 
 DropDown* dropDown(const auto& table, const QString& name) {
     auto* box = new DropDown;
@@ -55,6 +63,17 @@ Value withField(const Value& map, const char* field, const QString& text) {
     }
     fields.emplace_back(key, toValue(text));
     return Value::map(std::move(fields));
+}
+
+// The participation as the box holds it now, with the student's name; nothing when it is not
+// there or cannot be read (the caller then goes by what was picked).
+std::optional<ParticipantEntry> entryNow(const QString& id) {
+    if (!DB::programList || !DB::students) return std::nullopt;
+    try {
+        return storedEntry(id, *DB::programList, *DB::students);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -104,7 +123,8 @@ AddResult::AddResult(const ProgramObj& program, QWidget* parent)
       button_(new FxButtonLarge([this] { press(); }, kAddLabel)),
       spinner_(new SpinningLines(theme::accent)),
       confirmation_(new ResultChip(theme::accent)),
-      failure_(new QLabel),
+      failure_(new WrappedLabel),
+      slot_(new QWidget),
       offlineProbe_(new QTimer(this)) {
     setObjectName(QStringLiteral("addResult"));
     setAccessibleName(QStringLiteral("ADD RESULT"));
@@ -125,10 +145,12 @@ AddResult::AddResult(const ProgramObj& program, QWidget* parent)
     participant_ = new SearchSelectFormField(
         [this](const ParticipantEntry& entry) {
             chosen_ = entry;
+            participant_->setErrorText(QString());
             draw();
         },
         program_.id);
     participantLabel->setBuddy(participant_);
+    participant_->reserveMessageLine();
 
     gradeBox_->setObjectName(QStringLiteral("addResultGrade"));
     rankBox_->setObjectName(QStringLiteral("addResultRank"));
@@ -155,8 +177,6 @@ AddResult::AddResult(const ProgramObj& program, QWidget* parent)
     spinner_->setAccessibleName(kBusyLabel);
     confirmation_->setObjectName(QStringLiteral("addResultConfirmation"));
     failure_->setObjectName(QStringLiteral("addResultFailure"));
-    failure_->setTextFormat(Qt::PlainText);
-    failure_->setWordWrap(true);
     failure_->setAlignment(Qt::AlignCenter);
     QPalette red = failure_->palette();
     red.setColor(QPalette::WindowText, theme::failure);
@@ -185,7 +205,7 @@ AddResult::AddResult(const ProgramObj& program, QWidget* parent)
     layout->addWidget(participantLabel);
     layout->addWidget(br(6));
     layout->addWidget(participant_);
-    layout->addWidget(br(16));
+    layout->addWidget(br(8));
     layout->addWidget(gradeField_);
     layout->addWidget(br(12));
     layout->addWidget(rankField_);
@@ -193,10 +213,10 @@ AddResult::AddResult(const ProgramObj& program, QWidget* parent)
     layout->addWidget(button_, 0, Qt::AlignHCenter);
     layout->addWidget(br(10));
     // The busy indicator, the confirmation and the failure take turns in a slot of their own (two
-    // lines tall), so the dialog keeps its height while they come and go.
-    auto* slot = new QWidget;
-    slot->setFixedHeight(44);
-    auto* slotColumn = new QVBoxLayout(slot);
+    // lines tall), so the dialog keeps its height while they come and go. A longer failure grows
+    // it (refused()).
+    slot_->setMinimumHeight(kSlotHeight);
+    auto* slotColumn = new QVBoxLayout(slot_);
     slotColumn->setContentsMargins(0, 0, 0, 0);
     auto* slotRow = new QHBoxLayout;
     slotRow->addStretch();
@@ -205,7 +225,7 @@ AddResult::AddResult(const ProgramObj& program, QWidget* parent)
     slotRow->addStretch();
     slotColumn->addLayout(slotRow);
     slotColumn->addWidget(failure_);
-    layout->addWidget(slot);
+    layout->addWidget(slot_);
 
     setFocusProxy(participant_);
     draw();
@@ -250,6 +270,11 @@ void AddResult::probe() {
 
 bool AddResult::validateForm() {
     bool ok = true;
+    if (!chosen_) {
+        ok = false;
+        participant_->setErrorText(kNoParticipant);
+        announce(participant_, kNoParticipant);
+    }
     const auto check = [&ok](QComboBox* box, OutlinedField* field, const QString& message) {
         if (box->currentIndex() >= 0) return;
         ok = false;
@@ -268,31 +293,90 @@ void AddResult::resetForm() {
     }
     gradeField_->setErrorText(QString());
     rankField_->setErrorText(QString());
+    participant_->setErrorText(QString());
 }
 
 void AddResult::press() {
-    if (busy_ || !connected_) return;
+    if (busy_ || asking_ || !connected_) return;
     if (!validateForm()) return;
     if (!chosen_ || !grade_ || !rank_) return;
+    confirmThenSend(Step::Replace, *chosen_, *grade_, *rank_);
+}
 
+void AddResult::confirmThenSend(Step step, const ParticipantEntry& entry, const QString& grade,
+                                const QString& rank) {
+    if (step == Step::Send) {
+        send(entry, grade, rank);
+        return;
+    }
+    // Each question reads the box as it is when asked: the participant's record as stored now,
+    // not the copy taken when it was picked.
+    const std::optional<ParticipantEntry> now = entryNow(entry.id);
+    const QString name = now ? now->label : entry.label;
+    QString question, yes, no;
+    switch (step) {
+        case Step::Replace:
+            if (now) question = replaceQuestion(*now, grade, rank);
+            yes = QStringLiteral("Replace");
+            no = QStringLiteral("Keep");
+            break;
+        case Step::SharedRank:
+            if (DB::programList && DB::students) {
+                try {
+                    question = rankQuestion(
+                        rank,
+                        rankHolders(program_.id, rank, entry.id, *DB::programList, *DB::students),
+                        name);
+                } catch (const std::exception&) {
+                    // A box that cannot be read has no holder to name.
+                }
+            }
+            yes = QStringLiteral("Give Rank");
+            no = QStringLiteral("Cancel");
+            break;
+        case Step::Send:
+            return;
+    }
+    const Step next = static_cast<Step>(static_cast<int>(step) + 1);
+    if (question.isEmpty()) {
+        confirmThenSend(next, entry, grade, rank);
+        return;
+    }
+    asking_ = true;
+    QPointer<AddResult> self(this);
+    const DialogOverlay* asked =
+        ask(question, yes, no, [self, next, entry, grade, rank](bool confirmed) {
+            if (!self) return;
+            self->asking_ = false;
+            if (confirmed) self->confirmThenSend(next, entry, grade, rank);
+        });
+    // Without a window to ask in, nothing is sent.
+    if (!asked) asking_ = false;
+}
+
+void AddResult::send(const ParticipantEntry& entry, const QString& grade, const QString& rank) {
+    if (busy_) return;
     busy_ = true;
     failure_->clear();
     draw();
-    const ParticipantEntry entry = *chosen_;
-    const QString grade = *grade_;
-    const QString rank = *rank_;
     QPointer<AddResult> self(this);
     updateResult(grade, entry.id, rank, [self, entry, grade, rank](const UploadAnswer& answer) {
         if (!answer.accepted) {
-            if (self) self->refused(entry, answer.reason);
+            if (self) self->refused(uploadFailureText(entry.label, answer));
             return;
         }
         // The server holds the result now: store it here too, even when the dialog
-        // has closed.
+        // has closed. The record is the one stored now (a download may have changed its other
+        // fields since it was picked), else the copy that was picked.
         try {
             if (!DB::programList) throw std::runtime_error("the participation box is not open");
-            const Value record = withField(withField(entry.record, "grade", grade), "rank", rank);
+            const std::optional<ParticipantEntry> now = entryNow(entry.id);
+            const Value& base = now ? now->record : entry.record;
+            const Value record = withField(withField(base, "grade", grade), "rank", rank);
             DB::programList->put(boxstore::Key(entry.id.toStdString()), record);
+            // A download whose request left before this answer must not bring the old result
+            // back.
+            noteConfirmedResult(entry.id, grade, rank);
         } catch (const std::exception& error) {
             snack(QStringLiteral("The result of %1 is on the server but could not be "
                                  "saved on this computer: %2")
@@ -308,12 +392,15 @@ void AddResult::press() {
     });
 }
 
-void AddResult::refused(const ParticipantEntry& entry, const QString& reason) {
+void AddResult::refused(const QString& message) {
     busy_ = false;
-    const QString message = QStringLiteral("The result of %1 was not sent: %2. Nothing was stored.")
-                                .arg(entry.label, reason);
     failure_->setText(message);
     failure_->setAccessibleName(message);
+    // The slot grows to the lines the text needs and keeps that room while the dialog is open,
+    // so the next press does not pull the dialog back under the pointer.
+    const int width = slot_->contentsRect().width();
+    if (width > 0)
+        slot_->setMinimumHeight(std::max(slot_->minimumHeight(), failure_->heightForWidth(width)));
     draw();
     announce(failure_, message);
     // The choices stay: the keyboard is back on the button for a second try.

@@ -9,9 +9,11 @@
 #include "components/common/controls.h"
 #include "components/common/icons.h"
 #include "components/common/live_view.h"
+#include "components/common/name_detail.h"
 #include "components/common/navigation.h"
 #include "components/common/print_preview.h"
 #include "components/common/theme.h"
+#include "components/result/participants.h"
 #include "functions/text.h"
 #include "models/db.h"
 #include "models/skipped_records.h"
@@ -19,10 +21,10 @@
 
 namespace {
 
-// One line per participant, each with the user icon.
+// One line per participant, each with the user icon and its recorded result at the end.
 class ParticipantRowsModel : public QAbstractListModel {
 public:
-    ParticipantRowsModel(QStringList rows, QObject* parent)
+    ParticipantRowsModel(std::vector<ParticipantRow> rows, QObject* parent)
         : QAbstractListModel(parent),
           rows_(std::move(rows)),
           icon_(iconOf(QStringLiteral("person"), theme::primary)) {}
@@ -30,14 +32,25 @@ public:
         return parent.isValid() ? 0 : static_cast<int>(rows_.size());
     }
     QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || index.row() >= rows_.size()) return {};
-        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) return rows_[index.row()];
-        if (role == Qt::DecorationRole) return icon_;
-        return {};
+        if (!index.isValid() || index.row() >= rowCount()) return {};
+        const ParticipantRow& row = rows_[std::size_t(index.row())];
+        switch (role) {
+            case Qt::DisplayRole:
+                return row.text;
+            case Qt::AccessibleTextRole:
+                return row.result.isEmpty() ? row.text
+                                            : row.text + QStringLiteral(", ") + row.result;
+            case NameDetailDelegate::AsideRole:
+                return row.result;
+            case Qt::DecorationRole:
+                return icon_;
+            default:
+                return {};
+        }
     }
 
 private:
-    QStringList rows_;
+    std::vector<ParticipantRow> rows_;
     QIcon icon_;
 };
 
@@ -53,12 +66,17 @@ QLabel* outlined(const QString& shown) {
 
 }  // namespace
 
-QStringList participantRows(const QString& programId, const boxstore::Box& programList,
-                            const boxstore::Box& students) {
-    // Two fields of each participation, read in place; only the participants' students are read.
-    static constexpr std::string_view kFields[] = {"programid", "studentid"};
+std::vector<ParticipantRow> participantRows(const QString& programId,
+                                            const boxstore::Box& programList,
+                                            const boxstore::Box& students) {
+    // Four fields of each participation, read in place; only the participants' students are read.
+    static constexpr std::string_view kFields[] = {"programid", "studentid", "grade", "rank"};
     const std::string wanted = programId.toStdString();
-    QStringList rows;
+    const auto textOf = [](const boxstore::TextField& field) {
+        const auto t = field.asText();
+        return t ? QString::fromUtf8(t->data(), qsizetype(t->size())) : QString();
+    };
+    std::vector<ParticipantRow> rows;
     programList.forEachTextFields(
         kFields, [&](const boxstore::Key& key, const boxstore::TextFields& f) {
             if (!f.isMap) {
@@ -72,11 +90,14 @@ QStringList participantRows(const QString& programId, const boxstore::Box& progr
             std::optional<StudentObj> student;
             if (!studentId.isEmpty() && sid->size() <= 255)
                 student = readRecord<StudentObj>(students, boxstore::Key(std::string(*sid)));
+            ParticipantRow row;
             if (student)
-                rows << student->name + QStringLiteral(" - ") + student->morvaneId;
+                row.text = student->name + QStringLiteral(" - ") + student->morvaneId;
             else
-                rows << (studentId.isEmpty() ? QStringLiteral("Unknown")
-                                             : QStringLiteral("Unknown (%1)").arg(studentId));
+                row.text = studentId.isEmpty() ? QStringLiteral("Unknown")
+                                               : QStringLiteral("Unknown (%1)").arg(studentId);
+            row.result = resultText(textOf(f[2]), textOf(f[3]));
+            rows.push_back(std::move(row));
         });
     return rows;
 }
@@ -136,10 +157,10 @@ void SingleProgramView::build() {
     layout->addWidget(heading);
     layout->addWidget(br(10));
 
-    QStringList rows;
+    std::vector<ParticipantRow> rows;
     if (DB::programList && DB::students)
         rows = participantRows(program_.id, *DB::programList, *DB::students);
-    if (rows.isEmpty()) {
+    if (rows.empty()) {
         auto* none = text(QStringLiteral("No participants found. Add Participants through the "
                                          "web portal"),
                           {.color = QColor(0x75, 0x75, 0x75), .size = {}});
@@ -152,6 +173,7 @@ void SingleProgramView::build() {
     list->setObjectName(QStringLiteral("programViewParticipants"));
     list->setAccessibleName(QStringLiteral("Participants"));
     list->setModel(new ParticipantRowsModel(std::move(rows), list));
+    list->setItemDelegate(new NameDetailDelegate(list));
     list->setUniformItemSizes(true);
     list->setSpacing(2);
     list->setIconSize(QSize(22, 22));

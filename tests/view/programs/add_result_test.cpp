@@ -1,6 +1,7 @@
 // The result entry dialog and its participant picker through their widgets: what the picker
-// offers and finds, the form's checks, server-first storing, refusals, the offline state, a box
-// write that fails after the server has accepted, and a dialog closed during an upload.
+// offers and finds, the form's checks, the questions before replacing a result or sharing a
+// rank, server-first storing, refusals, the offline state, a box write that fails after the
+// server has accepted, and a dialog closed during an upload.
 
 #include "view/programs/add_result.h"
 
@@ -9,15 +10,22 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
+#include <QStyleHints>
 #include <QTest>
 #include <QWindow>
 
+#include "api/api.h"
+#include "api/confirmed_changes.h"
 #include "components/common/controls.h"
 #include "components/common/input_deco.h"
+#include "components/common/name_detail.h"
+#include "components/common/question.h"
 #include "components/result/search_select.h"
 #include "components/result/spinning_lines.h"
 #include "models/db.h"
 #include "screen_fixture.h"
+#include "view/programs/entry_guards.h"
 
 namespace {
 
@@ -60,6 +68,20 @@ protected:
     static void choose(QComboBox* box, Qt::Key key) {
         box->setFocus();
         QTest::keyClick(box, key);
+    }
+    // The item at `row` of a drop-down, from the keyboard.
+    static void chooseRow(QComboBox* box, int row) {
+        choose(box, Qt::Key_Home);
+        for (int i = 0; i < row; ++i) QTest::keyClick(box, Qt::Key_Down);
+    }
+    // The question on top, null when none shows.
+    Question* question() const {
+        DialogOverlay* top = nav->topDialog();
+        return top ? qobject_cast<Question*>(top->content()) : nullptr;
+    }
+    // Past the interval within which a second key press counts as the first one's double.
+    static void pastKeyInterval() {
+        QTest::qWait(QGuiApplication::styleHints()->keyboardInputInterval() + 50);
     }
     static QStringList labels(const SearchSelect* picker) {
         QStringList out;
@@ -242,17 +264,24 @@ TEST_F(AddResultTest, MissingChoicesSendNothing) {
     EXPECT_FALSE(alertsSaying("Please select a grade").empty());
     EXPECT_FALSE(alertsSaying("Please select a rank").empty());
 
-    // A grade and a rank but no participant: the press is ignored without a message.
-    AddResult* second = nullptr;
+    EXPECT_EQ(field_->errorText(), "") << "a participant was picked";
+
+    // A grade and a rank but no participant: the field says so, as an alert, and nothing is
+    // sent; picking one takes the message away.
     nav->openDialogs().back()->dismiss();
-    second = openDialog();
+    AddResult* second = openDialog();
     choose(grade_, Qt::Key_Home);
     choose(rank_, Qt::Key_Home);
     QTest::mouseClick(button_, Qt::LeftButton);
     QTest::qWait(200);
     EXPECT_FALSE(second->busy());
+    EXPECT_FALSE(second->asking());
+    EXPECT_EQ(field_->errorText(), "Please select a participant");
+    EXPECT_FALSE(alertsSaying("Please select a participant").empty());
     EXPECT_EQ(second->findChild<OutlinedField*>("addResultGradeField")->errorText(), "");
     EXPECT_TRUE(requestsTo(kUpdate).empty());
+    pick("basil");
+    EXPECT_EQ(field_->errorText(), "");
 }
 
 TEST_F(AddResultTest, RefusedEntryKeepsTheChoicesStoresNothingAndSaysWhy) {
@@ -470,6 +499,262 @@ TEST_F(AddResultTest, AClickThatClosesAPopupNeverReachesWhatLiesUnderIt) {
         ASSERT_TRUE(waitUntil([&] { return nav->openDialogs().isEmpty(); }));
         QTest::qWait(500);  // past the double-click interval before the next case
     }
+}
+
+// What stands recorded and what a press would change, in the words the office reads.
+TEST(EntryGuardTexts, SayWhatIsRecordedAndWhatWouldChange) {
+    const struct {
+        const char* grade;
+        const char* rank;
+        const char* said;
+    } results[] = {
+        {"aplus", "1", "A+, 1"},
+        {"a", "0", "A, no rank"},
+        {"nograde", "2", "no grade, 2"},
+        {"nograde", "0", ""},
+        {"", "", ""},
+        {"cplus", "", "C+, no rank"},
+        {"gold", "4", "gold, 4"},  // values only a hand-edited box holds are shown as stored
+    };
+    for (const auto& c : results)
+        EXPECT_EQ(resultText(c.grade, c.rank), c.said) << c.grade << " " << c.rank;
+
+    const struct {
+        const char* grade;  // as stored now
+        const char* rank;
+        const char* newGrade;
+        const char* newRank;
+        const char* asked;
+    } replaces[] = {
+        {"aplus", "0", "a", "1", "Zainab Abdulla has A+, no rank. Replace with A, 1?"},
+        {"nograde", "3", "nograde", "0",
+         "Zainab Abdulla has no grade, 3. Replace with no grade, no rank?"},
+        {"b", "2", "b", "3", "Zainab Abdulla has B, 2. Replace with B, 3?"},
+        {"aplus", "1", "aplus", "1", ""},  // the same result sent again replaces nothing
+        {"nograde", "0", "a", "1", ""},    // nothing recorded yet
+    };
+    for (const auto& c : replaces) {
+        ParticipantEntry stored;
+        stored.label = QStringLiteral("Zainab Abdulla");
+        stored.grade = c.grade;
+        stored.rank = c.rank;
+        EXPECT_EQ(replaceQuestion(stored, c.newGrade, c.newRank), c.asked) << c.asked;
+    }
+
+    const struct {
+        QStringList holders;
+        const char* asked;
+    } shared[] = {
+        {{"Renée Çelik"}, "Rank 1 is already Renée Çelik's. Give it to Zoë Çelik as well?"},
+        {{"Amal", "Basil"}, "Rank 1 is already Amal's and Basil's. Give it to Zoë Çelik as well?"},
+        {{"Amal", "Basil", "Chitra"},
+         "Rank 1 is already Amal's, Basil's and Chitra's. Give it to Zoë Çelik as well?"},
+        {{"Amal", "Basil", "Chitra", "Dev", "Esa"},
+         "Rank 1 is already Amal's, Basil's, Chitra's and 2 others'. Give it to Zoë Çelik as "
+         "well?"},
+        {{}, ""},
+    };
+    for (const auto& c : shared)
+        EXPECT_EQ(rankQuestion("1", c.holders, QStringLiteral("Zoë Çelik")), c.asked) << c.asked;
+
+    // An upload that may have reached the server says so, whatever its reason; any other
+    // failure says why nothing was stored.
+    EXPECT_EQ(uploadFailureText("Anjali", UploadAnswer{false, "No answer (http://x/)", true}),
+              "No answer from the server in time: the result may or may not be stored. Sync "
+              "Participation shows what the server holds.");
+    const UploadAnswer refused{false, "the server answered with status 500", false};
+    EXPECT_EQ(uploadFailureText("Anjali", refused),
+              "The result of Anjali was not sent: the server answered with status 500. Nothing "
+              "was stored.");
+}
+
+TEST_F(AddResultTest, ReplacingARecordedResultAsksFirstReadingTheBoxAsItIsNow) {
+    AddResult* dialog = openDialog();
+    pick("anjali");  // picked while her participation records nothing
+    chooseRow(grade_, 1);
+    choose(rank_, Qt::Key_Home);
+    // Another desk records a result for her meanwhile.
+    putParticipation("P1", "1", "S1", "0", "aplus");
+
+    // Escape keeps what is recorded: nothing is sent and the choices stay.
+    const QString asked = "Anjali has A+, no rank. Replace with A, 1?";
+    QTest::mouseClick(button_, Qt::LeftButton);
+    Question* q = question();
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->findChild<QLabel*>("questionText")->text(), asked);
+    EXPECT_FALSE(alertsSaying(asked).empty());
+    EXPECT_TRUE(dialog->asking());
+    // It holds the keyboard: a key meant for the form below lands in the question.
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_TRUE(q->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(rank_, Qt::Key_End);
+    EXPECT_EQ(rank_->currentText(), "1");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !question(); }));
+    QTest::qWait(200);
+    EXPECT_TRUE(requestsTo(kUpdate).empty());
+    EXPECT_FALSE(dialog->asking());
+    EXPECT_FALSE(dialog->busy());
+    EXPECT_EQ(field_->shownText(), "Anjali");
+    EXPECT_EQ(grade_->currentText(), "A");
+    EXPECT_EQ(rank_->currentText(), "1");
+    EXPECT_EQ(field(DB::programList, "P1", "grade"), "aplus");
+    EXPECT_TRUE(dialog->isAncestorOf(QApplication::focusWidget()));
+
+    // Enter in the form asks again; Enter on the question replaces.
+    QTest::keyClick(rank_, Qt::Key_Return);
+    ASSERT_TRUE(question());
+    pastKeyInterval();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return dialog->confirmed(); }));
+    const auto sent = requestsTo(kUpdate);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(sent[0].body.endsWith("&id=P1&grade=a&rank=1")) << sent[0].body.toStdString();
+    EXPECT_EQ(field(DB::programList, "P1", "grade"), "a");
+    EXPECT_EQ(field(DB::programList, "P1", "rank"), "1");
+}
+
+// Ties stay possible, but only when asked for; the replace question comes first.
+TEST_F(AddResultTest, GivingARankOthersHoldAsksAfterTheReplaceQuestion) {
+    putParticipation("P1", "1", "S1", "2", "b");
+    putParticipation("P2", "1", "S2", "1", "aplus");
+    putParticipation("P4", "1", "S9", "1", "a");
+    putParticipation("P3", "2", "S1", "1", "a");  // rank 1 in another program is no matter
+    AddResult* dialog = openDialog();
+    const QString replace = "Anjali has B, 2. Replace with A+, 1?";
+    const QString share =
+        "Rank 1 is already Basil's and Unknown (S9)'s. Give it to Anjali as well?";
+    const auto answer = [&](const QString& expected, const char* button) {
+        Question* q = question();
+        ASSERT_TRUE(q) << expected.toStdString();
+        EXPECT_EQ(q->text(), expected);
+        EXPECT_FALSE(alertsSaying(expected).empty());
+        QTest::mouseClick(q->findChild<QPushButton*>(button), Qt::LeftButton);
+    };
+
+    pick("anjali");
+    choose(grade_, Qt::Key_Home);
+    choose(rank_, Qt::Key_Home);
+    QTest::mouseClick(button_, Qt::LeftButton);
+    answer(replace, "questionYes");
+    answer(share, "questionNo");
+    ASSERT_TRUE(waitUntil([&] { return !question(); }));
+    QTest::qWait(200);
+    EXPECT_TRUE(requestsTo(kUpdate).empty()) << "the rank question said no";
+    EXPECT_EQ(field(DB::programList, "P1", "rank"), "2");
+
+    QTest::mouseClick(button_, Qt::LeftButton);
+    answer(replace, "questionYes");
+    answer(share, "questionYes");
+    ASSERT_TRUE(waitUntil([&] { return dialog->confirmed(); }));
+    EXPECT_EQ(requestsTo(kUpdate).size(), 1u);
+    EXPECT_EQ(field(DB::programList, "P1", "rank"), "1");
+    EXPECT_EQ(field(DB::programList, "P2", "rank"), "1");
+}
+
+// The press that asks is no answer: a double-click on "Add Result" or Enter pressed twice opens
+// one question and leaves it open, and nothing is sent until it is answered.
+TEST_F(AddResultTest, ADoubleClickOrASecondEnterAsksOnceAndAnswersNothing) {
+    putParticipation("P1", "1", "S1", "1", "aplus");
+    AddResult* dialog = openDialog();
+    pick("anjali");
+    chooseRow(grade_, 1);
+    choose(rank_, Qt::Key_Home);
+
+    QWindow* handle = window->windowHandle();
+    ASSERT_TRUE(handle);
+    QTest::mouseDClick(handle, Qt::LeftButton, {},
+                       button_->mapTo(window.get(), button_->rect().center()));
+    QTest::qWait(300);
+    ASSERT_TRUE(question());
+    EXPECT_EQ(nav->openDialogs().size(), 2) << "one question over the form";
+    EXPECT_TRUE(requestsTo(kUpdate).empty());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !question(); }));
+    QTest::qWait(500);  // past the double-click interval
+
+    rank_->setFocus();
+    QTest::keyClick(rank_, Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::qWait(200);
+    ASSERT_TRUE(question());
+    EXPECT_EQ(nav->openDialogs().size(), 2);
+    EXPECT_TRUE(requestsTo(kUpdate).empty());
+    EXPECT_FALSE(dialog->busy());
+
+    pastKeyInterval();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return dialog->confirmed(); }));
+    EXPECT_EQ(requestsTo(kUpdate).size(), 1u);
+}
+
+TEST_F(AddResultTest, PickerRowsShowEachParticipantsResultAndFollowTheBox) {
+    putParticipation("P2", "1", "S2", "1", "aplus");
+    openDialog();
+    SearchSelect* picker = openPicker();
+    auto* list = picker->findChild<QListView*>("searchSelectList");
+    const auto results = [&] {
+        QStringList out;
+        for (int r = 0; r < list->model()->rowCount(); ++r)
+            out << list->model()->index(r, 0).data(NameDetailDelegate::AsideRole).toString();
+        return out;
+    };
+    EXPECT_EQ(results(), QStringList({"", "A+, 1", ""}));
+    QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(rows && rows->childCount() >= 2);
+    EXPECT_EQ(rows->child(1)->text(QAccessible::Name), "Basil, T1 · MV-2, A+, 1");
+
+    putParticipation("P1", "1", "S1", "0", "b");
+    ASSERT_TRUE(waitUntil([&] { return results()[0] == "B, no rank"; }));
+    EXPECT_EQ(results(), QStringList({"B, no rank", "A+, 1", ""}));
+}
+
+// A failure text longer than its two lines is shown whole: the dialog grows, and keeps that
+// room for the next press.
+TEST_F(AddResultTest, ALongFailureWrapsAndTheDialogGrowsToShowIt) {
+    putStudent("S7", "Zainab " + QString("Abdulla ").repeated(24).trimmed(), "MV-7");
+    putParticipation("P7", "1", "S7");
+    uploadAnswer = [](const ReceivedRequest&) {
+        return CraftedReply{httpResponse(500, "text/plain", "oops")};
+    };
+    AddResult* dialog = openDialog();
+    QTest::qWait(50);
+    const int before = dialog->height();
+    pick("mv-7");
+    choose(grade_, Qt::Key_Home);
+    choose(rank_, Qt::Key_Home);
+    QTest::mouseClick(button_, Qt::LeftButton);
+    auto* failure = dialog->findChild<QLabel*>("addResultFailure");
+    ASSERT_TRUE(waitUntil([&] { return failure->isVisible() && dialog->height() > before; }));
+    QTest::qWait(50);
+    const int needed = failure->heightForWidth(failure->width());
+    EXPECT_GE(needed, 3 * failure->fontMetrics().lineSpacing());
+    EXPECT_GE(failure->height(), needed) << "the text is not clipped";
+    EXPECT_LE(failure->mapTo(dialog, QPoint(0, failure->height())).y(), dialog->height());
+
+    const int grown = dialog->height();
+    uploadAnswer = [](const ReceivedRequest&) { return uploadReply("failed", 300); };
+    QTest::mouseClick(button_, Qt::LeftButton);
+    ASSERT_TRUE(dialog->busy());
+    QTest::qWait(50);
+    EXPECT_EQ(dialog->height(), grown);
+}
+
+// The stored result is noted as confirmed: the refill of a download whose request left before
+// the answer gets it laid over again.
+TEST_F(AddResultTest, AStoredResultOutlastsARefillFromAnEarlierDownload) {
+    const std::uint64_t ticket = confirmed::downloadTicket();
+    openDialog();
+    pick("basil");
+    choose(grade_, Qt::Key_Home);
+    choose(rank_, Qt::Key_Home);
+    QTest::mouseClick(button_, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return field(DB::programList, "P2", "grade") == "aplus"; }));
+
+    putParticipation("P2", "1", "S2");  // the earlier download's reply, without the result
+    EXPECT_EQ(confirmed::layOver(DB::programList, ticket), 1);
+    EXPECT_EQ(field(DB::programList, "P2", "grade"), "aplus");
+    EXPECT_EQ(field(DB::programList, "P2", "rank"), "1");
 }
 
 }  // namespace

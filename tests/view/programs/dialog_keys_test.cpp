@@ -8,9 +8,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QStyleHints>
 #include <QTest>
 
 #include "components/common/controls.h"
+#include "components/common/question.h"
 #include "components/common/view_item.h"
 #include "components/result/search_select.h"
 #include "models/db.h"
@@ -88,6 +90,14 @@ TEST_F(DialogKeys, AfterEveryActionTheKeyboardStaysInTheTopmostDialog) {
         {"a submit the server refuses, pressed with the mouse", "failed",
          [&] { QTest::mouseClick(button, Qt::LeftButton); }},
         {"a submit from the keyboard", "success", [&] { QTest::keyClick(rank, Qt::Key_Return); }},
+        {"a submit confirmed at the question before replacing a result", "success",
+         [&] {
+             putParticipation("P2", "1", "S2", "2", "b");  // another desk's result
+             QTest::keyClick(rank, Qt::Key_Return);
+             ASSERT_TRUE(qobject_cast<Question*>(nav->topDialog()->content()));
+             QTest::qWait(QGuiApplication::styleHints()->keyboardInputInterval() + 50);
+             QTest::keyClick(focus(), Qt::Key_Return);
+         }},
         {"a participant picked with the mouse", nullptr,
          [&] {
              QTest::mouseClick(field, Qt::LeftButton);

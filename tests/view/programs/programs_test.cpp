@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "components/common/controls.h"
+#include "components/common/name_detail.h"
 #include "components/common/view_item.h"
 #include "functions/settings.h"
 #include "models/db.h"
@@ -222,6 +223,52 @@ TEST_F(ProgramsTest, RowOpensTheProgramViewAndItsAddResultOpensTheDialogOverIt) 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return nav->openDialogs().size() == 1; }));
     EXPECT_EQ(nav->openDialogs()[0]->content(), item);
+}
+
+// Each participant row ends with the result recorded for the participant, in grey, and follows
+// the participation box while the view is open.
+TEST_F(ProgramsTest, ProgramViewRowsShowTheRecordedResultInGreyAndFollowTheBox) {
+    putProgram("1", "Oppana");
+    putStudent("S1", "Anjali", "MV-101");
+    putStudent("S2", "Basil", "MV-102");
+    putParticipation("P1", "1", "S1", "1", "aplus");
+    putParticipation("P2", "1", "S2");
+    viewItem(new SingleProgramView(ProgramObj(*DB::program->get(boxstore::Key("1")))), "Oppana");
+    auto* item = qobject_cast<ViewItem*>(nav->openDialogs().back()->content());
+    ASSERT_TRUE(item);
+    const auto rows = [&](int role) {
+        QStringList out;
+        auto* list = item->findChild<QListView*>("programViewParticipants");
+        for (int r = 0; list && r < list->model()->rowCount(); ++r)
+            out << list->model()->index(r, 0).data(role).toString();
+        return out;
+    };
+    EXPECT_EQ(rows(NameDetailDelegate::AsideRole), QStringList({"A+, 1", ""}));
+    EXPECT_EQ(rows(Qt::AccessibleTextRole),
+              QStringList({"Anjali - MV-101, A+, 1", "Basil - MV-102"}));
+
+    // Painted at the row's end in the secondary colour: the darkest ink there is grey, where the
+    // name's is near black.
+    QTest::qWait(50);
+    auto* list = item->findChild<QListView*>("programViewParticipants");
+    const QImage shot = list->viewport()->grab().toImage();
+    const QRect row = list->visualRect(list->model()->index(0, 0));
+    const auto darkest = [&](int from, int to) {
+        int dark = 255;
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = from; x < to; ++x) dark = std::min(dark, qGray(shot.pixel(x, y)));
+        return dark;
+    };
+    const int width = row.width();
+    EXPECT_LT(darkest(row.left() + 30, row.left() + width / 3), 80) << "the name";
+    const int result = darkest(row.right() - width / 4, row.right());
+    EXPECT_GT(result, 80) << "the result, grey";
+    EXPECT_LT(result, 200) << "the result is painted";
+
+    putParticipation("P2", "1", "S2", "0", "bplus");
+    ASSERT_TRUE(waitUntil([&] {
+        return rows(NameDetailDelegate::AsideRole) == QStringList({"A+, 1", "B+, no rank"});
+    }));
 }
 
 }  // namespace

@@ -364,7 +364,8 @@ TEST_F(LiveTest, ScreensAndViewsFollowEveryBoxTheyRead) {
              put(*DB::students, "S2",
                  {{"id", "S2"}, {"name", "Bala"}, {"team", "C1"}, {"morvaneId", "M22"}});
          },
-         "Anu - M1; Chitra - M3; Bala - M2", "Anu - M1; Chitra - M3; Bala - M22"},
+         "Anu - M1 | A+, 1; Chitra - M3 | A, 2; Bala - M2",
+         "Anu - M1 | A+, 1; Chitra - M3 | A, 2; Bala - M22"},
     };
     for (const FollowCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QRect>
 #include <QString>
+#include <QStyledItemDelegate>
 
 class QPainter;
 
@@ -13,3 +14,22 @@ class QPainter;
 // whatever the script of the name, so the detail stays after it).
 void paintNameWithDetail(QPainter* painter, const QRect& rect, const QFont& font,
                          const QString& name, const QString& detail);
+
+// Paints `aside` (what stands beside a row's text: a participant's result) at the right end of
+// `rect`, in the detail's smaller grey text, and returns what is left of `rect` before it for
+// the rest of the row; `rect` itself when `aside` is empty. The aside keeps up to a third of
+// the line.
+QRect paintAside(QPainter* painter, const QRect& rect, const QFont& font, const QString& aside);
+
+// A list row drawn by the style (its ground, focus and icon) with, in place of its text, the name
+// (Qt::DisplayRole) and its detail after it (DetailRole) as paintNameWithDetail paints them, and
+// the aside (AsideRole) at the row's end as paintAside paints it.
+class NameDetailDelegate : public QStyledItemDelegate {
+public:
+    static constexpr int DetailRole = Qt::UserRole + 1;
+    static constexpr int AsideRole = Qt::UserRole + 2;
+
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+};

@@ -137,7 +137,8 @@ public:
     // Dialogs, most recent last. The topmost open dialog holds the keyboard: a key meant for a
     // control outside it (the page, a dialog below) is delivered inside it instead, and a control
     // outside it that takes the focus hands it back. When it closes, the focus returns to the
-    // control that opened it, or else into the dialog below.
+    // control that opened it, or else into the dialog below. A dialog opened by a click does not
+    // receive the rest of that click (its release, the second click of a double-click).
     DialogOverlay* showDialog(QWidget* content);
     // The same with the content made in the card by `makeContent(card)`: a content built in its
     // place is styled once, where one built apart is styled again, all of it, when it moves in.
@@ -167,8 +168,8 @@ private:
     bool inHostWindow(const QObject* object) const;
     // Keeps keys and focus inside the topmost dialog; true when the event was taken.
     bool holdKeyboard(QWidget* target, QEvent* event);
-    // Swallows the rest of a click that closed a dialog or a popup; true when the event was
-    // taken.
+    // Swallows the rest of a click that opened or closed a dialog or closed a popup; true when
+    // the event was taken.
     bool guardMouse(QWidget* target, QEvent* event);
     void armMouseGuard();
 
@@ -180,7 +181,7 @@ private:
     // A mouse press, release or double-click is being delivered in this turn of the event loop.
     bool inMouseEvent_ = false;
     // Until a new press, or for one double-click interval: the release and the double-click that
-    // finish a click which closed a dialog or popup go nowhere.
+    // finish a click which opened or closed a dialog or closed a popup go nowhere.
     bool mouseGuard_ = false;
     QElapsedTimer mouseGuardSince_;
 };

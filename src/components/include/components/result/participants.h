@@ -6,11 +6,16 @@
 // "name" gets the stored name "Unknown"; its label (what the picker and the field show) is
 // "Unknown (<studentid>)" so that the office can still tell such entries apart. A student whose
 // name is the empty text keeps "" as the stored name and gets the same label.
+//
+// Each entry also carries the participation's grade and rank as stored, so that the picker can
+// show what stands recorded for each participant (resultText) and the entry form can see what a
+// new result would replace.
 
 #include <boxstore/box.h>
 #include <boxstore/value.h>
 
 #include <QString>
+#include <optional>
 #include <vector>
 
 struct ParticipantEntry {
@@ -20,6 +25,8 @@ struct ParticipantEntry {
     QString label;           // the name, or "Unknown (<studentid>)" when there is none
     QString team;            // the student's "team" (a campusId), empty when not known
     QString morvaneId;       // the student's "morvaneId", empty when not known
+    QString grade;           // the participation's "grade" as stored, empty when not a text
+    QString rank;            // the participation's "rank" as stored, empty when not a text
 };
 
 // Every participation of `programList` whose "programid" is `programId`, as entries, in box
@@ -32,6 +39,21 @@ std::vector<ParticipantEntry> participantEntries(const QString& programId,
 // The entry built from one participation record.
 ParticipantEntry participantEntry(const boxstore::Value& participation,
                                   const boxstore::Box& students);
+
+// The entry of participation `id` as `programList` holds it now; nothing when the box holds no
+// record under `id` or the record is not a map.
+std::optional<ParticipantEntry> storedEntry(const QString& id, const boxstore::Box& programList,
+                                            const boxstore::Box& students);
+
+// The label of a stored grade ("aplus" -> "A+"), or of a stored rank ("1" -> "1"); empty for the
+// values that record nothing ("nograde", rank "0") and for the empty text. A value the tables do
+// not know (only a hand-edited box holds one) is shown as it is stored.
+QString gradeLabel(const QString& grade);
+QString rankLabel(const QString& rank);
+
+// What stands recorded, in the words the office reads: "A+, 1", "A+, no rank", "no grade, 2";
+// empty when neither the grade nor the rank records anything.
+QString resultText(const QString& grade, const QString& rank);
 
 // The text form the picker searches: "{", then "field: value" for each field in the record's
 // order joined by ", ", then "}". Texts are written as they are; other values by their plain

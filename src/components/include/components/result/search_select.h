@@ -35,11 +35,11 @@ class SearchSelect : public QWidget {
 public:
     // Lists the participations of `programId` from DB::programList (names, teams and Morvane IDs
     // from DB::students, team names from DB::campus), each with its team and Morvane ID in grey
-    // after the name, and redraws once per event-loop turn after any change of those boxes,
-    // keeping the search text (the rows are its matches among the new entries) and the current
-    // entry. The search matches the entry's text form (entryText) or the Morvane ID, as
-    // functions/search.h compares texts. `onSelect` runs with the chosen entry, then the picker
-    // closes.
+    // after the name and its recorded result (resultText) in grey at the row's end, and redraws
+    // once per event-loop turn after any change of those boxes, keeping the search text (the rows
+    // are its matches among the new entries) and the current entry. The search matches the entry's
+    // text form (entryText) or the Morvane ID, as functions/search.h compares texts. `onSelect`
+    // runs with the chosen entry, then the picker closes.
     SearchSelect(ParticipantCallback onSelect, const QString& programId,
                  const QString& title = QStringLiteral("Select Participant"),
                  const QString& kind = QStringLiteral("participant"), QWidget* parent = nullptr);
@@ -89,6 +89,13 @@ public:
 
     // What the field shows; empty shows the hint.
     void setShownText(const QString& text);
+    // A validation message in red under the field, whose outline turns red too; empty hides it.
+    // A click on the message is no click on the field.
+    void setErrorText(const QString& message);
+    QString errorText() const { return error_; }
+    // Keeps the message's line under the field while there is no message, so that nothing below
+    // the field moves when one comes or goes.
+    void reserveMessageLine();
     QString shownText() const { return text().isEmpty() ? hint_ : text(); }
     QString hint() const { return hint_; }
     QString programId() const { return programId_; }
@@ -98,12 +105,17 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool hitButton(const QPoint& pos) const override;
 
 private:
     void openPicker();
+    // The bordered box, above the message line.
+    QRect boxRect() const;
 
     ParticipantCallback onSelect_;
     QString hint_;
     QString kind_;
     QString programId_;
+    QString error_;
+    bool lineReserved_ = false;
 };

@@ -9,14 +9,30 @@
 // An upload still under way when the dialog closes completes, and on success its box write still
 // happens; nothing touches the closed dialog.
 //
-// When the server has accepted a result but the box write fails, the form keeps its choices and a
-// red message bar says so, so that a second press stores it. When the server refuses it (or
-// cannot be reached), red text under the button says that the result of NAME was not sent, why,
-// and that nothing was stored; the choices stay and the next press clears the text.
+// "Add Result" checks the form first: a missing participant, grade or rank shows its message
+// under its field ("Please select a participant", "... a grade", "... a rank"), told as an alert.
+// Before sending it asks (entry_guards.h), reading the participation box as it is at that moment
+// (another desk or a download may have changed it since the participant was picked): whether to
+// replace the result the participant already has, then whether to give a rank another
+// participant of the program already holds (ties are allowed when confirmed). Each question is a
+// Question dialog over this one (components/common/question.h); a "no" sends nothing and keeps
+// the choices. One press asks each question once: a double-click or a second Enter neither
+// answers it nor opens another.
 //
-// The dialog never moves under the pointer: the drop-downs' messages and the busy indicator,
+// When the server has accepted a result the dialog stores it under the participation's id (the
+// record as the box holds it then, with the student's name, grade and rank) and notes it as
+// confirmed (api/confirmed_changes.h), so that a download whose request left earlier does not
+// undo it. When the box write fails, the form keeps its choices and a red message bar says so,
+// so that a second press stores it. When the server refuses the result (or cannot be reached),
+// red text under the button says that the result of NAME was not sent, why, and that nothing was
+// stored; when no answer came in time it says that the result may or may not be stored and
+// points to Sync Participation (uploadFailureText). The choices stay and the next upload clears
+// the text.
+//
+// The dialog never moves under the pointer: the fields' messages and the busy indicator,
 // confirmation and failure text have room kept for them, and the drop-downs' lists open where
-// they leave "Add Result" in sight when the window allows.
+// they leave "Add Result" in sight when the window allows. A failure text longer than its room
+// wraps, and the room grows to hold it and keeps that size while the dialog is open.
 //
 // Object names: "addResultHeading", "addResultProgram", "addResultOffline", "searchSelectField",
 // "addResultGrade", "addResultRank" (the combo boxes; their frames end in "Field"),
@@ -52,6 +68,8 @@ public:
     QString lastName() const { return lastName_; }
     bool busy() const { return busy_; }
     bool confirmed() const { return confirmed_; }
+    // A question about the press is showing.
+    bool asking() const { return asking_; }
     bool connected() const { return connected_; }
     const ProgramObj& program() const { return program_; }
 
@@ -65,13 +83,18 @@ private:
     // Brings the widgets in line with the state and starts a connectivity probe.
     void draw();
     void probe();
-    // The form key: checks the two drop-downs (showing their messages) and clears their shown
-    // choices.
+    // The form key: checks the participant and the two drop-downs (showing their messages) and
+    // clears the drop-downs' shown choices.
     bool validateForm();
     void resetForm();
     void press();
+    // The questions asked before sending, in this order; each is read from the box when asked.
+    enum class Step { Replace, SharedRank, Send };
+    void confirmThenSend(Step step, const ParticipantEntry& entry, const QString& grade,
+                         const QString& rank);
+    void send(const ParticipantEntry& entry, const QString& grade, const QString& rank);
     void stored(const ParticipantEntry& entry);
-    void refused(const ParticipantEntry& entry, const QString& reason);
+    void refused(const QString& message);
 
     ProgramObj program_;
     std::optional<ParticipantEntry> chosen_;
@@ -81,6 +104,7 @@ private:
     bool busy_ = false;
     bool confirmed_ = false;
     bool connected_ = true;
+    bool asking_ = false;
 
     ResultChip* offline_;
     SearchSelectFormField* participant_;
@@ -92,6 +116,7 @@ private:
     SpinningLines* spinner_;
     ResultChip* confirmation_;
     QLabel* failure_;
+    QWidget* slot_;  // where the busy indicator, the confirmation and the failure take turns
     QTimer* offlineProbe_;
 };
 

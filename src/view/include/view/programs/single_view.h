@@ -2,6 +2,9 @@
 // One program's view, shown in the detail dialog: its section and kind, the three actions (enter
 // a result, print the participant list, print the result) and its participants.
 //
+// Each participant row shows, in grey at its end, the result that stands recorded for the
+// participant ("A+, 1", "A+, no rank"; nothing before a result is recorded).
+//
 // The participants are read in one pass over the participation box and one lookup per participant
 // in the student box, when the view is built and again once per event-loop turn after any change
 // of the programs, participations or students (buildFollowing), keeping the list's scroll position.
@@ -13,8 +16,8 @@
 // "programViewNoParticipants".
 
 #include <QString>
-#include <QStringList>
 #include <QWidget>
+#include <vector>
 
 #include "models/records.h"
 
@@ -22,10 +25,16 @@ namespace boxstore {
 class Box;
 }
 
-// The participant rows of program `programId`: the student's "name", " - " and "morvaneId", in
-// the order of the participation box.
-QStringList participantRows(const QString& programId, const boxstore::Box& programList,
-                            const boxstore::Box& students);
+// One participant row of a program's view.
+struct ParticipantRow {
+    QString text;    // the student's "name", " - " and "morvaneId"
+    QString result;  // resultText of the participation's grade and rank
+};
+
+// The participant rows of program `programId`, in the order of the participation box.
+std::vector<ParticipantRow> participantRows(const QString& programId,
+                                            const boxstore::Box& programList,
+                                            const boxstore::Box& students);
 
 class SingleProgramView : public QWidget {
     Q_OBJECT
