@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -283,6 +284,55 @@ TEST(ReplaceAll, SwapsTheWholeContentInOneStep) {
     box.close();
     Store again(dir.path());
     EXPECT_EQ(again.open("b").keys(), (std::vector<Key>{"2", "3", "4"}));
+}
+
+// A batch whose keys were indexed ahead (by a download's worker, away from the event loop) replaces
+// the content exactly as one indexed by the replace itself: same file, entries, dead frames and
+// events, failed writes undone alike, and later writes and lookups of long, short, integer and
+// repeated keys alike. Adding after indexing drops the index, and the result is still right.
+TEST(ReplaceAll, AKeyIndexBuiltAheadGivesTheSameBox) {
+    Entries entries;
+    for (int i = 0; i < 700; ++i) {
+        entries.emplace_back(Key(std::to_string(i * 7919 % 1000)), record(std::to_string(i), "n"));
+        if (i % 50 == 0) entries.emplace_back(Key(std::uint32_t(i)), Value::integer(i));
+    }
+    entries.emplace_back(Key("a key well longer than eight bytes"), Value("long"));
+    entries.emplace_back(Key("a key well longer than eight bytes, too"), Value("longer"));
+    entries.emplace_back(Key("5"), Value("five again"));  // named twice: one dead frame
+    const auto before = [](Box& box) {
+        box.putAll({{"old", Value("gone")}, {"5", Value("five")}});
+    };
+    const auto replaceThenWrite = [](EntryBatch batch, bool ahead, bool addAfter) {
+        return [batch = std::make_shared<EntryBatch>(std::move(batch)), ahead, addAfter](Box& box) {
+            if (ahead) batch->indexKeys();
+            if (addAfter) batch->add(Key("added"), Value("after the index"));
+            box.replaceAll(std::move(*batch));
+            box.put("a key well longer than eight bytes", Value("changed"));
+            box.remove(Key(std::uint32_t(100)));
+            EXPECT_EQ(box.get("5"), Value("five again"));
+            EXPECT_FALSE(box.contains("old"));
+        };
+    };
+    for (const bool addAfter : {false, true}) {
+        SCOPED_TRACE(addAfter ? "added after indexing" : "indexed last");
+        const Observed plain = observe(before, replaceThenWrite(batchOf(entries), false, addAfter));
+        const Observed ahead = observe(before, replaceThenWrite(batchOf(entries), true, addAfter));
+        EXPECT_EQ(ahead, plain);
+        EXPECT_EQ(ahead.deleted, plain.deleted);
+        EXPECT_GE(plain.deleted, 1u);
+    }
+
+    // A replace that fails brings the old content back with an index built ahead too.
+    TempDir dir;
+    Store store(dir.path());
+    Box& box = store.open("b");
+    box.putAll({{"1", Value("one")}});
+    EntryBatch batch = batchOf(entries);
+    batch.indexKeys();
+    std::filesystem::create_directory(dir.file("b.cellac"));
+    EXPECT_THROW(box.replaceAll(std::move(batch)), BoxError);
+    EXPECT_EQ(box.keys(), (std::vector<Key>{"1"}));
+    EXPECT_EQ(box.get("1"), Value("one"));
 }
 
 }  // namespace

@@ -225,6 +225,8 @@ Examined examine(const Endpoint& endpoint, const QString& where, Reply reply) {
         return out;
     }
     out.outcome = Examined::Outcome::Records;
+    // The key index the refill needs is built here too, not on the event loop.
+    records.indexKeys();
     out.records = std::move(records);
     out.items = items;
     out.dropped = dropped;

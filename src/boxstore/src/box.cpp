@@ -300,7 +300,8 @@ void Box::replaceWithBatch(EntryBatch&& batch) {
         d_->replaceWith(detail::Bytes(), 0);
         return;
     }
-    d_->replaceWith(std::move(taken.d_->frames), taken.d_->count);
+    d_->replaceWith(std::move(taken.d_->frames), taken.d_->count, std::move(taken.d_->index),
+                    taken.d_->replaced);
 }
 
 void Box::remove(const Key& key) {
@@ -429,7 +430,9 @@ void Box::Impl::writeFrames(detail::Bytes&& frames, std::size_t count) {
     commit(base, count);
 }
 
-void Box::Impl::replaceWith(detail::Bytes&& frames, std::size_t count) {
+void Box::Impl::replaceWith(detail::Bytes&& frames, std::size_t count,
+                            std::unique_ptr<detail::KeyIndex> prepared,
+                            std::uint64_t preparedReplaced) {
     ensureWritable();
     std::exception_ptr listenerError;
     {
@@ -449,12 +452,19 @@ void Box::Impl::replaceWith(detail::Bytes&& frames, std::size_t count) {
 
         image = std::move(frames);
         deleted = 0;
-        std::uint64_t offset = 0;
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::uint32_t length = detail::readU32(image.data() + offset);
-            const Key key = keyAt(offset);
-            if (index.put(key, Entry{offset, length})) ++deleted;  // a key named twice
-            offset += length;
+        if (prepared) {
+            // Built on the batch's bytes, which are the image now: same frames, same offsets.
+            index = std::move(*prepared);
+            index.rebind(&image);
+            deleted = preparedReplaced;
+        } else {
+            std::uint64_t offset = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::uint32_t length = detail::readU32(image.data() + offset);
+                const Key key = keyAt(offset);
+                if (index.put(key, Entry{offset, length})) ++deleted;  // a key named twice
+                offset += length;
+            }
         }
         // The events of the change: each key that is gone, then each entry of the new content.
         auto eventsFrom = [&](const std::vector<Key>& before) {

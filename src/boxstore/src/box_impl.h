@@ -59,7 +59,11 @@ struct Box::Impl {
     // committed. Taken over as the image when the image is empty.
     void writeFrames(detail::Bytes&& frames, std::size_t count);
     // Makes `frames` (puts only, as an EntryBatch holds) the whole content: see Box::replaceAll.
-    void replaceWith(detail::Bytes&& frames, std::size_t count);
+    // `prepared`, when set, is the key index of `frames` (EntryBatch::indexKeys()) with the
+    // number of frames a later one of the same key replaced; otherwise it is built here.
+    void replaceWith(detail::Bytes&& frames, std::size_t count,
+                     std::unique_ptr<detail::KeyIndex> prepared = nullptr,
+                     std::uint64_t preparedReplaced = 0);
     // Commits the `count` frames that lie in the image from `base` to its end: in memory,
     // listeners told, then one append of all of them (or the whole new file after
     // clearDeferred); undone in memory, image cut back to `base`, when the file write fails.

@@ -13,6 +13,7 @@ EntryBatch& EntryBatch::operator=(EntryBatch&& other) noexcept = default;
 void EntryBatch::add(const Key& key, const Value& value) {
     detail::checkKey(key);
     if (!d_) d_ = std::make_unique<Impl>();
+    d_->index.reset();
     const std::size_t before = d_->frames.size();
     try {
         detail::appendFrame(d_->frames, key, &value);
@@ -21,6 +22,25 @@ void EntryBatch::add(const Key& key, const Value& value) {
         throw;
     }
     ++d_->count;
+}
+
+void EntryBatch::indexKeys() {
+    if (!d_ || d_->index) return;
+    auto index = std::make_unique<detail::KeyIndex>(&d_->frames);
+    std::uint64_t replaced = 0;
+    std::uint64_t offset = 0;
+    for (std::size_t i = 0; i < d_->count; ++i) {
+        const std::uint8_t* frame = d_->frames.data() + offset;
+        const std::uint32_t length = detail::readU32(frame);
+        const std::uint8_t* key = frame + 4;
+        const Key k = key[0] == detail::kIntKey
+                          ? Key(detail::readU32(key + 1))
+                          : Key(std::string(reinterpret_cast<const char*>(key + 2), key[1]));
+        if (index->put(k, detail::Entry{offset, length})) ++replaced;
+        offset += length;
+    }
+    d_->index = std::move(index);
+    d_->replaced = replaced;
 }
 
 void EntryBatch::reserve(std::size_t bytes) {

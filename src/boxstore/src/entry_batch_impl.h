@@ -2,15 +2,22 @@
 // The state behind an EntryBatch. Shared by entry_batch.cpp (gathering) and box.cpp (writing).
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 
 #include "boxstore/entry_batch.h"
 #include "bytes.h"
+#include "key_index.h"
 
 namespace boxstore {
 
 struct EntryBatch::Impl {
     detail::Bytes frames;  // one put frame per entry, back to back, in the order added
     std::size_t count = 0;
+    // Built by indexKeys(): the key index of `frames` (bound to them) and the number of frames
+    // a later frame of the same key replaced. Dropped by every change of the frames.
+    std::unique_ptr<detail::KeyIndex> index;
+    std::uint64_t replaced = 0;
 };
 
 }  // namespace boxstore

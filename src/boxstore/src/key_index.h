@@ -73,6 +73,9 @@ public:
 
     // `image` holds the frames the entries point at; it must outlive the index.
     explicit KeyIndex(const Bytes* image) : image_(image) {}
+    // Points the index at another image holding the same frames at the same offsets (the bytes
+    // it was built on, moved elsewhere).
+    void rebind(const Bytes* image) { image_ = image; }
     KeyIndex(KeyIndex&& o) noexcept;
     KeyIndex& operator=(KeyIndex&& o) noexcept;
     KeyIndex(const KeyIndex&) = delete;

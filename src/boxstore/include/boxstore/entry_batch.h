@@ -36,6 +36,11 @@ public:
     // same records as JSON text); a wrong one costs nothing else.
     void reserve(std::size_t bytes);
 
+    // Builds now, on the calling thread, the key index that Box::replaceAll of this batch needs,
+    // so that the replace itself does not: a worker that gathered the batch can spare the
+    // event loop that work. Adding to or clearing the batch afterwards drops the index.
+    void indexKeys();
+
     std::size_t size() const;  // entries added
     bool empty() const { return size() == 0; }
     std::size_t byteSize() const;  // bytes of their frames
