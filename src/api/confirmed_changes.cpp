@@ -84,8 +84,9 @@ int layOver(Box* box, std::uint64_t ticket) {
         if (!record || !record->isMap()) continue;
         Value::Map map = record->asMap();  // a copy: a stored record is never changed in place
         bool changed = false;
-        for (const auto& [member, change] : members) {
-            const Value wanted(change.value);
+        for (const auto& entry : members) {
+            const std::string& member = entry.first;
+            const Value wanted(entry.second.value);
             auto field = std::find_if(map.begin(), map.end(), [&member](const auto& kv) {
                 return kv.first.isText() && kv.first.asText() == member;
             });
