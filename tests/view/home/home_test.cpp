@@ -43,6 +43,19 @@ Value pendingEntry(const char* id, const char* flag, qint64 time) {
 
 class Dashboard : public testing::Test {
 protected:
+    // The dashboard as the window shows it: a 1000 x 700 window, the page set by the navigation
+    // service.
+    struct ShownHome {
+        QWidget window;
+        Navigator nav{&window};
+        Home* home = new Home;
+        ShownHome() {
+            window.resize(1000, 700);
+            nav.replacePage(home);
+            window.show();
+        }
+    };
+
     QTemporaryDir dir;
     FakeFestServer server;
     StartupResult store = openFestStore(dir.filePath("store"));
@@ -133,13 +146,9 @@ TEST_F(Dashboard, SyncParticipationStartsNoSecondDownloadWhileOneRuns) {
 // At the smallest window the application supports, every line of the panel is whole on one
 // line, and the pending line keeps its colour however often the style is applied again.
 TEST_F(Dashboard, LinesStayWholeOnOneLineAndThePendingLineKeepsItsColour) {
-    QWidget window;
-    window.resize(1000, 700);
-    Navigator nav(&window);
-    auto* home = new Home;
-    nav.replacePage(home);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ShownHome shown;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.window));
+    Home* home = shown.home;
     DownloadStatus& downloads = DownloadStatus::instance();
     for (FestData d :
          {FestData::Programs, FestData::Students, FestData::Teams, FestData::Participations})
@@ -211,13 +220,9 @@ TEST_F(Dashboard, DownloadEverythingStartsANewFirstScreenAsTheTitleDoes) {
 // A failed download shows under its line, in red, with the time it failed, until a later
 // download of the same data is stored; the line's failure is read as one sentence with the line.
 TEST_F(Dashboard, ALastFailureStaysUnderItsLineUntilALaterDownloadIsStored) {
-    QWidget window;
-    window.resize(1000, 700);
-    Navigator nav(&window);
-    auto* home = new Home;
-    nav.replacePage(home);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ShownHome shown;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.window));
+    Home* home = shown.home;
     DownloadStatus& downloads = DownloadStatus::instance();
     auto* failure = home->findChild<QLabel*>("statusParticipationsFailure");
     ASSERT_TRUE(failure);
@@ -261,13 +266,9 @@ TEST_F(Dashboard, ALastFailureStaysUnderItsLineUntilALaterDownloadIsStored) {
 // office replaces the box's records by it (the button, from the keyboard here) or a later
 // download is stored.
 TEST_F(Dashboard, AHeldReplyStaysAsANoticeUntilReplacedOrOvertaken) {
-    QWidget window;
-    window.resize(1000, 700);
-    Navigator nav(&window);
-    auto* home = new Home;
-    nav.replacePage(home);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ShownHome shown;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.window));
+    Home* home = shown.home;
     DownloadStatus& downloads = DownloadStatus::instance();
     auto* participations = home->findChild<Notice*>("heldParticipations");
     auto* programs = home->findChild<Notice*>("heldPrograms");
