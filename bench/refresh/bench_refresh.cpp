@@ -44,10 +44,10 @@
 #include "api/api.h"
 #include "api/download_status.h"
 #include "bench_support.h"
-#include "components/common/navigation.h"
 #include "components/common/theme.h"
 #include "functions/scoring/ranked_index.h"
 #include "models/db.h"
+#include "teams_window.h"
 #include "view/teams/teams.h"
 
 namespace {
@@ -283,13 +283,8 @@ int main(int argc, char** argv) {
     // As the application does: one index for the whole run.
     const auto index = RankedIndex::ofDb();
 
-    QWidget window;
-    window.resize(1280, 760);
-    Navigator nav(&window);
-    window.show();
-    auto* teams = new Teams;
-    nav.replacePage(teams);
-    teams->setGraphicsEffect(nullptr);  // the fade-in would repaint it many times over
+    const bench::TeamsWindow shown;
+    Teams* teams = shown.teams;
     settle(500);
 
     printLoad("before");
