@@ -58,6 +58,16 @@ void ApiTest::TearDown() {
     store.reset();
 }
 
+void OutboxApiTest::SetUp() {
+    ApiTest::SetUp();
+    outbox = std::make_unique<Outbox>(std::chrono::hours(1));
+}
+
+void OutboxApiTest::TearDown() {
+    outbox.reset();
+    ApiTest::TearDown();
+}
+
 void ApiTest::openBoxes() {
     DB::program = &store->open("programBox");
     DB::students = &store->open("studentsBox");

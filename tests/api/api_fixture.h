@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/outbox.h"
 #include "crafted_server.h"
 
 // Readable QString and QStringList values in failure messages.
@@ -65,6 +66,16 @@ protected:
 
 private:
     void openBoxes();
+};
+
+// ApiTest with a current outbox whose retry interval is long enough that only the test decides
+// when pending changes go out again.
+class OutboxApiTest : public ApiTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<Outbox> outbox;
 };
 
 // Lets pending refills (the 500 ms wait) run out.

@@ -17,7 +17,6 @@
 namespace {
 
 using boxstore::Value;
-using namespace std::chrono_literals;
 
 CraftedReply json(const QByteArray& body, int delayMs = 0) {
     return {httpResponse(200, "application/json", body), delayMs};
@@ -30,24 +29,14 @@ QString field(boxstore::Box* box, const char* key, const char* member) {
     return v && v->isText() ? QString::fromStdString(v->asText()) : QStringLiteral("(none)");
 }
 
-class ConfirmedTest : public ApiTest {
+class ConfirmedTest : public OutboxApiTest {
 protected:
-    void SetUp() override {
-        ApiTest::SetUp();
-        outbox = std::make_unique<Outbox>(1h);
-    }
-    void TearDown() override {
-        outbox.reset();
-        ApiTest::TearDown();
-    }
     // Starts `operation` and returns a flag that turns true when it completes.
     std::shared_ptr<bool> start(void (*operation)(std::function<void()>)) {
         auto finished = std::make_shared<bool>(false);
         operation([finished] { *finished = true; });
         return finished;
     }
-
-    std::unique_ptr<Outbox> outbox;
 };
 
 // What the result entry does once the server accepted a result.

@@ -7,8 +7,6 @@
 #include <boxstore/box.h>
 #include <boxstore/store.h>
 #include <boxstore/value.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -19,6 +17,7 @@
 
 #include "api/api.h"
 #include "api_fixture.h"
+#include "file_size_limit.h"
 #include "functions/settings.h"
 #include "models/db.h"
 #include "outbox_child.h"
@@ -46,18 +45,8 @@ QStringList posts(const CraftedServer& server) {
     return out;
 }
 
-class OutboxTest : public ApiTest {
+class OutboxTest : public OutboxApiTest {
 protected:
-    void SetUp() override {
-        ApiTest::SetUp();
-        // Long enough that only the test decides when pending changes go out again.
-        outbox = std::make_unique<Outbox>(1h);
-    }
-    void TearDown() override {
-        outbox.reset();
-        ApiTest::TearDown();
-    }
-
     void pointAt(const QUrl& base) {
         AppSettings s = appSettings();
         s.baseUrl = base;
@@ -83,8 +72,6 @@ protected:
         outbox->sendNow();
         ASSERT_TRUE(QTest::qWaitFor([this] { return !outbox->sending(); }, 10000));
     }
-
-    std::unique_ptr<Outbox> outbox;
 };
 
 TEST_F(OutboxTest, ARefusedChangeIsKeptUntilTheServerAnswersSuccess) {
@@ -230,17 +217,7 @@ TEST_F(OutboxTest, APressIsWrittenAheadAndSavedBeforeItIsSent) {
 
     // The disk is full for the program box: the press is refused before anything leaves.
     {
-        struct Limit {
-            rlimit saved{};
-            explicit Limit(rlim_t bytes) {
-                signal(SIGXFSZ, SIG_IGN);
-                getrlimit(RLIMIT_FSIZE, &saved);
-                rlimit l = saved;
-                l.rlim_cur = bytes;
-                setrlimit(RLIMIT_FSIZE, &l);
-            }
-            ~Limit() { setrlimit(RLIMIT_FSIZE, &saved); }
-        } limit(DB::program->fileSize());
+        FileSizeLimit limit(DB::program->fileSize());
         ASSERT_GT(DB::program->fileSize(), DB::outbox->fileSize() + 1000);
         shown.clear();
         EXPECT_FALSE(changeProgramFlag(ProgramFlag::ResultDeclared, "7", false));

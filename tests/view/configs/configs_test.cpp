@@ -22,9 +22,7 @@
 #include "view/my_app.h"
 
 #ifdef Q_OS_UNIX
-#include <sys/resource.h>
-
-#include <csignal>
+#include "file_size_limit.h"
 #endif
 
 namespace {
@@ -228,23 +226,6 @@ TEST_F(PointConfig, ValuesSurviveEachWayOfClosingAndShowWhenReopened) {
 }
 
 #ifdef Q_OS_UNIX
-// Makes every write that would grow a file fail (as on a full disk) while it lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit limit{bytes, old_.rlim_max};
-        ok_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &old_); }
-    bool ok() const { return ok_; }
-
-private:
-    rlimit old_{};
-    bool ok_ = false;
-};
-
 TEST_F(PointConfig, FailedWriteShowsRedBarAndTheFieldKeepsWhatWasTyped) {
     ConfigPoint* config = open();
     ASSERT_TRUE(config);

@@ -3,9 +3,6 @@
 
 #include "view/results/results.h"
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <QApplication>
 #include <QHelpEvent>
 #include <QLabel>
@@ -17,6 +14,7 @@
 #include "components/common/controls.h"
 #include "components/common/print_preview.h"
 #include "components/common/theme.h"
+#include "file_size_limit.h"
 #include "models/db.h"
 #include "screen_fixture.h"
 #include "view/my_app.h"
@@ -214,22 +212,6 @@ INSTANTIATE_TEST_SUITE_P(ServerUpAndDown, AnnounceTest, testing::Bool(),
                              return info.param ? std::string("ServerUp")
                                                : std::string("ServerDown");
                          });
-
-// Limits the size of files this process writes, so that the next append to a box fails.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit limit = saved_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
-
-private:
-    rlimit saved_{};
-};
 
 TEST_F(ResultsTest, AnnouncementThatCannotBeStoredShowsARedBarAndSendsNothing) {
     auto* page = show(new Results);
