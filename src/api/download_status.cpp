@@ -3,26 +3,27 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <exception>
+#include <utility>
 
 #include "api/api.h"
 #include "api/outbox.h"
-#include "functions/message_bus.h"
 #include "http/refilled.h"
+#include "http/report.h"
 #include "models/db.h"
 
 namespace {
 
+// The DB handle of the box each kind of data is downloaded into.
+constexpr std::pair<boxstore::Box**, FestData> kBoxes[] = {
+    {&DB::program, FestData::Programs},
+    {&DB::students, FestData::Students},
+    {&DB::campus, FestData::Teams},
+    {&DB::programList, FestData::Participations},
+};
+
 boxstore::Box* boxOf(FestData data) {
-    switch (data) {
-        case FestData::Programs:
-            return DB::program;
-        case FestData::Students:
-            return DB::students;
-        case FestData::Teams:
-            return DB::campus;
-        case FestData::Participations:
-            return DB::programList;
-    }
+    for (const auto& [slot, kind] : kBoxes)
+        if (kind == data) return *slot;
     return nullptr;
 }
 
@@ -82,9 +83,8 @@ bool DownloadStatus::replaceWithHeld(FestData data) {
     try {
         box->clear();
     } catch (const std::exception& e) {
-        showMessage(QStringLiteral("Could not empty the %1 box: %2")
-                        .arg(festDataName(data), QString::fromUtf8(e.what())),
-                    QColor(0xC6, 0x28, 0x28));
+        http::showFailure(QStringLiteral("Could not empty the %1 box: %2")
+                              .arg(festDataName(data), QString::fromUtf8(e.what())));
         return false;
     }
     held_[std::size_t(data)].reset();
@@ -145,13 +145,7 @@ ParticipationRefresh::ParticipationRefresh(std::chrono::milliseconds interval, Q
 namespace http {
 
 void noteRefilled(boxstore::Box** slot) {
-    const std::pair<boxstore::Box**, FestData> kinds[] = {
-        {&DB::program, FestData::Programs},
-        {&DB::students, FestData::Students},
-        {&DB::campus, FestData::Teams},
-        {&DB::programList, FestData::Participations},
-    };
-    for (const auto& [handle, data] : kinds)
+    for (const auto& [handle, data] : kBoxes)
         if (handle == slot) DownloadStatus::instance().noteRefilled(data);
 }
 
