@@ -42,6 +42,7 @@ public:
         QString name;
         QRectF rect;
         bool isRow = false;
+        bool isAlert = false;  // the board's message in place of the standings
     };
     const std::vector<Item>& items() const { return items_; }
 
