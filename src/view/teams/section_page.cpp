@@ -2,13 +2,18 @@
 
 #include <QHBoxLayout>
 #include <QListView>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "components/common/common_layout.h"
 #include "components/common/controls.h"
+#include "components/common/navigation.h"
+#include "components/common/notice.h"
+#include "functions/scoring/points.h"
 #include "models/box_watch.h"
+#include "models/db.h"
 #include "view/teams/list_rows.h"
 #include "view/teams/section_bar.h"
 
@@ -27,6 +32,18 @@ SectionPage::SectionPage(Setup setup, QWidget* parent) : QWidget(parent), filter
     if (setup.trailing) top->addWidget(setup.trailing);
     column->addLayout(top);
     column->addWidget(br(16));
+    // Until a point table is imported every figure would be 0: the page says why instead.
+    noPoints_ = new Notice;
+    noPoints_->setObjectName(QStringLiteral("noPointsNotice"));
+    noPoints_->setText(noPointsMessage());
+    connect(noPoints_->addButton(QStringLiteral("Open Settings"), QStringLiteral("openSettings")),
+            &QPushButton::clicked, this, [] {
+                if (Navigator* nav = Navigator::instance())
+                    nav->openMenuKey(QStringLiteral("settings"));
+            });
+    noPoints_->hide();
+    column->addWidget(noPoints_);
+    column->addWidget(br(12));
 
     setup.model->setParent(this);
     list_ = browsingList(setup.model, setup.delegate, [this](int row) { open(row); });
@@ -54,6 +71,8 @@ void SectionPage::redraw() {
     QAbstractItemModel* model = list_->model();
     const QString current = list_->currentIndex().data(rowrole::Key).toString();
     const int scroll = list_->verticalScrollBar()->value();
+    pointsShown_ = DB::rankPoint && pointsConfigured(*DB::rankPoint);
+    noPoints_->setVisible(!pointsShown_);
     const bool any = recompute();
     stack_->setCurrentWidget(any ? static_cast<QWidget*>(list_) : empty_);
     QModelIndex again;

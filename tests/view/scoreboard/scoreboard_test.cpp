@@ -156,6 +156,31 @@ TEST_F(ScoreboardTest, RowsAreTheStandingsOfEachSectionReadOutInOrder) {
     EXPECT_FALSE(b->frame().rows[1].leader);
 }
 
+TEST_F(ScoreboardTest, WithoutPointsTheBoardSaysWhyInsteadOfListingZeros) {
+    const std::vector<boxstore::Key> keys = DB::rankPoint->keys();
+    const std::vector<boxstore::Value> values = DB::rankPoint->values();
+    DB::rankPoint->clear();
+    Scoreboard* b = board();
+    EXPECT_TRUE(b->frame().noPoints);
+    EXPECT_TRUE(b->frame().rows.empty());
+    EXPECT_EQ(b->frame().latest.size(), 3u) << "the latest results still show";
+    EXPECT_EQ(b->frame().section, "all");
+    EXPECT_EQ(b->frame().pages, 1);
+
+    QAccessibleInterface* board = QAccessible::queryAccessibleInterface(b);
+    ASSERT_TRUE(board && board->childCount() >= 2);
+    EXPECT_EQ(board->child(1)->text(QAccessible::Name),
+              QStringLiteral("No points configured yet \u2014 import the point table in Settings"));
+    EXPECT_EQ(board->child(1)->role(), QAccessible::AlertMessage);
+
+    // The import shows at once.
+    for (std::size_t i = 0; i < keys.size(); ++i) DB::rankPoint->put(keys[i], values[i]);
+    settle();
+    EXPECT_FALSE(b->frame().noPoints);
+    EXPECT_EQ(rowsOf(b), standingsOf("all"));
+    EXPECT_EQ(board->child(1)->role(), QAccessible::ListItem);
+}
+
 TEST_F(ScoreboardTest, ChangesShowAtOnceWithoutAJumpAndPlacesSlide) {
     Scoreboard* b = board();
     advance(b, 10000);  // 10 s into Total's slot
