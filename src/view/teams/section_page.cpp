@@ -1,6 +1,5 @@
 #include "view/teams/section_page.h"
 
-#include <QHBoxLayout>
 #include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
@@ -9,6 +8,7 @@
 
 #include "components/common/common_layout.h"
 #include "components/common/controls.h"
+#include "components/common/flow_layout.h"
 #include "components/common/navigation.h"
 #include "components/common/notice.h"
 #include "functions/scoring/points.h"
@@ -24,13 +24,17 @@ SectionPage::SectionPage(Setup setup, QWidget* parent) : QWidget(parent), filter
     column->setContentsMargins(20, 20, 8, 0);
     column->setSpacing(0);
 
-    auto* top = new QHBoxLayout;
+    // The section buttons, then what the screen puts at the right end; in a narrow window that
+    // goes to a line of its own, and the buttons wrap, rather than being squeezed.
+    auto* topRow = new QWidget;
+    topRow->setObjectName(QStringLiteral("sectionRow"));
+    auto* top = new FlowLayout(topRow, 16, 10);
     top->setContentsMargins(0, 0, 12, 0);
+    top->setLastItemAtRightEnd(setup.trailing != nullptr);
     sections_ = new SectionBar(setup.sections, filter_);
     top->addWidget(sections_);
-    top->addStretch(1);
     if (setup.trailing) top->addWidget(setup.trailing);
-    column->addLayout(top);
+    column->addWidget(topRow);
     column->addWidget(br(16));
     // Until a point table is imported every figure would be 0: the page says why instead.
     noPoints_ = new Notice;
