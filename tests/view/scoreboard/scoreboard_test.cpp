@@ -183,7 +183,7 @@ TEST_F(ScoreboardTest, WithoutPointsTheBoardSaysWhyInsteadOfListingZeros) {
 
 TEST_F(ScoreboardTest, ChangesShowAtOnceWithoutAJumpAndPlacesSlide) {
     Scoreboard* b = board();
-    advance(b, 10000);  // 10 s into Total's slot
+    advance(b, 10000);  // 10 s into Total's turn
     ASSERT_EQ(b->frame().section, "all");
     ASSERT_EQ(rowsOf(b), (QStringList{"Alpha 70", "Beta 55", "Gamma 0"}));
     EXPECT_FALSE(b->animating());
@@ -204,7 +204,7 @@ TEST_F(ScoreboardTest, ChangesShowAtOnceWithoutAJumpAndPlacesSlide) {
     advance(b, 4999);
     EXPECT_EQ(b->frame().section, "all");
     advance(b, 1);
-    EXPECT_EQ(b->frame().section, "junior") << "the slot ran on through the change";
+    EXPECT_EQ(b->frame().section, "junior") << "the turn ran on through the change";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !b->animating(); }, 2000));
     QTest::qWait(50);  // the slide's last picture
 
