@@ -66,8 +66,8 @@ TEST(BoardRotation, EverySectionComesBackInTimeAndShowsEveryPage) {
         int pages;
         int rotateSeconds;
     };
-    const Case cases[] = {{6, 5, 15}, {6, 1, 15}, {1, 5, 15},  {3, 2, 10}, {6, 12, 15},
-                          {2, 7, 20}, {6, 5, 3},  {4, 3, 60},  {6, 5, 1},  {2, 6, 5}};
+    const Case cases[] = {{6, 5, 15}, {6, 1, 15}, {1, 5, 15}, {3, 2, 10}, {6, 12, 15},
+                          {2, 7, 20}, {6, 5, 3},  {4, 3, 60}, {6, 5, 1},  {2, 6, 5}};
     const char* keys[] = {"all", "minor", "premier", "subjunior", "junior", "senior"};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sections << " sections of " << c.pages << " pages, "
@@ -137,9 +137,9 @@ TEST(BoardRotation, ASectionWithMorePagesThanATurnCarriesOnAtItsNextTurn) {
     rotation.setSections(sections({"all", "junior"}, 5), 0);
     // 5 pages at 15 s: 3 in the first turn (5 s each), 2 in the next (7.5 s each).
     const std::pair<std::int64_t, Shown> expected[] = {
-        {0, {"all", 0, 5}},        {5000, {"all", 1, 5}},     {10000, {"all", 2, 5}},
-        {15000, {"junior", 0, 5}}, {30000, {"all", 3, 5}},    {37500, {"all", 4, 5}},
-        {45000, {"junior", 3, 5}}, {60000, {"all", 0, 5}},    {75000, {"junior", 0, 5}}};
+        {0, {"all", 0, 5}},        {5000, {"all", 1, 5}},  {10000, {"all", 2, 5}},
+        {15000, {"junior", 0, 5}}, {30000, {"all", 3, 5}}, {37500, {"all", 4, 5}},
+        {45000, {"junior", 3, 5}}, {60000, {"all", 0, 5}}, {75000, {"junior", 0, 5}}};
     for (const auto& [at, shown] : expected) {
         rotation.advanceTo(at);
         EXPECT_EQ(rotation.shown(), shown) << at;
