@@ -237,6 +237,7 @@ void Scoreboard::showFrame(bool slide) {
     sectionRows_ = std::move(rows);
 
     const bool same = next == frame_;
+    const bool noPointsNow = next.noPoints && !frame_.noPoints;
     frame_ = std::move(next);
     if (moved) {
         motion_ = std::move(motion);
@@ -264,6 +265,12 @@ void Scoreboard::showFrame(bool slide) {
     if (QAccessible::isActive()) {
         QAccessibleEvent event(this, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&event);
+        // The message in place of the standings is read out as it appears, as an alert.
+        QAccessibleInterface* board = QAccessible::queryAccessibleInterface(this);
+        if (noPointsNow && board && board->child(1)) {
+            QAccessibleEvent alert(board->child(1), QAccessible::Alert);
+            QAccessible::updateAccessibility(&alert);
+        }
     }
 }
 
