@@ -166,24 +166,53 @@ TEST_F(Preview, BuilderFailureShowsItsTextAndUnrenderableBytesShowUnableToDispla
     EXPECT_TRUE(bars.empty());
 }
 
-TEST_F(Preview, PanelIsThreeTenthsOfTheWindowAndFollowsItsResizes) {
+// It opens on a page as wide as the panel may grow (the window less its margin) but never larger
+// than on paper, with "Page N of M" and the labelled format in sight, and follows the window.
+TEST_F(Preview, OpensOnAReadablePageWithItsCounterAndFollowsTheWindow) {
+    pages = 3;
     auto standings = std::make_shared<const Standings>();
     auto* preview = open(new TeamPrintPreview("all", standings, recording()));
     DialogOverlay* dialog = nav->openDialogs().value(0);
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(preview->width(), 480);
-    EXPECT_EQ(dialog->card()->width(), 480);
-    EXPECT_LE(dialog->card()->height(), window.height());
+    const int paper = qRound(PageFormat::a4().width * preview->logicalDpiX() / 72.0);
+    auto* counter = preview->findChild<QLabel*>("previewPageNumber");
+    auto* formatLabel = preview->findChild<QLabel*>("previewFormatLabel");
+    ASSERT_TRUE(counter && formatLabel);
+    EXPECT_EQ(formatLabel->buddy(), preview->findChild<QComboBox*>("previewFormat"));
 
-    window.resize(1000, 700);
+    for (const QSize size : {QSize(1600, 1000), QSize(1000, 700), QSize(700, 560)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        window.resize(size);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        drawn(preview);
+        const int widest = size.width() - 80;
+        EXPECT_GE(preview->width(), qRound(0.3 * size.width()));
+        EXPECT_LE(dialog->card()->width(), widest);
+        EXPECT_LE(dialog->card()->height(), size.height());
+        const QLabel* page = firstPage(preview);
+        EXPECT_NEAR(page->width(), std::min(paper, widest - (preview->width() - page->width())), 1)
+            << "the real size, or as wide as the panel may grow";
+        EXPECT_GE(page->width(), std::min(paper, widest) * 9 / 10) << "never a thumbnail";
+        EXPECT_EQ(page->pixmap().width(), page->width() * preview->devicePixelRatioF());
+        // The counter and the format's label lie inside the card, in sight.
+        for (const QWidget* w :
+             {static_cast<const QWidget*>(counter), static_cast<const QWidget*>(formatLabel)}) {
+            EXPECT_TRUE(w->isVisible());
+            const QRect inCard(w->mapTo(dialog->card(), QPoint(0, 0)), w->size());
+            EXPECT_TRUE(dialog->card()->rect().contains(inCard)) << w->objectName().toStdString();
+        }
+        EXPECT_EQ(counter->text(), "Page 1 of 3");
+    }
+
+    // Scrolled down, it names the page in view.
+    auto* scroll = preview->findChild<QScrollArea*>("previewPages");
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     QApplication::processEvents();
-    QApplication::processEvents();
-    EXPECT_EQ(preview->width(), 300);
-    EXPECT_EQ(dialog->card()->width(), 300);
-    EXPECT_LE(dialog->card()->height(), 700);
-    // The pages are drawn again at the new width.
-    drawn(preview);
-    EXPECT_LT(firstPage(preview)->pixmap().width(), 300);
+    EXPECT_EQ(counter->text(), "Page 3 of 3");
+    EXPECT_EQ(preview->pageInView(), 3);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(counter)->text(QAccessible::Name),
+              "Page 3 of 3");
 }
 
 // Zoom: the buttons, Ctrl + wheel and Ctrl + plus/minus; the panel grows with the page up to the
@@ -216,8 +245,16 @@ TEST_F(Preview, ZoomGrowsThePanelAndDrawsEachLevelAfresh) {
         EXPECT_EQ(pixmap.size(), page->size() * preview->devicePixelRatioF());
         return page->width();
     };
+    // A small window: the page opens as wide as the panel may grow.
+    window.resize(900, 700);
+    QApplication::processEvents();
+    QApplication::processEvents();
     const int start = crisp("start");
-    EXPECT_EQ(preview->width(), 480);
+    EXPECT_EQ(preview->width(), 900 - 80);
+    QTest::mouseClick(preview->findChild<QToolButton*>("previewZoomOut"), Qt::LeftButton);
+    EXPECT_LT(crisp("zoomed out"), start);
+    window.resize(1600, 1000);
+    QApplication::processEvents();
 
     auto* fit = preview->findChild<QToolButton*>("previewFitWidth");
     QTest::mouseClick(fit, Qt::LeftButton);
@@ -226,7 +263,7 @@ TEST_F(Preview, ZoomGrowsThePanelAndDrawsEachLevelAfresh) {
     const int wide = crisp("fit width");
     EXPECT_EQ(preview->width(), 1600 - 80);
     EXPECT_EQ(dialog->card()->width(), 1600 - 80);
-    EXPECT_GT(wide, 2 * start);
+    EXPECT_GT(wide, start);
 
     QTest::mouseClick(preview->findChild<QToolButton*>("previewWholePage"), Qt::LeftButton);
     crisp("whole page");
@@ -377,9 +414,11 @@ TEST_F(Preview, ActionBarOffersItsControlsInOrderEachNamed) {
         if (QWidget* w = bar->layout()->itemAt(i)->widget()) {
             order << w->objectName();
             EXPECT_FALSE(w->accessibleName().isEmpty()) << w->objectName().toStdString();
-            EXPECT_NE(w->focusPolicy() & Qt::TabFocus, 0) << w->objectName().toStdString();
+            if (!qobject_cast<QLabel*>(w)) {
+                EXPECT_NE(w->focusPolicy() & Qt::TabFocus, 0) << w->objectName().toStdString();
+            }
         }
-    QStringList expected{"previewShare", "previewFormat", "previewLandscape"};
+    QStringList expected{"previewShare", "previewFormatLabel", "previewFormat", "previewLandscape"};
     if (DocumentPreview::canPrint()) expected.prepend("previewPrint");
     EXPECT_EQ(order, expected);
 

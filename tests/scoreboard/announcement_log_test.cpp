@@ -66,7 +66,7 @@ TEST_F(Announcements, TheStripFollowsAnnouncementsAndWithdrawals) {
         announce(id, true);
         settle();
     }
-    EXPECT_EQ(latest(), (Ids{"g", "f", "e", "d", "c"})) << "five at most, most recent first";
+    EXPECT_EQ(latest(), (Ids{"g", "f", "e"})) << "three at most, most recent first";
 }
 
 TEST_F(Announcements, ADownloadKeepsTheOrderAndAddsNewAnnouncementsInBoxOrder) {
@@ -92,7 +92,8 @@ TEST_F(Announcements, ADownloadKeepsTheOrderAndAddsNewAnnouncementsInBoxOrder) {
                                         {"resultAnnounced", std::string(id) == "n" ? "0" : "1"}}));
     programs.putAll(std::move(refill));
     settle();
-    EXPECT_EQ(latest(), (Ids{"z", "q", "k", "m"}));
+    EXPECT_EQ(latest(), (Ids{"z", "q", "k"}));
+    EXPECT_EQ(announcementOrder(&log, programs), (Ids{"m", "k", "q", "z"}));
 }
 
 TEST_F(Announcements, AnotherProcessReadsTheOrderTheRecorderWillWrite) {

@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+#include <algorithm>
+
+#include "assets.h"
+#include "sample_fest.h"
+
 namespace {
 
 BoardData fest(int teamCount) {
@@ -77,6 +83,98 @@ TEST(RenderBoard, ThePictureHasTheAskedSize) {
     const BoardLayout layout = boardLayout(QSize(640, 360));
     EXPECT_NE(image.pixel(5, int(layout.banner.center().y())),
               image.pixel(5, int(layout.rows.center().y())));
+}
+
+// The `count` names under "name" of `records` that take the most room in `font`, widest first.
+std::vector<QString> widestNames(const fest::Json& records, const QFont& font, std::size_t count) {
+    std::vector<std::pair<qreal, QString>> names;
+    const QFontMetricsF metrics(font);
+    for (const fest::Json& record : records) {
+        const QString name = QString::fromStdString(record.at("name").get<std::string>());
+        names.emplace_back(metrics.horizontalAdvance(name), name);
+    }
+    std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return a > b; });
+    std::vector<QString> out;
+    for (std::size_t i = 0; i < names.size() && out.size() < count; ++i)
+        if (std::find(out.begin(), out.end(), names[i].second) == out.end())
+            out.push_back(names[i].second);
+    return out;
+}
+
+// The large sample's longest program, winner and team names (as fest-server serves them) on
+// every card of the latest results, at the two sizes a hall's projector shows.
+TEST(LatestCards, TheSamplesLongestNamesShowWholeAndLarge) {
+    loadAppFonts();
+    const fest::FestRecords fest = fest::generateSample(fest::SampleKind::Large, 20240901);
+    QFont bold;
+    bold.setFamilies({QString::fromLatin1(kAppFontFamily), QStringLiteral("Noto Sans Malayalam"),
+                      QStringLiteral("Noto Sans Arabic")});
+    bold.setPixelSize(100);
+    bold.setWeight(QFont::Bold);
+    const std::vector<QString> programs = widestNames(fest.programs, bold, kLatestResults);
+    const std::vector<QString> students = widestNames(fest.students, bold, 3 * kLatestResults);
+    const std::vector<QString> teams = widestNames(fest.teams, bold, 3 * kLatestResults);
+    ASSERT_EQ(students.size(), std::size_t(3 * kLatestResults));
+    std::vector<BoardResult> latest;
+    for (int i = 0; i < kLatestResults; ++i) {
+        BoardResult result{QString::number(i), programs[std::size_t(i)], "Sub Junior", {}};
+        for (int rank = 0; rank < 3; ++rank) {
+            const std::size_t n = std::size_t(3 * i + rank);
+            result.places.push_back({QString::number(rank + 1), students[n], teams[n]});
+        }
+        latest.push_back(std::move(result));
+    }
+
+    for (const QSize size : {QSize(1280, 720), QSize(1920, 1080)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        const BoardLayout layout = boardLayout(size);
+        const std::vector<ResultCard> cards = latestCards(layout, latest);
+        ASSERT_EQ(cards.size(), std::size_t(kLatestResults));
+        for (std::size_t c = 0; c < cards.size(); ++c) {
+            const ResultCard& card = cards[c];
+            EXPECT_TRUE(layout.latest.adjusted(-0.01, -0.01, 0.01, 0.01).contains(card.rect));
+            if (c > 0) {
+                EXPECT_LT(cards[c - 1].rect.right(), card.rect.left());
+            }
+            ASSERT_EQ(card.texts.size(), 2u + 2 * 3) << "program, section, two lines a place";
+            for (std::size_t t = 0; t < card.texts.size(); ++t) {
+                const BoardText& text = card.texts[t];
+                SCOPED_TRACE(text.full.toStdString());
+                EXPECT_EQ(text.text, text.full) << "never cut short";
+                EXPECT_LE(QFontMetricsF(text.font).horizontalAdvance(text.text),
+                          text.rect.width() + 0.5);
+                EXPECT_TRUE(card.rect.contains(text.rect));
+                if (t > 0) {
+                    EXPECT_LE(card.texts[t - 1].rect.bottom(), text.rect.top() + 0.01);
+                }
+                // Read from the back of a hall: a winner's name at least 1/40 of the picture's
+                // height, a team's at least 1/50.
+                if (text.role == BoardText::Role::Student) {
+                    EXPECT_GE(text.font.pixelSize(), size.height() / 40);
+                }
+                if (text.role == BoardText::Role::Team) {
+                    EXPECT_GE(text.font.pixelSize(), size.height() / 50);
+                }
+            }
+        }
+    }
+
+    // A name far beyond any ordinary length still ends inside its card, cut short.
+    BoardResult absurd{"x", "Quiz", "Junior", {{"1", QString(200, QLatin1Char('W')), "Team"}}};
+    const ResultCard card = latestCards(boardLayout(QSize(1280, 720)), {absurd}).front();
+    EXPECT_NE(card.texts[2].text, card.texts[2].full);
+    EXPECT_TRUE(card.texts[2].text.endsWith(QChar(0x2026)));
+}
+
+TEST(BoardFrame, WithoutPointsTheMessageStandsInTheRowsPlace) {
+    BoardData data = fest(30);
+    data.pointsConfigured = false;
+    const BoardLayout layout = boardLayout(QSize(1280, 720));
+    const BoardFrame frame = boardFrame(data, "all", 2, layout);
+    EXPECT_TRUE(frame.noPoints);
+    EXPECT_TRUE(frame.rows.empty()) << "no column of zeros";
+    EXPECT_EQ(frame.pages, 1);
+    EXPECT_FALSE(boardFrame(fest(30), "all", 0, layout).noPoints);
 }
 
 }  // namespace

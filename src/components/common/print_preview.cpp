@@ -136,6 +136,10 @@ DocumentPreview::DocumentPreview(DocumentBuilder builder, QWidget* parent)
     auto* zoomRow = new QHBoxLayout(zoomBar);
     zoomRow->setContentsMargins(8, 4, 8, 0);
     zoomRow->setSpacing(4);
+    // Which page is in view, of how many: "Page 2 of 5".
+    pageNumber_ = new QLabel;
+    pageNumber_->setObjectName(QStringLiteral("previewPageNumber"));
+    zoomRow->addWidget(pageNumber_);
     zoomRow->addStretch(1);
     auto* zoomOutButton = actionButton(QStringLiteral("zoom_out"), QStringLiteral("Zoom out"),
                                        QStringLiteral("previewZoomOut"));
@@ -208,12 +212,15 @@ DocumentPreview::DocumentPreview(DocumentBuilder builder, QWidget* parent)
     format_->setToolTip(QStringLiteral("Page format"));
     for (const FormatChoice& choice : kFormats) format_->addItem(QString::fromLatin1(choice.name));
     connect(format_, &QComboBox::currentIndexChanged, this, &DocumentPreview::rebuild);
-    bar->addWidget(format_);
-    // A screen reader names a drop-down by its current text; the label it is told of (a sibling
-    // whose buddy it is) says what the value is: "Page format, A4".
-    auto* formatLabel = new QLabel(QStringLiteral("Page format"), format_->parentWidget());
+    // The label in sight before the drop-down, its buddy: a screen reader announces the drop-down
+    // with it ("Page format, A4"), and Alt+F reaches it.
+    auto* formatLabel = new QLabel(QStringLiteral("Page &format"));
+    formatLabel->setObjectName(QStringLiteral("previewFormatLabel"));
+    formatLabel->setAccessibleName(QStringLiteral("Page format"));
     formatLabel->setBuddy(format_);
-    formatLabel->hide();
+    bar->addSpacing(8);
+    bar->addWidget(formatLabel);
+    bar->addWidget(format_);
 
     landscape_ = actionButton(QStringLiteral("rotate_90_degrees_ccw"), QStringLiteral("Landscape"),
                               QStringLiteral("previewLandscape"));
@@ -231,6 +238,8 @@ DocumentPreview::DocumentPreview(DocumentBuilder builder, QWidget* parent)
 
     connect(renderWatcher_, &QFutureWatcher<RenderedPage>::resultReadyAt, this,
             &DocumentPreview::takeRendered);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &DocumentPreview::showPageNumber);
 
     connect(pdf_, &QPdfDocument::statusChanged, this, [this](QPdfDocument::Status status) {
         if (status == QPdfDocument::Status::Error) {
@@ -306,6 +315,7 @@ void DocumentPreview::showDocument(const Document& document) {
 void DocumentPreview::showText(const QString& text) {
     qDeleteAll(pages_);
     pages_.clear();
+    showPageNumber();
     ++generation_;
     pendingPages_ = 0;
     message_->setText(text);
@@ -349,8 +359,9 @@ double DocumentPreview::scaleFor(ZoomMode mode) const {
     const QSizeF page = pdf_->pagePointSize(0);
     if (page.isEmpty()) return 1;
     switch (mode) {
-        case ZoomMode::Panel:
-            return (startingPanel() - chromeWidth()) / page.width();
+        case ZoomMode::Opening:
+            // The page as wide as the panel may grow, and never larger than on paper.
+            return std::min((widestPanel() - chromeWidth()) / page.width(), logicalDpiX() / 72.0);
         case ZoomMode::FitWidth:
             return (widestPanel() - chromeWidth()) / page.width();
         case ZoomMode::WholePage: {
@@ -379,6 +390,25 @@ void DocumentPreview::applyZoom() {
     const double actual = logicalDpiX() / 72.0;
     zoomLevel_->setText(QStringLiteral("%1 %").arg(qRound(100 * scale_ / actual)));
     renderPages();
+    showPageNumber();
+}
+
+int DocumentPreview::pageInView() const {
+    if (pages_.isEmpty()) return 0;
+    // The last page whose top has come above the first third of the view.
+    const int line = scroll_->verticalScrollBar()->value() + scroll_->viewport()->height() / 3;
+    int shown = 0;
+    for (int i = 0; i < pages_.size(); ++i)
+        if (pages_[i]->y() <= line) shown = i;
+    return shown + 1;
+}
+
+void DocumentPreview::showPageNumber() {
+    const QString text = pages_.isEmpty()
+                             ? QString()
+                             : QStringLiteral("Page %1 of %2").arg(pageInView()).arg(pages_.size());
+    pageNumber_->setText(text);
+    pageNumber_->setAccessibleName(text);
 }
 
 // ---- Drawing the pages ----

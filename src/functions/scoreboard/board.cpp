@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "functions/scoreboard/announcement_log.h"
+#include "functions/scoring/points.h"
 #include "functions/scoring/results.h"
 #include "functions/text.h"
 
@@ -86,6 +87,7 @@ BoardData readBoard(const BoardBoxes& boxes) {
                          ? boxes.index->standings(boxes.teams, QString())
                          : computeStandings(boxes.teams, boxes.participations, boxes.programs,
                                             PointTable::read(boxes.rankPoint), QString());
+    data.pointsConfigured = pointsConfigured(boxes.rankPoint);
     data.sections.push_back(QStringLiteral("all"));
     for (std::size_t column = 0; column < kSectionKeys.size(); ++column) {
         if (std::any_of(data.standings.begin(), data.standings.end(),

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "assets.h"
+#include "functions/scoring/points.h"
 
 namespace {
 
@@ -132,6 +133,13 @@ void paintRow(QPainter& p, const BoardLayout& l, const QRectF& slot, const Board
 }
 
 void paintRows(QPainter& p, const BoardLayout& l, const BoardFrame& f, const RowMotion* motion) {
+    if (f.noPoints) {
+        p.setPen(kMuted);
+        p.setFont(boardFont(l.unit * 4, QFont::Bold));
+        p.drawText(l.rows.adjusted(l.unit * 4, 0, -l.unit * 4, 0),
+                   Qt::AlignCenter | Qt::TextWordWrap, noPointsMessage());
+        return;
+    }
     if (f.rows.empty()) {
         p.setPen(kMuted);
         p.setFont(boardFont(l.unit * 4, QFont::Bold));
@@ -153,61 +161,94 @@ void paintRows(QPainter& p, const BoardLayout& l, const BoardFrame& f, const Row
     p.restore();
 }
 
-void paintResult(QPainter& p, const BoardLayout& l, const QRectF& card, const BoardResult& r) {
+// `text` in `weight` at the largest size from `pixelSize` down to `floorSize` at which it fits
+// `rect`'s width; elided at the floor when even that is too wide.
+BoardText fittedText(BoardText::Role role, const QRectF& rect, const QString& text, qreal pixelSize,
+                     qreal floorSize, QFont::Weight weight) {
+    BoardText out{role, rect, boardFont(pixelSize, weight), text, text};
+    for (qreal size = pixelSize; size > floorSize; size *= 0.95) {
+        out.font = boardFont(size, weight);
+        if (QFontMetricsF(out.font).horizontalAdvance(text) <= rect.width()) return out;
+    }
+    out.font = boardFont(floorSize, weight);
+    out.text = QFontMetricsF(out.font).elidedText(text, Qt::ElideRight, rect.width());
+    return out;
+}
+
+ResultCard resultCard(const BoardLayout& l, const QRectF& rect, const BoardResult& r) {
+    const qreal u = l.unit;
+    ResultCard card{rect, {}, {}};
+    const QRectF inner = rect.adjusted(u * 1.8, u * 1.0, -u * 1.2, -u * 0.8);
+    const qreal programLine = u * 4.0;
+    const qreal sectionLine = u * 2.8;
+    card.texts.push_back(fittedText(BoardText::Role::Program,
+                                    QRectF(inner.left(), inner.top(), inner.width(), programLine),
+                                    r.name, u * 3.0, u * 2.2, QFont::ExtraBold));
+    card.texts.push_back(
+        fittedText(BoardText::Role::Section,
+                   QRectF(inner.left(), inner.top() + programLine, inner.width(), sectionLine),
+                   r.section.toUpper(), u * 2.1, u * 1.6, QFont::Bold));
+
+    const qreal top = inner.top() + programLine + sectionLine + u * 0.6;
+    if (r.places.empty()) {
+        card.texts.push_back(
+            fittedText(BoardText::Role::Note, QRectF(inner.left(), top, inner.width(), u * 4.6),
+                       QStringLiteral("No ranked participants"), u * 2.4, u * 1.6, QFont::Normal));
+        return card;
+    }
+    // Three places share what is left; each is two lines: the winner, then the team.
+    const qreal place = (inner.bottom() - top) / 3;
+    const qreal studentLine = place * 0.56;
+    const qreal badge = std::min(studentLine * 0.8, u * 3.6);
+    const qreal textLeft = inner.left() + badge + u * 1.0;
+    const qreal textWidth = inner.right() - textLeft;
+    for (std::size_t i = 0; i < r.places.size() && i < 3; ++i) {
+        const BoardPlace& p = r.places[i];
+        const qreal y = top + place * qreal(i);
+        card.badges.emplace_back(
+            QRectF(inner.left(), y + studentLine / 2 - badge / 2, badge, badge), p.rank);
+        card.texts.push_back(fittedText(BoardText::Role::Student,
+                                        QRectF(textLeft, y, textWidth, studentLine), p.student,
+                                        u * 3.4, u * 2.6, QFont::Bold));
+        card.texts.push_back(fittedText(BoardText::Role::Team,
+                                        QRectF(textLeft, y + studentLine, textWidth, place * 0.38),
+                                        p.team, u * 2.6, u * 2.1, QFont::DemiBold));
+    }
+    return card;
+}
+
+QColor colourOf(BoardText::Role role) {
+    switch (role) {
+        case BoardText::Role::Program:
+        case BoardText::Role::Student:
+            return kInk;
+        case BoardText::Role::Section:
+            return kAccent;
+        case BoardText::Role::Team:
+        case BoardText::Role::Note:
+            break;
+    }
+    return kMuted;
+}
+
+void paintCard(QPainter& p, const BoardLayout& l, const ResultCard& card) {
     const qreal u = l.unit;
     QPainterPath shape;
-    shape.addRoundedRect(card, u * 1.2, u * 1.2);
+    shape.addRoundedRect(card.rect, u * 1.2, u * 1.2);
     p.fillPath(shape, kCard);
-    p.fillRect(QRectF(card.left(), card.top(), u * 0.6, card.height()), kPrimary);
-    const QRectF inner = card.adjusted(u * 1.8, u * 1.0, -u * 1.2, -u * 0.8);
-
-    p.setPen(kInk);
-    p.setFont(boardFont(u * 2.8, QFont::ExtraBold));
-    const qreal nameHeight = u * 3.8;
-    drawElided(p, QRectF(inner.left(), inner.top(), inner.width(), nameHeight), r.name,
-               Qt::AlignLeft | Qt::AlignVCenter);
-    p.setPen(kAccent);
-    p.setFont(boardFont(u * 2.1, QFont::Bold));
-    const qreal sectionHeight = u * 3.0;
-    drawElided(p, QRectF(inner.left(), inner.top() + nameHeight, inner.width(), sectionHeight),
-               r.section.toUpper(), Qt::AlignLeft | Qt::AlignVCenter);
-
-    const qreal top = inner.top() + nameHeight + sectionHeight + u * 0.6;
-    const qreal line = std::max(u * 2, (inner.bottom() - top) / 3);
-    if (r.places.empty()) {
-        p.setPen(kMuted);
-        p.setFont(boardFont(u * 2.2, QFont::Normal));
-        p.drawText(QRectF(inner.left(), top, inner.width(), line), Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("No ranked participants"));
-        return;
-    }
-    for (std::size_t i = 0; i < r.places.size() && i < 3; ++i) {
-        const BoardPlace& place = r.places[i];
-        const QRectF row(inner.left(), top + line * qreal(i), inner.width(), line);
-        const qreal badge = std::min(line * 0.8, u * 3.4);
-        const QRectF circle(row.left(), row.center().y() - badge / 2, badge, badge);
+    p.fillRect(QRectF(card.rect.left(), card.rect.top(), u * 0.6, card.rect.height()), kPrimary);
+    for (const auto& [circle, rank] : card.badges) {
         p.setPen(Qt::NoPen);
         p.setBrush(kGreen);
         p.drawEllipse(circle);
         p.setPen(Qt::white);
-        p.setFont(boardFont(badge * 0.55, QFont::ExtraBold));
-        p.drawText(circle, Qt::AlignCenter, place.rank);
-
-        // The student in bold, the team after it in grey, on one line.
-        const QRectF text(circle.right() + u * 0.9, row.top(),
-                          row.right() - circle.right() - u * 0.9, row.height());
-        const QFont nameFont = boardFont(u * 2.3, QFont::Bold);
-        const qreal nameWidth =
-            std::min(QFontMetricsF(nameFont).horizontalAdvance(place.student), text.width() * 0.65);
-        p.setPen(kInk);
-        p.setFont(nameFont);
-        drawElided(p, QRectF(text.left(), text.top(), nameWidth, text.height()), place.student,
-                   Qt::AlignLeft | Qt::AlignVCenter);
-        p.setPen(kMuted);
-        p.setFont(boardFont(u * 2.0, QFont::Normal));
-        const qreal teamLeft = text.left() + nameWidth + u * 0.8;
-        drawElided(p, QRectF(teamLeft, text.top(), text.right() - teamLeft, text.height()),
-                   place.team, Qt::AlignLeft | Qt::AlignVCenter);
+        p.setFont(boardFont(circle.height() * 0.55, QFont::ExtraBold));
+        p.drawText(circle, Qt::AlignCenter, rank);
+    }
+    for (const BoardText& text : card.texts) {
+        p.setPen(colourOf(text.role));
+        p.setFont(text.font);
+        p.drawText(text.rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text.text);
     }
 }
 
@@ -217,21 +258,14 @@ void paintLatest(QPainter& p, const BoardLayout& l, const BoardFrame& f) {
     p.setPen(kPrimaryDark);
     p.setFont(boardFont(u * 3, QFont::ExtraBold));
     p.drawText(heading, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("LATEST RESULTS"));
-    const QRectF cards(l.latest.left(), heading.bottom(), l.latest.width(),
-                       l.latest.bottom() - heading.bottom());
     if (f.latest.empty()) {
         p.setPen(kMuted);
         p.setFont(boardFont(u * 2.6, QFont::Normal));
-        p.drawText(cards, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("No results announced yet"));
+        p.drawText(l.latest.adjusted(0, heading.height(), 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                   QStringLiteral("No results announced yet"));
         return;
     }
-    const qreal gap = u * 1.5;
-    const qreal width = (cards.width() - gap * (kLatestResults - 1)) / kLatestResults;
-    for (std::size_t i = 0; i < f.latest.size() && int(i) < kLatestResults; ++i)
-        paintResult(
-            p, l,
-            QRectF(cards.left() + qreal(i) * (width + gap), cards.top(), width, cards.height()),
-            f.latest[i]);
+    for (const ResultCard& card : latestCards(l, f.latest)) paintCard(p, l, card);
 }
 
 }  // namespace
@@ -263,23 +297,48 @@ BoardLayout boardLayout(const QSize& size) {
     l.unit = std::min(h, w * 9 / 16) / 100;
     const qreal u = l.unit;
     const qreal margin = u * 3;
-    l.banner = QRectF(0, 0, w, u * 14);
+    l.banner = QRectF(0, 0, w, u * 11);
     l.title = QRectF(margin, l.banner.bottom() + u * 1.5, w - 2 * margin, u * 8);
-    const qreal latestHeight = u * 27;
+    // The latest results take the lower two fifths: their names are what people come to read.
+    const qreal latestHeight = u * 39;
     l.latest = QRectF(margin, h - u * 2.5 - latestHeight, w - 2 * margin, latestHeight);
     l.rows = QRectF(margin, l.title.bottom() + u, w - 2 * margin,
                     std::max(u * 7, l.latest.top() - u * 2 - l.title.bottom() - u));
     l.columns = w >= h * 1.4 ? 2 : 1;
-    l.rowsPerColumn = std::max(1, int(l.rows.height() / (u * 7)));
+    // A hair of slack, so that rounding never costs a row at one size and not at another.
+    l.rowsPerColumn = std::max(1, int(l.rows.height() / (u * 7) + 1e-6));
     // The rows share the area out, no taller than 9 units each.
     l.rowHeight = std::min(u * 9, l.rows.height() / l.rowsPerColumn);
     return l;
+}
+
+std::vector<ResultCard> latestCards(const BoardLayout& layout,
+                                    const std::vector<BoardResult>& latest) {
+    const qreal u = layout.unit;
+    const qreal headingHeight = u * 4.5;
+    const QRectF area(layout.latest.left(), layout.latest.top() + headingHeight,
+                      layout.latest.width(), layout.latest.height() - headingHeight);
+    const qreal gap = u * 1.5;
+    const qreal width = (area.width() - gap * (kLatestResults - 1)) / kLatestResults;
+    std::vector<ResultCard> cards;
+    for (std::size_t i = 0; i < latest.size() && int(i) < kLatestResults; ++i)
+        cards.push_back(resultCard(
+            layout,
+            QRectF(area.left() + qreal(i) * (width + gap), area.top(), width, area.height()),
+            latest[i]));
+    return cards;
 }
 
 BoardFrame boardFrame(const BoardData& data, const QString& section, int page,
                       const BoardLayout& layout) {
     BoardFrame frame;
     frame.section = section;
+    frame.latest = data.latest;
+    if (!data.pointsConfigured) {
+        // Every total is 0 until a point table is imported: nothing to page through.
+        frame.noPoints = true;
+        return frame;
+    }
     std::vector<BoardRow> rows = data.rowsFor(section);
     frame.pages = layout.pages(int(rows.size()));
     frame.page = std::clamp(page, 0, frame.pages - 1);
@@ -288,7 +347,6 @@ BoardFrame boardFrame(const BoardData& data, const QString& section, int page,
     if (first < last)
         frame.rows.assign(std::make_move_iterator(rows.begin() + std::ptrdiff_t(first)),
                           std::make_move_iterator(rows.begin() + std::ptrdiff_t(last)));
-    frame.latest = data.latest;
     return frame;
 }
 

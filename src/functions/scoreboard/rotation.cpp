@@ -25,15 +25,42 @@ BoardClock steadyBoardClock() {
     return [timer] { return std::int64_t(timer->elapsed()); };
 }
 
+std::int64_t SectionTurn::pageMs(int i) const {
+    const int n = std::max(1, pageCount);
+    // Shares by whole milliseconds that add up to the turn exactly.
+    return turnMs * (i + 1) / n - turnMs * i / n;
+}
+
+std::vector<SectionTurn> sectionTurns(int rotateSeconds, int pages) {
+    pages = std::max(1, pages);
+    std::vector<SectionTurn> turns;
+    if (rotateSeconds <= 0) {
+        for (int page = 0; page < pages; ++page)
+            turns.push_back({page, 1, std::int64_t(BoardRotation::kStillPageSeconds) * 1000});
+        return turns;
+    }
+    const int turnSeconds = std::max(rotateSeconds, kMinPageSeconds);
+    const int perTurn = std::max(1, turnSeconds / kMinPageSeconds);
+    const int count = (pages + perTurn - 1) / perTurn;
+    // As even as they go: 5 pages at 3 a turn are 3 + 2, 7 are 3 + 2 + 2.
+    int first = 0;
+    for (int t = 0; t < count; ++t) {
+        const int n = pages / count + (t < pages % count ? 1 : 0);
+        turns.push_back({first, n, std::int64_t(turnSeconds) * 1000});
+        first += n;
+    }
+    return turns;
+}
+
 BoardRotation::BoardRotation(int rotateSeconds, std::int64_t nowMs)
-    : rotateSeconds_(std::max(0, rotateSeconds)), slotStart_(nowMs) {
+    : rotateSeconds_(std::max(0, rotateSeconds)), pageStart_(nowMs) {
     sections_.push_back({key_, 1});
 }
 
 void BoardRotation::setSections(std::vector<Section> sections, std::int64_t nowMs) {
     const bool wasMoving = moves();
     applySections(std::move(sections));
-    if (!wasMoving && moves()) slotStart_ = nowMs;
+    if (!wasMoving && moves()) pageStart_ = nowMs;
 }
 
 void BoardRotation::applySections(std::vector<Section> sections) {
@@ -56,8 +83,15 @@ void BoardRotation::applySections(std::vector<Section> sections) {
     key_ = sections_[index_].key;
 }
 
-std::int64_t BoardRotation::slotMs() const {
-    return std::int64_t(rotateSeconds_ > 0 ? rotateSeconds_ : kStillPageSeconds) * 1000;
+SectionTurn BoardRotation::currentTurn() const {
+    for (const SectionTurn& turn : sectionTurns(rotateSeconds_, sections_[index_].pages))
+        if (page_ < turn.firstPage + turn.pageCount) return turn;
+    return {page_, 1, std::int64_t(kMinPageSeconds) * 1000};
+}
+
+std::int64_t BoardRotation::pageMs() const {
+    const SectionTurn turn = currentTurn();
+    return turn.pageMs(page_ - turn.firstPage);
 }
 
 bool BoardRotation::moves() const {
@@ -65,38 +99,54 @@ bool BoardRotation::moves() const {
     return sections_.size() > 1 || sections_[index_].pages > 1;
 }
 
+void BoardRotation::startSection(std::size_t index, int page) {
+    index_ = index;
+    key_ = sections_[index_].key;
+    // A page that no longer begins a turn (the section has fewer pages now): the turn holding it.
+    const std::vector<SectionTurn> turns = sectionTurns(rotateSeconds_, sections_[index_].pages);
+    page_ = 0;
+    for (const SectionTurn& turn : turns)
+        if (page >= turn.firstPage && page < turn.firstPage + turn.pageCount)
+            page_ = turn.firstPage;
+}
+
 void BoardRotation::step() {
-    if (page_ + 1 < sections_[index_].pages) {
+    const SectionTurn turn = currentTurn();
+    if (page_ + 1 < turn.firstPage + turn.pageCount) {
         ++page_;
         return;
     }
-    page_ = 0;
-    if (rotateSeconds_ > 0) index_ = (index_ + 1) % sections_.size();
-    key_ = sections_[index_].key;
+    // The turn is over: this section carries on after it next time.
+    const int next = (turn.firstPage + turn.pageCount) % sections_[index_].pages;
+    if (rotateSeconds_ == 0) {
+        page_ = next;
+        return;
+    }
+    resume_[key_] = next;
+    const std::size_t following = (index_ + 1) % sections_.size();
+    const auto resume = resume_.find(sections_[following].key);
+    startSection(following, resume == resume_.end() ? 0 : resume->second);
 }
 
 bool BoardRotation::advanceTo(std::int64_t nowMs) {
     if (!moves()) return false;
     const Shown before = shown();
-    const std::int64_t slot = slotMs();
-    if (nowMs - slotStart_ >= slot * 64) {
+    if (nowMs - pageStart_ >= std::int64_t(std::max(rotateSeconds_, kStillPageSeconds)) * 64000) {
         // A clock that leapt (a suspended machine): carry on from now rather than replaying.
         step();
-        slotStart_ = nowMs;
+        pageStart_ = nowMs;
     }
-    while (nowMs - slotStart_ >= slot) {
+    for (std::int64_t ms = pageMs(); nowMs - pageStart_ >= ms; ms = pageMs()) {
         step();
-        slotStart_ += slot;
+        pageStart_ += ms;
     }
     return shown() != before;
 }
 
 void BoardRotation::switchSection(int delta, std::int64_t nowMs) {
     const int n = int(sections_.size());
-    index_ = std::size_t(((int(index_) + delta) % n + n) % n);
-    page_ = 0;
-    key_ = sections_[index_].key;
-    slotStart_ = nowMs;
+    startSection(std::size_t(((int(index_) + delta) % n + n) % n), 0);
+    pageStart_ = nowMs;
 }
 
 void BoardRotation::nextSection(std::int64_t nowMs) { switchSection(1, nowMs); }
@@ -106,5 +156,5 @@ BoardRotation::Shown BoardRotation::shown() const { return {key_, page_, section
 
 std::optional<std::int64_t> BoardRotation::nextChangeAt() const {
     if (!moves()) return std::nullopt;
-    return slotStart_ + slotMs();
+    return pageStart_ + pageMs();
 }

@@ -1,5 +1,6 @@
 #include "functions/scoring/points.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "data/tables.h"
@@ -62,6 +63,19 @@ QString PointTable::text(const QString& key) const {
 std::int64_t PointTable::value(const std::string& key) const {
     auto it = texts_.find(key);
     return it == texts_.end() ? 0 : pointValue(it->second);
+}
+
+bool PointTable::anyPoints() const {
+    return std::any_of(texts_.begin(), texts_.end(),
+                       [](const auto& entry) { return pointValue(entry.second) > 0; });
+}
+
+bool pointsConfigured(const boxstore::Box& rankPoint) {
+    return PointTable::read(rankPoint).anyPoints();
+}
+
+QString noPointsMessage() {
+    return QStringLiteral("No points configured yet \u2014 import the point table in Settings");
 }
 
 QString getPoint(const PointTable& table, const QString& rank, const QString& grade, bool group) {

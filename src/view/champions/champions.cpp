@@ -17,9 +17,11 @@ class ChampionsModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    void reset(std::vector<ChampionRow> rows) {
+    // Without `points` the rows leave out their figures (no point table yet).
+    void reset(std::vector<ChampionRow> rows, bool points) {
         beginResetModel();
         rows_ = std::move(rows);
+        points_ = points;
         endResetModel();
     }
     const ChampionRow& row(int i) const { return rows_[static_cast<std::size_t>(i)]; }
@@ -38,8 +40,9 @@ public:
             case rowrole::Key:
                 return r.id;
             case rowrole::Trailing:
-                return QString::number(r.point);
+                return points_ ? QString::number(r.point) : QString();
             case Qt::AccessibleTextRole:
+                if (!points_) return r.name();
                 return QStringLiteral("%1, %2 points").arg(r.name()).arg(r.point);
             default:
                 return {};
@@ -48,6 +51,7 @@ public:
 
 private:
     std::vector<ChampionRow> rows_;
+    bool points_ = true;
 };
 
 namespace {
@@ -93,7 +97,7 @@ bool Champions::recompute() {
     if (const auto index = RankedIndex::ofDb(); index && DB::students)
         rows = index->championRows(*DB::students, sectionFilter());
     const bool any = !rows.empty();
-    model()->reset(std::move(rows));
+    model()->reset(std::move(rows), pointsShown());
     return any;
 }
 

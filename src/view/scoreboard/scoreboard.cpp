@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "assets.h"
+#include "functions/scoring/points.h"
 #include "functions/scoring/ranked_index.h"
 #include "functions/settings.h"
 #include "models/box_watch.h"
@@ -57,8 +58,9 @@ public:
     }
     QAccessible::Role role() const override {
         if (!isValid()) return QAccessible::NoRole;
-        return board_->items()[std::size_t(index_)].isRow ? QAccessible::ListItem
-                                                          : QAccessible::StaticText;
+        const Scoreboard::Item& item = board_->items()[std::size_t(index_)];
+        if (item.isAlert) return QAccessible::AlertMessage;
+        return item.isRow ? QAccessible::ListItem : QAccessible::StaticText;
     }
     QAccessible::State state() const override {
         QAccessible::State s;
@@ -203,8 +205,9 @@ void Scoreboard::reload(bool force) {
 }
 
 void Scoreboard::updateRotation() {
-    // Every section lists every team, so all have the same number of pages.
-    const int pages = layout_.pages(int(data_.standings.size()));
+    // Every section lists every team, so all have the same number of pages; without points
+    // there is one page, the message that says so.
+    const int pages = data_.pointsConfigured ? layout_.pages(int(data_.standings.size())) : 1;
     std::vector<BoardRotation::Section> sections;
     for (const QString& key : data_.sections) sections.push_back({key, pages});
     rotation_.setSections(std::move(sections), clock_());
@@ -233,9 +236,8 @@ void Scoreboard::showFrame(bool slide) {
     }
     sectionRows_ = std::move(rows);
 
-    const bool same = next.section == frame_.section && next.page == frame_.page &&
-                      next.pages == frame_.pages && next.rows == frame_.rows &&
-                      next.latest == frame_.latest;
+    const bool same = next == frame_;
+    const bool noPointsNow = next.noPoints && !frame_.noPoints;
     frame_ = std::move(next);
     if (moved) {
         motion_ = std::move(motion);
@@ -251,6 +253,7 @@ void Scoreboard::showFrame(bool slide) {
     if (frame_.pages > 1)
         title += QStringLiteral(", page %1 of %2").arg(frame_.page + 1).arg(frame_.pages);
     items_.push_back({title, layout_.title, false});
+    if (frame_.noPoints) items_.push_back({noPointsMessage(), layout_.rows, false, true});
     for (std::size_t i = 0; i < frame_.rows.size(); ++i)
         items_.push_back({boardRowName(frame_.rows[i]), layout_.rowRect(qreal(i)), true});
     for (const BoardResult& result : frame_.latest)
@@ -262,6 +265,12 @@ void Scoreboard::showFrame(bool slide) {
     if (QAccessible::isActive()) {
         QAccessibleEvent event(this, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&event);
+        // The message in place of the standings is read out as it appears, as an alert.
+        QAccessibleInterface* board = QAccessible::queryAccessibleInterface(this);
+        if (noPointsNow && board && board->child(1)) {
+            QAccessibleEvent alert(board->child(1), QAccessible::Alert);
+            QAccessible::updateAccessibility(&alert);
+        }
     }
 }
 

@@ -1,9 +1,9 @@
 #include "view/teams/section_bar.h"
 
 #include <QButtonGroup>
-#include <QHBoxLayout>
 
 #include "components/common/effects.h"
+#include "components/common/flow_layout.h"
 #include "components/common/theme.h"
 
 SectionBar::SectionBar(const std::vector<std::pair<QString, QString>>& sections,
@@ -18,9 +18,8 @@ SectionBar::SectionBar(const std::vector<std::pair<QString, QString>>& sections,
                                  "QPushButton:focus { border: 2px solid %1; padding: 7px 14px; }")
                       .arg(theme::primary.name(), theme::accent.name()));
     group_->setExclusive(true);
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
+    // Buttons keep their whole labels: in a narrow window they wrap onto a second line.
+    auto* layout = new FlowLayout(this, 10, 8);
     for (const auto& [key, label] : sections) {
         auto* button = new QPushButton(label, this);
         button->setObjectName(QStringLiteral("section_") + key);

@@ -1,14 +1,19 @@
 #include "view/teams/section_page.h"
 
-#include <QHBoxLayout>
 #include <QListView>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "components/common/common_layout.h"
 #include "components/common/controls.h"
+#include "components/common/flow_layout.h"
+#include "components/common/navigation.h"
+#include "components/common/notice.h"
+#include "functions/scoring/points.h"
 #include "models/box_watch.h"
+#include "models/db.h"
 #include "view/teams/list_rows.h"
 #include "view/teams/section_bar.h"
 
@@ -19,14 +24,30 @@ SectionPage::SectionPage(Setup setup, QWidget* parent) : QWidget(parent), filter
     column->setContentsMargins(20, 20, 8, 0);
     column->setSpacing(0);
 
-    auto* top = new QHBoxLayout;
+    // The section buttons, then what the screen puts at the right end; in a narrow window that
+    // goes to a line of its own, and the buttons wrap, rather than being squeezed.
+    auto* topRow = new QWidget;
+    topRow->setObjectName(QStringLiteral("sectionRow"));
+    auto* top = new FlowLayout(topRow, 16, 10);
     top->setContentsMargins(0, 0, 12, 0);
+    top->setLastItemAtRightEnd(setup.trailing != nullptr);
     sections_ = new SectionBar(setup.sections, filter_);
     top->addWidget(sections_);
-    top->addStretch(1);
     if (setup.trailing) top->addWidget(setup.trailing);
-    column->addLayout(top);
+    column->addWidget(topRow);
     column->addWidget(br(16));
+    // Until a point table is imported every figure would be 0: the page says why instead.
+    noPoints_ = new Notice;
+    noPoints_->setObjectName(QStringLiteral("noPointsNotice"));
+    noPoints_->setText(noPointsMessage());
+    connect(noPoints_->addButton(QStringLiteral("Open Settings"), QStringLiteral("openSettings")),
+            &QPushButton::clicked, this, [] {
+                if (Navigator* nav = Navigator::instance())
+                    nav->openMenuKey(QStringLiteral("settings"));
+            });
+    noPoints_->hide();
+    column->addWidget(noPoints_);
+    column->addWidget(br(12));
 
     setup.model->setParent(this);
     list_ = browsingList(setup.model, setup.delegate, [this](int row) { open(row); });
@@ -54,6 +75,8 @@ void SectionPage::redraw() {
     QAbstractItemModel* model = list_->model();
     const QString current = list_->currentIndex().data(rowrole::Key).toString();
     const int scroll = list_->verticalScrollBar()->value();
+    pointsShown_ = DB::rankPoint && pointsConfigured(*DB::rankPoint);
+    noPoints_->setVisible(!pointsShown_);
     const bool any = recompute();
     stack_->setCurrentWidget(any ? static_cast<QWidget*>(list_) : empty_);
     QModelIndex again;

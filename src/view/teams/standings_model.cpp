@@ -2,10 +2,12 @@
 
 #include "view/teams/list_rows.h"
 
-void StandingsModel::reset(std::shared_ptr<const Standings> standings, const QString& filter) {
+void StandingsModel::reset(std::shared_ptr<const Standings> standings, const QString& filter,
+                           bool points) {
     beginResetModel();
     standings_ = std::move(standings);
     filter_ = filter;
+    points_ = points;
     endResetModel();
 }
 
@@ -25,8 +27,9 @@ QVariant StandingsModel::data(const QModelIndex& index, int role) const {
         case rowrole::Key:
             return entry.team.campusId;
         case rowrole::Trailing:
-            return QString::number(entry.pointsFor(filter_));
+            return points_ ? QString::number(entry.pointsFor(filter_)) : QString();
         case Qt::AccessibleTextRole:
+            if (!points_) return entry.team.name + QStringLiteral(" - ") + entry.team.campusId;
             return QStringLiteral("%1 - %2, %3 points")
                 .arg(entry.team.name, entry.team.campusId)
                 .arg(entry.pointsFor(filter_));

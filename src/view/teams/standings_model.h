@@ -11,7 +11,9 @@ class StandingsModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    void reset(std::shared_ptr<const Standings> standings, const QString& filter);
+    // Without `points` the rows leave out their tags (no point table yet).
+    void reset(std::shared_ptr<const Standings> standings, const QString& filter,
+               bool points = true);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -19,4 +21,5 @@ public:
 private:
     std::shared_ptr<const Standings> standings_;
     QString filter_;
+    bool points_ = true;
 };

@@ -78,7 +78,7 @@ bool Teams::recompute() {
     const auto index = RankedIndex::ofDb();
     if (!index) return false;
     standings_ = std::make_shared<const Standings>(index->standings(*DB::campus, sectionFilter()));
-    model->reset(standings_, sectionFilter());
+    model->reset(standings_, sectionFilter(), pointsShown());
     return DB::campus->count() > 0;
 }
 

@@ -156,9 +156,34 @@ TEST_F(ScoreboardTest, RowsAreTheStandingsOfEachSectionReadOutInOrder) {
     EXPECT_FALSE(b->frame().rows[1].leader);
 }
 
+TEST_F(ScoreboardTest, WithoutPointsTheBoardSaysWhyInsteadOfListingZeros) {
+    const std::vector<boxstore::Key> keys = DB::rankPoint->keys();
+    const std::vector<boxstore::Value> values = DB::rankPoint->values();
+    DB::rankPoint->clear();
+    Scoreboard* b = board();
+    EXPECT_TRUE(b->frame().noPoints);
+    EXPECT_TRUE(b->frame().rows.empty());
+    EXPECT_EQ(b->frame().latest.size(), 3u) << "the latest results still show";
+    EXPECT_EQ(b->frame().section, "all");
+    EXPECT_EQ(b->frame().pages, 1);
+
+    QAccessibleInterface* board = QAccessible::queryAccessibleInterface(b);
+    ASSERT_TRUE(board && board->childCount() >= 2);
+    EXPECT_EQ(board->child(1)->text(QAccessible::Name),
+              QStringLiteral("No points configured yet \u2014 import the point table in Settings"));
+    EXPECT_EQ(board->child(1)->role(), QAccessible::AlertMessage);
+
+    // The import shows at once.
+    for (std::size_t i = 0; i < keys.size(); ++i) DB::rankPoint->put(keys[i], values[i]);
+    settle();
+    EXPECT_FALSE(b->frame().noPoints);
+    EXPECT_EQ(rowsOf(b), standingsOf("all"));
+    EXPECT_EQ(board->child(1)->role(), QAccessible::ListItem);
+}
+
 TEST_F(ScoreboardTest, ChangesShowAtOnceWithoutAJumpAndPlacesSlide) {
     Scoreboard* b = board();
-    advance(b, 10000);  // 10 s into Total's slot
+    advance(b, 10000);  // 10 s into Total's turn
     ASSERT_EQ(b->frame().section, "all");
     ASSERT_EQ(rowsOf(b), (QStringList{"Alpha 70", "Beta 55", "Gamma 0"}));
     EXPECT_FALSE(b->animating());
@@ -179,7 +204,7 @@ TEST_F(ScoreboardTest, ChangesShowAtOnceWithoutAJumpAndPlacesSlide) {
     advance(b, 4999);
     EXPECT_EQ(b->frame().section, "all");
     advance(b, 1);
-    EXPECT_EQ(b->frame().section, "junior") << "the slot ran on through the change";
+    EXPECT_EQ(b->frame().section, "junior") << "the turn ran on through the change";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !b->animating(); }, 2000));
     QTest::qWait(50);  // the slide's last picture
 
@@ -244,25 +269,29 @@ TEST_F(ScoreboardTest, TeamsThatDoNotFitPageWithinTheRotation) {
     Scoreboard* b = board(15, QSize(1280, 720));
     const int per = b->boardLayout().rowsPerPage();
     const int pages = (33 + per - 1) / per;
-    ASSERT_GT(pages, 1);
+    ASSERT_EQ(pages, 4) << "the paces below are for four pages";
     EXPECT_EQ(b->frame().pages, pages);
     EXPECT_EQ(b->items()[0].name, QStringLiteral("Total, page 1 of %1").arg(pages));
 
+    // Four pages at 15 s a turn: two in each of Total's turns, 7.5 s each, Junior's and Senior's
+    // turns between.
+    const std::pair<const char*, int> order[] = {{"all", 0},    {"all", 1},    {"junior", 0},
+                                                 {"junior", 1}, {"senior", 0}, {"senior", 1},
+                                                 {"all", 2},    {"all", 3}};
     const QStringList total = standingsOf("all");
     QStringList shown;
-    for (int page = 0; page < pages; ++page) {
-        EXPECT_EQ(b->frame().section, "all");
+    for (const auto& [section, page] : order) {
+        EXPECT_EQ(b->frame().section, section);
         EXPECT_EQ(b->frame().page, page);
-        shown << rowsOf(b);
-        advance(b, 14999);
-        EXPECT_EQ(b->frame().page, page) << "each page stays its slot";
+        if (b->frame().section == "all") shown << rowsOf(b);
+        advance(b, 7499);
+        EXPECT_EQ(b->frame().page, page) << "each page stays its share of the turn";
         advance(b, 1);
     }
     EXPECT_EQ(shown, total) << "every team once, in standings order";
     EXPECT_EQ(b->frame().section, "junior");
-    EXPECT_EQ(b->frame().page, 0);
-    EXPECT_EQ(b->frame().pages, pages);
-    EXPECT_EQ(b->items()[0].name, QStringLiteral("Junior, page 1 of %1").arg(pages));
+    EXPECT_EQ(b->frame().page, 2) << "Junior carries on where it stopped";
+    EXPECT_EQ(b->items()[0].name, QStringLiteral("Junior, page 3 of %1").arg(pages));
 
     // The same board four times as large: the section and its pages kept.
     b->resize(3840, 2160);

@@ -168,7 +168,8 @@ TEST_F(TeamsTest, EmptyTeamBoxOffersTheDownloadAndFollowsTheBox) {
     ASSERT_TRUE(waitFor([&] { return stack->currentWidget() == list; }));
     EXPECT_EQ(server.requests()[0].target,
               "/oldApi/api/getCampusData.php?api=" + kTestApiKey.toUtf8());
-    EXPECT_EQ(rowsOf(list), QStringList({"Delta - C9 | 0"}));
+    // No point table here: the row without a figure.
+    EXPECT_EQ(rowsOf(list), QStringList({"Delta - C9 | "}));
 }
 
 TEST_F(TeamsTest, PrintResultIsOfferedForAnEmptyList) {

@@ -45,13 +45,17 @@ struct RenderedPage {
     QImage image;
 };
 
-// The preview both dialogs show, starting as wide as 0.3 times the window (following its resizes)
-// and as tall as the dialog allows. Under the pages, in this order: print (only when the platform
-// has a printer), share, the page format ("A4", "Letter") and the landscape toggle. It starts on
-// A4 portrait and calls the builder again on every change; a builder's failure text, or "Unable
-// to display the document" when the pages cannot be drawn, shows in place of the pages.
+// The preview both dialogs show, at least as wide as 0.3 times the window (following its resizes)
+// and as tall as the dialog allows. It opens with the page as wide as the panel may grow (the
+// window's width less its margin), but no larger than the page's real size, so that a small
+// window opens on a readable page rather than a thumbnail. Under the pages, in this order: print
+// (only when the platform has a printer), share, the page format ("A4", "Letter") and the landscape
+// toggle. It starts on A4 portrait and calls the builder again on every change; a builder's failure
+// text, or "Unable to display the document" when the pages cannot be drawn, shows in place of the
+// pages.
 //
-// Zoom: the zoom bar above the actions holds zoom out, the zoom level, zoom in, "Fit width" (the
+// Zoom: the zoom bar above the actions holds "Page N of M" (the page in view), zoom out, the zoom
+// level, zoom in, "Fit width" (the
 // page as wide as the panel can grow: the window's width less its margin) and "Whole page" (the
 // whole page within the panel's height). Ctrl + wheel and Ctrl + plus/minus zoom too. The panel
 // grows with the page, up to the window's width less the margin; wider pages scroll sideways.
@@ -63,7 +67,10 @@ struct RenderedPage {
 // then the page shows its previous drawing stretched to the new size. A drawing that a newer zoom
 // or document has overtaken is dropped.
 //
-// Object names: "previewPrint", "previewShare", "previewFormat", "previewLandscape",
+// The page format drop-down has its label, "Page format", in sight before it.
+//
+// Object names: "previewPrint", "previewShare", "previewFormatLabel", "previewFormat",
+// "previewLandscape", "previewPageNumber",
 // "previewZoomOut", "previewZoomLevel", "previewZoomIn", "previewFitWidth", "previewWholePage",
 // "previewPages" (the scroll area holding one "previewPage" label per page) and
 // "previewMessage".
@@ -81,6 +88,9 @@ public:
     QString message() const;
     // Logical pixels per point of the pages shown.
     double zoom() const { return scale_; }
+    // The page in view (from 1; the last whose top has reached the first third of the view), 0
+    // while no pages show. The zoom bar reads "Page N of M".
+    int pageInView() const;
     // True while pages are being drawn for the current zoom.
     bool rendering() const { return pendingPages_ > 0; }
 
@@ -115,7 +125,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    enum class ZoomMode { Panel, FitWidth, WholePage, Free };
+    enum class ZoomMode { Opening, FitWidth, WholePage, Free };
 
     void rebuild();
     void showDocument(const Document& document);
@@ -129,6 +139,7 @@ private:
     int startingPanel() const;
     void renderPages();
     void takeRendered(int index);
+    void showPageNumber();
     void print();
     void share();
 
@@ -136,6 +147,7 @@ private:
     QComboBox* format_;
     QToolButton* landscape_;
     QLabel* zoomLevel_;
+    QLabel* pageNumber_;
     QScrollArea* scroll_;
     QVBoxLayout* pagesLayout_;
     QLabel* message_;
@@ -143,7 +155,7 @@ private:
     QPdfDocument* pdf_;
     QBuffer* bytes_;
     QPointer<QWidget> window_;
-    ZoomMode mode_ = ZoomMode::Panel;
+    ZoomMode mode_ = ZoomMode::Opening;
     double scale_ = 0;        // logical pixels per point in use
     double chosenScale_ = 0;  // the scale of ZoomMode::Free
     QSize renderedSize_;      // device pixels of the first page as last asked to be drawn

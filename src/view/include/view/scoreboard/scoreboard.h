@@ -42,11 +42,12 @@ public:
         QString name;
         QRectF rect;
         bool isRow = false;
+        bool isAlert = false;  // the board's message in place of the standings
     };
     const std::vector<Item>& items() const { return items_; }
 
-    // Reads the clock and moves the rotation on when a slot has ended. The window's own timer
-    // calls it at the end of every slot.
+    // Reads the clock and moves the rotation on when the page's time has ended. The window's own
+    // timer calls it at the end of every page's time.
     void tick();
 
 protected:

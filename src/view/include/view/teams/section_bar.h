@@ -2,7 +2,8 @@
 // The row of section buttons of the standings screens. The selected button is filled in the
 // accent colour with white text, the others are white with text in the primary colour. Pressing
 // one selects it; a press on the selected one keeps it selected and is told too (the screen
-// draws afresh).
+// draws afresh). The buttons keep their whole labels and wrap onto further lines when the bar is
+// narrower than all of them.
 
 #include <QPushButton>
 #include <QString>

@@ -9,6 +9,9 @@
 // keeps the section, the list's scroll position and its current row (found again by the rows'
 // rowrole::Key). Each redraw ends with redrawn().
 //
+// Until the point table gives any key points, a notice above the list ("noPointsNotice", an alert,
+// with "openSettings") says so, and the rows leave out their figures, which would all be 0.
+//
 // Object names: "sectionBar" (its buttons "section_<key>"), the list and the empty state as the
 // screen names them (the empty state holds "emptyMessage" and "emptyAction").
 
@@ -21,6 +24,7 @@
 #include <vector>
 
 class BoxWatch;
+class Notice;
 class QAbstractItemDelegate;
 class QAbstractItemModel;
 class QListView;
@@ -32,6 +36,8 @@ class SectionPage : public QWidget {
 public:
     QString sectionFilter() const { return filter_; }
     QListView* list() const { return list_; }
+    // Whether the rows show their points: false while no key of the point table counts any.
+    bool pointsShown() const { return pointsShown_; }
 
 signals:
     // After each redraw, once the rows are in the list.
@@ -71,5 +77,7 @@ private:
     QListView* list_;
     QWidget* empty_;
     QStackedWidget* stack_;
+    Notice* noPoints_;
+    bool pointsShown_ = true;
     BoxWatch* watch_;
 };

@@ -56,8 +56,9 @@ QString boardRowName(const BoardRow& row);
 // How a latest result is read out: "Elocution, Junior: 1, Anu, Alpha; 2, Chitra, Beta".
 QString boardResultName(const BoardResult& result);
 
-// How many latest results the board shows.
-inline constexpr int kLatestResults = 5;
+// How many latest results the board shows: few enough that every name on them is read whole from
+// the back of a hall.
+inline constexpr int kLatestResults = 3;
 
 struct BoardData {
     // The sections the board rotates through: "all" first, then each of the five sections in
@@ -67,6 +68,9 @@ struct BoardData {
     Standings standings;
     // Up to kLatestResults announced programs, the most recently announced first.
     std::vector<BoardResult> latest;
+    // Whether the point table gives any key points: until then every total is 0, and the board
+    // says so instead of listing zeros.
+    bool pointsConfigured = true;
 
     std::vector<BoardRow> rowsFor(const QString& key) const { return boardRows(standings, key); }
 };

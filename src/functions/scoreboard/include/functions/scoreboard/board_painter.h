@@ -7,6 +7,7 @@
 // picture of that width would have, when the picture is taller than that), so the board reads
 // the same at 1280 x 720 as at 3840 x 2160. Wide pictures list the teams in two columns.
 
+#include <QFont>
 #include <QImage>
 #include <QRectF>
 #include <QSize>
@@ -44,7 +45,34 @@ struct BoardFrame {
     int pages = 1;
     std::vector<BoardRow> rows;  // this page's rows only
     std::vector<BoardResult> latest;
+    bool noPoints = false;  // no point table yet: noPointsMessage() in the rows' place
+
+    bool operator==(const BoardFrame&) const = default;
 };
+
+// One text of a latest result's card as it is drawn. Names are shrunk, down to a floor that still
+// reads from the back of a hall, until they fit their line whole; only a text that is too long
+// even then is cut short with an ellipsis.
+struct BoardText {
+    enum class Role { Program, Section, Student, Team, Note };
+    Role role = Role::Note;
+    QRectF rect;
+    QFont font;
+    QString text;  // as drawn
+    QString full;  // what it stands for
+};
+
+// A latest result's card: a white card with the program and its section, then up to three
+// places, each the rank in a green circle, the winner's name and under it the team's name.
+struct ResultCard {
+    QRectF rect;
+    std::vector<std::pair<QRectF, QString>> badges;  // each rank's circle and its text
+    std::vector<BoardText> texts;
+};
+
+// The cards of `latest` (the first kLatestResults) laid out side by side in `layout.latest`.
+std::vector<ResultCard> latestCards(const BoardLayout& layout,
+                                    const std::vector<BoardResult>& latest);
 
 // The frame of `section`'s page `page` (clamped to the pages there are).
 BoardFrame boardFrame(const BoardData& data, const QString& section, int page,

@@ -41,6 +41,8 @@ public:
     QString text(const QString& key) const;
     // The stored text read as a number, by the rules at the top of this header.
     std::int64_t value(const std::string& key) const;
+    // Whether any key counts more than 0: before a point table is imported every total is 0.
+    bool anyPoints() const;
 
 private:
     std::unordered_map<std::string, std::string> texts_;
@@ -53,6 +55,12 @@ QString getPoint(const PointTable& table, const QString& rank, const QString& gr
 // text form of PointTable::read.
 QString getPoint(const QString& rank, const QString& grade, bool group,
                  const boxstore::Box* rankPoint = nullptr);
+
+// Whether the point box gives any key more than 0 points.
+bool pointsConfigured(const boxstore::Box& rankPoint);
+// What the standings, the champions and the scoreboard say in place of a list of zeros while no
+// key counts any points.
+QString noPointsMessage();
 
 // A point text read as a number: "" -> 0, digits -> their value, too long -> INT64_MAX; any
 // other text -> 0.
