@@ -1,5 +1,10 @@
 #include "functions/search.h"
 
+#include <QHash>
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
+#include <numeric>
+
 namespace {
 
 // Latin letters that carry their difference in the letter itself rather than in a combining
@@ -51,6 +56,31 @@ bool isMark(QChar c) {
            cat == QChar::Mark_Enclosing;
 }
 
+// The folded `texts`, taking the folded form of a text from the last list (`oldTexts` and
+// their folded forms `oldFolded`) when it had the same text: first at the same position, the
+// common case of a list read again; else anywhere in it.
+void foldAll(QPromise<QStringList>& promise, const QStringList& texts, const QStringList& oldTexts,
+             const QStringList& oldFolded) {
+    QStringList out;
+    out.reserve(texts.size());
+    QHash<QString, qsizetype> oldAt;  // made at the first text that moved or changed
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if ((i & 1023) == 0 && promise.isCanceled()) return;
+        const QString& text = texts.at(i);
+        if (i < oldTexts.size() && oldTexts.at(i) == text) {
+            out << oldFolded.at(i);
+            continue;
+        }
+        if (oldAt.isEmpty() && !oldTexts.isEmpty()) {
+            oldAt.reserve(oldTexts.size());
+            for (qsizetype j = 0; j < oldTexts.size(); ++j) oldAt.insert(oldTexts.at(j), j);
+        }
+        const auto found = oldAt.constFind(text);
+        out << (found != oldAt.cend() ? oldFolded.at(*found) : foldForSearch(text));
+    }
+    promise.addResult(std::move(out));
+}
+
 }  // namespace
 
 QString foldForSearch(const QString& text) {
@@ -93,4 +123,31 @@ std::vector<int> searchMatches(const QStringList& folded, const QString& search)
     for (qsizetype i = 0; i < folded.size(); ++i)
         if (needle.isEmpty() || folded.at(i).contains(needle)) out.push_back(static_cast<int>(i));
     return out;
+}
+
+void SearchTexts::reset(QStringList texts) {
+    QStringList oldTexts, oldFolded;
+    if (ready()) {
+        oldTexts = texts_;
+        oldFolded = folded_.result();
+    } else {
+        folded_.cancel();  // superseded: its texts are no longer shown
+    }
+    texts_ = texts;
+    folded_ =
+        QtConcurrent::run(foldAll, std::move(texts), std::move(oldTexts), std::move(oldFolded));
+}
+
+bool SearchTexts::ready() const {
+    return folded_.isValid() && folded_.isFinished() && !folded_.isCanceled();
+}
+
+std::vector<int> SearchTexts::matches(const QString& search) const {
+    if (search.isEmpty()) {
+        std::vector<int> all(static_cast<std::size_t>(texts_.size()));
+        std::iota(all.begin(), all.end(), 0);
+        return all;
+    }
+    if (!folded_.isValid()) return {};
+    return searchMatches(folded_.result(), search);
 }

@@ -7,7 +7,6 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <numeric>
 
 #include "api/api.h"
 #include "components/common/common_layout.h"
@@ -30,7 +29,11 @@ void StudentListModel::setStudents(std::vector<StudentObj> students,
     beginResetModel();
     all_ = std::move(students);
     teamNames_ = std::move(teamNames);
-    folded_.clear();
+    // Folded on a worker from now on: the name, then the Morvane ID.
+    QStringList texts;
+    texts.reserve(qsizetype(all_.size()));
+    for (const StudentObj& s : all_) texts << s.name + QLatin1Char('\n') + s.morvaneId;
+    texts_.reset(std::move(texts));
     applySearch();
     endResetModel();
 }
@@ -42,21 +45,7 @@ void StudentListModel::setSearch(const QString& needle) {
     endResetModel();
 }
 
-void StudentListModel::applySearch() {
-    if (search_.isEmpty()) {
-        shown_.resize(all_.size());
-        std::iota(shown_.begin(), shown_.end(), 0);
-        return;
-    }
-    // Folded once per list rather than once per keystroke: the name, then the Morvane ID.
-    if (folded_.size() != qsizetype(all_.size())) {
-        folded_.clear();
-        folded_.reserve(qsizetype(all_.size()));
-        for (const StudentObj& s : all_)
-            folded_ << foldForSearch(s.name + QLatin1Char('\n') + s.morvaneId);
-    }
-    shown_ = searchMatches(folded_, search_);
-}
+void StudentListModel::applySearch() { shown_ = texts_.matches(search_); }
 
 QString StudentListModel::detailOf(const StudentObj& student) const {
     const QString team = teamNames_.value(student.team, student.team.toUpper());

@@ -9,6 +9,7 @@
 // Unicode normal form first, so a name typed with composed letters finds one stored decomposed,
 // and the other way round.
 
+#include <QFuture>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -25,3 +26,25 @@ bool matchesSearch(const QString& text, const QString& search);
 // The positions in `folded` (texts already passed through foldForSearch) that hold the folded
 // `search`, in order; every position when the search is empty.
 std::vector<int> searchMatches(const QStringList& folded, const QString& search);
+
+// The texts of one list as its search compares them, folded on a worker thread as soon as the list
+// is given, so that no keystroke pays for folding, the first one included, and a new list costs
+// the event loop nothing. A refill reuses the folded form of every text it had already: a list
+// read again with the same texts is ready at once, one with a few changed texts folds only those.
+// A search that comes before the worker is done waits for it (or folds here when no worker has
+// started it yet).
+class SearchTexts {
+public:
+    // Takes the texts of a new list, as shown or stored, in list order, and starts folding them.
+    void reset(QStringList texts);
+    // The positions of the texts that hold the folded `search`, in order (searchMatches); every
+    // position when the search is empty.
+    std::vector<int> matches(const QString& search) const;
+    // Whether every text of the last reset is folded (a search then waits for nothing).
+    bool ready() const;
+    qsizetype size() const { return texts_.size(); }
+
+private:
+    QStringList texts_;            // as given to the last reset
+    QFuture<QStringList> folded_;  // their folded forms, being made or made
+};

@@ -11,12 +11,12 @@
 // "programsEmpty", "programsFetch".
 
 #include <QAbstractListModel>
-#include <QStringList>
 #include <QStyledItemDelegate>
 #include <QWidget>
 #include <optional>
 #include <vector>
 
+#include "functions/search.h"
 #include "models/records.h"
 
 class BoxWatch;
@@ -64,7 +64,7 @@ private:
     const boxstore::Box* box_ = nullptr;  // the box of the last load()
     std::vector<Row> full_;
     QString search_;
-    QStringList folded_;  // the names as searches compare them, made on the first search
+    SearchTexts texts_;  // the name of each of full_, for the search
     std::vector<int> rows_;
 };
 

@@ -12,11 +12,11 @@
 
 #include <QSet>
 #include <QString>
-#include <QStringList>
 #include <QWidget>
 #include <memory>
 #include <vector>
 
+#include "functions/search.h"
 #include "models/records.h"
 #include "view/results/results_list.h"
 
@@ -43,7 +43,7 @@ private:
 
     QSet<QString> entered_;
     std::vector<ProgramObj> all_;
-    QStringList folded_;  // the names of all_ as searches compare them
+    SearchTexts texts_;  // the name of each of all_, for the search
     std::shared_ptr<const RankedByProgram> ranked_;
     QSet<QString> expanded_;  // ids of the programs whose rows are open
     QLineEdit* search_;

@@ -17,10 +17,10 @@
 
 #include <QAbstractListModel>
 #include <QHash>
-#include <QStringList>
 #include <QWidget>
 #include <vector>
 
+#include "functions/search.h"
 #include "models/records.h"
 
 class BoxWatch;
@@ -56,7 +56,7 @@ private:
     std::vector<StudentObj> all_;
     QHash<QString, QString> teamNames_;
     QString search_;
-    QStringList folded_;      // name and Morvane ID as searches compare them, made on demand
+    SearchTexts texts_;       // name and Morvane ID of each of all_, for the search
     std::vector<int> shown_;  // indices into all_
 };
 
