@@ -62,10 +62,11 @@ void ProgramListModel::load(const boxstore::Box& box) {
         };
         full_.push_back({key, text(f[0]), text(f[1]), text(f[2]), f[6].asText() == "1"});
     });
-    // The names, folded on a worker for the search.
+    // The name, then the id, folded on a worker for the search: programs of the same name and
+    // section are told apart by their ids.
     QStringList texts;
     texts.reserve(static_cast<qsizetype>(full_.size()));
-    for (const Row& r : full_) texts << r.name;
+    for (const Row& r : full_) texts << r.name + QLatin1Char('\n') + r.id;
     texts_.reset(std::move(texts));
     applySearch();
     endResetModel();
@@ -167,8 +168,8 @@ Programs::Programs(QWidget* parent)
     setObjectName(QStringLiteral("programs"));
 
     search_->setObjectName(QStringLiteral("programsSearch"));
-    search_->setPlaceholderText(QStringLiteral("Search Teams"));
-    search_->setAccessibleName(QStringLiteral("Search Programs"));
+    search_->setPlaceholderText(QStringLiteral("Search programs"));
+    search_->setAccessibleName(search_->placeholderText());
     decorateSearchField(search_, iconOf(QStringLiteral("search"), theme::secondaryText), true);
     search_->setMinimumHeight(48);
     search_->setStyleSheet(

@@ -40,8 +40,8 @@ Results::Results(QWidget* parent)
 
     search_ = new QLineEdit;
     search_->setObjectName(QStringLiteral("resultsSearch"));
-    search_->setPlaceholderText(QStringLiteral("Search Teams"));
-    search_->setAccessibleName(QStringLiteral("Search Results"));
+    search_->setPlaceholderText(QStringLiteral("Search programs"));
+    search_->setAccessibleName(search_->placeholderText());
     decorateSearchField(search_, iconOf(QStringLiteral("search"), QColor(0, 0, 0, 138)), false);
     auto* searchBox = inputDeco(QString(), search_);
     searchBox->setContentsMargins(0, 0, 12, 0);
@@ -89,10 +89,10 @@ Results::Results(QWidget* parent)
 void Results::rebuild(bool readParticipations) {
     if (!DB::program || !DB::programList) return;
     all_ = orderResults(readRecords<ProgramObj>(*DB::program));
-    // The names, folded on a worker for the search.
+    // The name, then the id, folded on a worker for the search.
     QStringList texts;
     texts.reserve(static_cast<qsizetype>(all_.size()));
-    for (const ProgramObj& program : all_) texts << program.name;
+    for (const ProgramObj& program : all_) texts << program.name + QLatin1Char('\n') + program.id;
     texts_.reset(std::move(texts));
     if (readParticipations)
         if (const auto index = RankedIndex::ofDb()) ranked_ = index->rankedByProgram();
