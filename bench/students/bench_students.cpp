@@ -11,9 +11,15 @@
 //   first drawing  a new Students screen built, laid out and painted at 1280 x 760
 //                  (floor: studentsBox); its parts: the box read into StudentObj, and the screen
 //                  built before its first paint
-//   keystroke      one letter typed into the search field of a screen just drawn (the first
-//                  search after a drawing, which lower-cases the names) up to the repainted list;
-//                  then a second letter (floor: studentsBox)
+//   keystroke      the first letter typed into the search field of a screen just drawn, up to
+//                  the repainted list, once the worker has folded the names (as it has long before
+//                  anyone types: it starts with the list); then the later letters, the worst of
+//                  two. Before: the first search folded every name and Morvane ID on this thread at
+//                  the keystroke (kept here: the same folding, then the same keystroke)
+//   box change     a student stored again while a search is typed, up to the repainted list: the
+//                  list read again and searched, the worker reusing the folded texts it had;
+//                  before, every name and Morvane ID was folded again on this thread on top
+//                  (that folding alone, timed here)
 //   student view   viewItem(new SingleStudentView(student), name) for the student with the most
 //                  programs, up to the dialog painted over the screen (floor: the bare in-place
 //                  pass over programListBox with the five fields the computations read); its
@@ -21,7 +27,7 @@
 //
 //   bench_students [--server PATH] [--runs N]
 // Goals, on processor time: the first drawing within 1.3x its floor, the student view within
-// 1.5x the bare in-place pass, a keystroke under 16 ms.
+// 1.5x the bare in-place pass, every keystroke under 16 ms.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,6 +35,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
+#include <QThreadPool>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -40,6 +47,7 @@
 #include "components/common/navigation.h"
 #include "components/common/theme.h"
 #include "components/common/view_item.h"
+#include "functions/search.h"
 #include "models/db.h"
 #include "models/records.h"
 #include "paint_counter.h"
@@ -115,6 +123,22 @@ std::size_t programNamesDecoded(const boxstore::Box& participations, const boxst
     return names;
 }
 
+// The search path before the folding worker: every name and Morvane ID folded at the first
+// search after a drawing, and at every refill while a search was typed.
+qsizetype foldedOnThisThread(const std::vector<StudentObj>& students) {
+    QStringList folded;
+    folded.reserve(qsizetype(students.size()));
+    for (const StudentObj& s : students)
+        folded << foldForSearch(s.name + QLatin1Char('\n') + s.morvaneId);
+    return folded.size();
+}
+
+// Waits until the workers have folded what the screens gave them.
+void foldsDone() {
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
+}
+
 using bench::PaintCounter;
 
 // Runs the event loop until `counter`'s widget has painted: the frame the user waits for, with
@@ -154,7 +178,7 @@ int main(int argc, char** argv) {
         *readRecord<StudentObj>(*DB::students, boxstore::Key(busiest->first));
 
     std::vector<Sample> studentsFloor, participationsFloor, bare, bareTwo, drawing, firstKey,
-        secondKey, view;
+        laterKeys, firstKeyBefore, boxChange, foldAll, view;
     std::vector<Sample> readStudents, readPrograms, built;  // the box-reading parts, for the record
     std::vector<Sample> beforeStudents, beforePrograms;  // the same parts before the in-place read
     std::size_t rowsShown = 0, programsShown = 0;
@@ -194,17 +218,45 @@ int main(int argc, char** argv) {
 
         auto* search = screen->findChild<QLineEdit*>(QStringLiteral("studentSearch"));
         search->setFocus();
+        foldsDone();
+        const auto typed = [&](Qt::Key key) {
+            painted->paints = 0;
+            Stopwatch k;
+            QTest::keyClick(search, key);
+            drew = drawn(painted) && drew;
+            return k.elapsed();
+        };
+        firstKey.push_back(typed(Qt::Key_A));
+        Sample later;
+        for (const Qt::Key key : {Qt::Key_N, Qt::Key_I}) {
+            const Sample s = typed(key);
+            later = {std::max(later.wall, s.wall), std::max(later.cpu, s.cpu)};
+        }
+        laterKeys.push_back(later);
+
+        // The same first letter on the path before: the folding at the keystroke.
+        search->clear();
+        drew = drawn(painted) && drew;
         settle();
         painted->paints = 0;
         t.restart();
+        const qsizetype folded = foldedOnThisThread(records);
         QTest::keyClick(search, Qt::Key_A);
         drew = drawn(painted) && drew;
-        firstKey.push_back(t.elapsed());
+        firstKeyBefore.push_back(t.elapsed());
+        t.restart();
+        if (foldedOnThisThread(records) != folded) std::printf("(folds differ)\n");
+        foldAll.push_back(t.elapsed());
+
+        // A box change while "a" is typed: one student stored again, as a refresh does.
+        settle();
         painted->paints = 0;
         t.restart();
-        QTest::keyClick(search, Qt::Key_N);
+        DB::students->put(boxstore::Key(student.id.toStdString()),
+                          *DB::students->get(boxstore::Key(student.id.toStdString())));
         drew = drawn(painted) && drew;
-        secondKey.push_back(t.elapsed());
+        boxChange.push_back(t.elapsed());
+        foldsDone();
 
         painted->paints = 0;
         t.restart();
@@ -225,8 +277,11 @@ int main(int argc, char** argv) {
     bench::printMeasure("  part: the screen built, not drawn", best(built), sFloor.cpu);
     bench::printMeasure("  before: studentsBox decoded into StudentObj", best(beforeStudents),
                         sFloor.cpu);
-    met = bench::printMeasureUnder("keystroke (first search)", best(firstKey), 16) && met;
-    met = bench::printMeasureUnder("keystroke (second letter)", best(secondKey), 16) && met;
+    met = bench::printMeasureUnder("keystroke, first letter", best(firstKey), 16) && met;
+    bench::printMeasureUnder("  before: names folded at the keystroke", best(firstKeyBefore), 16);
+    met = bench::printMeasureUnder("keystroke, later letters (worst)", best(laterKeys), 16) && met;
+    bench::printMeasure("box change while searching", best(boxChange), sFloor.cpu);
+    bench::printMeasure("  before, on top: every name folded again", best(foldAll), sFloor.cpu);
     met = bench::printMeasure("student view", best(view), bareFloor.cpu, 1.5) && met;
     bench::printMeasure("  part: the student's program names", best(readPrograms), bareFloor.cpu);
     bench::printMeasure("  before: the names by decoding", best(beforePrograms), bareFloor.cpu);
