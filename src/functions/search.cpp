@@ -56,27 +56,29 @@ bool isMark(QChar c) {
            cat == QChar::Mark_Enclosing;
 }
 
-// The folded `texts`, taking the folded form of a text from the last list (`oldTexts` and
-// their folded forms `oldFolded`) when it had the same text: first at the same position, the
-// common case of a list read again; else anywhere in it.
-void foldAll(QPromise<QStringList>& promise, const QStringList& texts, const QStringList& oldTexts,
-             const QStringList& oldFolded) {
-    QStringList out;
-    out.reserve(texts.size());
+// The `count` texts of a list (`textOf`) and their folded forms, taking the folded form of a text
+// from the last list (`old`) when it had the same text: first at the same position, the common case
+// of a list read again; else anywhere in it.
+void foldAll(QPromise<SearchTexts::Folded>& promise, qsizetype count,
+             const SearchTexts::TextOf& textOf, const SearchTexts::Folded& old) {
+    SearchTexts::Folded out;
+    out.texts.reserve(count);
+    out.folded.reserve(count);
     QHash<QString, qsizetype> oldAt;  // made at the first text that moved or changed
-    for (qsizetype i = 0; i < texts.size(); ++i) {
+    for (qsizetype i = 0; i < count; ++i) {
         if ((i & 1023) == 0 && promise.isCanceled()) return;
-        const QString& text = texts.at(i);
-        if (i < oldTexts.size() && oldTexts.at(i) == text) {
-            out << oldFolded.at(i);
+        const QString text = textOf(i);
+        out.texts << text;
+        if (i < old.texts.size() && old.texts.at(i) == text) {
+            out.folded << old.folded.at(i);
             continue;
         }
-        if (oldAt.isEmpty() && !oldTexts.isEmpty()) {
-            oldAt.reserve(oldTexts.size());
-            for (qsizetype j = 0; j < oldTexts.size(); ++j) oldAt.insert(oldTexts.at(j), j);
+        if (oldAt.isEmpty() && !old.texts.isEmpty()) {
+            oldAt.reserve(old.texts.size());
+            for (qsizetype j = 0; j < old.texts.size(); ++j) oldAt.insert(old.texts.at(j), j);
         }
         const auto found = oldAt.constFind(text);
-        out << (found != oldAt.cend() ? oldFolded.at(*found) : foldForSearch(text));
+        out.folded << (found != oldAt.cend() ? old.folded.at(*found) : foldForSearch(text));
     }
     promise.addResult(std::move(out));
 }
@@ -125,17 +127,19 @@ std::vector<int> searchMatches(const QStringList& folded, const QString& search)
     return out;
 }
 
-void SearchTexts::reset(QStringList texts) {
-    QStringList oldTexts, oldFolded;
-    if (ready()) {
-        oldTexts = texts_;
-        oldFolded = folded_.result();
-    } else {
+void SearchTexts::reset(qsizetype count, TextOf textOf) {
+    Folded old;
+    if (ready())
+        old = folded_.result();
+    else
         folded_.cancel();  // superseded: its texts are no longer shown
-    }
-    texts_ = texts;
-    folded_ =
-        QtConcurrent::run(foldAll, std::move(texts), std::move(oldTexts), std::move(oldFolded));
+    count_ = count;
+    folded_ = QtConcurrent::run(foldAll, count, std::move(textOf), std::move(old));
+}
+
+void SearchTexts::reset(QStringList texts) {
+    const qsizetype count = texts.size();
+    reset(count, [texts = std::move(texts)](qsizetype i) { return texts.at(i); });
 }
 
 bool SearchTexts::ready() const {
@@ -144,10 +148,10 @@ bool SearchTexts::ready() const {
 
 std::vector<int> SearchTexts::matches(const QString& search) const {
     if (search.isEmpty()) {
-        std::vector<int> all(static_cast<std::size_t>(texts_.size()));
+        std::vector<int> all(static_cast<std::size_t>(count_));
         std::iota(all.begin(), all.end(), 0);
         return all;
     }
     if (!folded_.isValid()) return {};
-    return searchMatches(folded_.result(), search);
+    return searchMatches(folded_.result().folded, search);
 }

@@ -27,13 +27,13 @@
 void StudentListModel::setStudents(std::vector<StudentObj> students,
                                    QHash<QString, QString> teamNames) {
     beginResetModel();
-    all_ = std::move(students);
+    all_ = std::make_shared<const std::vector<StudentObj>>(std::move(students));
     teamNames_ = std::move(teamNames);
-    // Folded on a worker from now on: the name, then the Morvane ID.
-    QStringList texts;
-    texts.reserve(qsizetype(all_.size()));
-    for (const StudentObj& s : all_) texts << s.name + QLatin1Char('\n') + s.morvaneId;
-    texts_.reset(std::move(texts));
+    // The name, then the Morvane ID, made and folded on a worker that shares the list.
+    texts_.reset(qsizetype(all_->size()), [all = all_](qsizetype i) {
+        const StudentObj& s = (*all)[std::size_t(i)];
+        return s.name + QLatin1Char('\n') + s.morvaneId;
+    });
     applySearch();
     endResetModel();
 }

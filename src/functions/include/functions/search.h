@@ -12,6 +12,7 @@
 #include <QFuture>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 // The text as searches compare it: compatibility-decomposed (NFKD), the accents and other
@@ -27,24 +28,36 @@ bool matchesSearch(const QString& text, const QString& search);
 // `search`, in order; every position when the search is empty.
 std::vector<int> searchMatches(const QStringList& folded, const QString& search);
 
-// The texts of one list as its search compares them, folded on a worker thread as soon as the list
-// is given, so that no keystroke pays for folding, the first one included, and a new list costs
-// the event loop nothing. A refill reuses the folded form of every text it had already: a list
-// read again with the same texts is ready at once, one with a few changed texts folds only those.
-// A search that comes before the worker is done waits for it (or folds here when no worker has
-// started it yet).
+// The texts of one list as its search compares them, made and folded on a worker thread as soon
+// as the list is given, so that no keystroke pays for folding, the first one included, and a new
+// list costs the event loop next to nothing. A refill reuses the folded form of every text it had
+// already: a list read again with the same texts is ready at once, one with a few changed texts
+// folds only those. A search that comes before the worker is done waits for it (or does its work
+// here when no worker has started it yet).
 class SearchTexts {
 public:
-    // Takes the texts of a new list, as shown or stored, in list order, and starts folding them.
+    // The text of position `i` of the list, as shown or stored; called on the worker, so it holds
+    // what it reads (a shared list that nothing changes).
+    using TextOf = std::function<QString(qsizetype i)>;
+
+    // Takes a new list of `count` texts and starts making and folding them.
+    void reset(qsizetype count, TextOf textOf);
+    // Takes a new list of texts, in list order, and starts folding them.
     void reset(QStringList texts);
     // The positions of the texts that hold the folded `search`, in order (searchMatches); every
     // position when the search is empty.
     std::vector<int> matches(const QString& search) const;
     // Whether every text of the last reset is folded (a search then waits for nothing).
     bool ready() const;
-    qsizetype size() const { return texts_.size(); }
+    qsizetype size() const { return count_; }
+
+    // The texts of a list and their folded forms, position by position.
+    struct Folded {
+        QStringList texts;
+        QStringList folded;
+    };
 
 private:
-    QStringList texts_;            // as given to the last reset
-    QFuture<QStringList> folded_;  // their folded forms, being made or made
+    qsizetype count_ = 0;     // of the last reset
+    QFuture<Folded> folded_;  // its texts, being made and folded or made and folded
 };

@@ -18,6 +18,7 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QWidget>
+#include <memory>
 #include <vector>
 
 #include "functions/search.h"
@@ -46,14 +47,16 @@ public:
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    const StudentObj& studentAt(int row) const { return all_[shown_[std::size_t(row)]]; }
-    std::size_t totalCount() const { return all_.size(); }
+    const StudentObj& studentAt(int row) const { return (*all_)[shown_[std::size_t(row)]]; }
+    std::size_t totalCount() const { return all_->size(); }
 
 private:
     void applySearch();
     QString detailOf(const StudentObj& student) const;
 
-    std::vector<StudentObj> all_;
+    // Shared with the worker that folds the search texts; replaced whole, never changed.
+    std::shared_ptr<const std::vector<StudentObj>> all_ =
+        std::make_shared<const std::vector<StudentObj>>();
     QHash<QString, QString> teamNames_;
     QString search_;
     SearchTexts texts_;       // name and Morvane ID of each of all_, for the search
