@@ -31,9 +31,9 @@ std::vector<int> searchMatches(const QStringList& folded, const QString& search)
 // The texts of one list as its search compares them, made and folded on a worker thread as soon
 // as the list is given, so that no keystroke pays for folding, the first one included, and a new
 // list costs the event loop next to nothing. A refill reuses the folded form of every text it had
-// already: a list read again with the same texts is ready at once, one with a few changed texts
-// folds only those. A search that comes before the worker is done waits for it (or does its work
-// here when no worker has started it yet).
+// already: a list read again with the same texts costs the worker one comparison a text, one with
+// a few changed texts folds only those. A search that comes before the worker is done waits for it
+// (or does its work here when no worker has started it yet).
 class SearchTexts {
 public:
     // The text of position `i` of the list, as shown or stored; called on the worker, so it holds
