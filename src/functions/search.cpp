@@ -1,5 +1,6 @@
 #include "functions/search.h"
 
+#include <QFutureWatcher>
 #include <QHash>
 #include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
@@ -144,6 +145,16 @@ void SearchTexts::reset(QStringList texts) {
 
 bool SearchTexts::ready() const {
     return folded_.isValid() && folded_.isFinished() && !folded_.isCanceled();
+}
+
+void SearchTexts::whenReady(QObject* context, std::function<void()> done) const {
+    auto* watcher = new QFutureWatcher<Folded>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context,
+                     [watcher, done = std::move(done)] {
+                         watcher->deleteLater();
+                         if (!watcher->isCanceled()) done();
+                     });
+    watcher->setFuture(folded_);
 }
 
 std::vector<int> SearchTexts::matches(const QString& search) const {

@@ -25,22 +25,48 @@
 // ---- StudentListModel ----
 
 void StudentListModel::setStudents(std::vector<StudentObj> students,
-                                   QHash<QString, QString> teamNames) {
-    beginResetModel();
-    all_ = std::make_shared<const std::vector<StudentObj>>(std::move(students));
-    teamNames_ = std::move(teamNames);
+                                   QHash<QString, QString> teamNames, std::function<void()> shown) {
+    List list{std::make_shared<const std::vector<StudentObj>>(std::move(students)),
+              std::move(teamNames), std::move(shown)};
     // The name, then the Morvane ID, made and folded on a worker that shares the list.
-    texts_.reset(qsizetype(all_->size()), [all = all_](qsizetype i) {
+    texts_.reset(qsizetype(list.students->size()), [all = list.students](qsizetype i) {
         const StudentObj& s = (*all)[std::size_t(i)];
         return s.name + QLatin1Char('\n') + s.morvaneId;
     });
+    const int refill = ++refills_;
+    pending_.reset();
+    if (search_.isEmpty() || list.students->size() < kShownAtOnce || texts_.ready()) {
+        show(std::move(list));
+        return;
+    }
+    pending_ = std::move(list);
+    texts_.whenReady(this, [this, refill] {
+        if (refill != refills_ || !pending_) return;
+        List ready = std::move(*pending_);
+        pending_.reset();
+        show(std::move(ready));
+    });
+}
+
+void StudentListModel::show(List list) {
+    beginResetModel();
+    all_ = std::move(list.students);
+    teamNames_ = std::move(list.teamNames);
     applySearch();
     endResetModel();
+    if (list.shown) list.shown();
 }
 
 void StudentListModel::setSearch(const QString& needle) {
-    beginResetModel();
     search_ = needle;
+    // A list still being folded is shown now, with this search (the search waits for it).
+    if (pending_) {
+        List list = std::move(*pending_);
+        pending_.reset();
+        show(std::move(list));
+        return;
+    }
+    beginResetModel();
     applySearch();
     endResetModel();
 }
@@ -155,17 +181,19 @@ void Students::rebuild() {
             teamNames.insert(team.campusId, team.name);
     model_->setStudents(
         DB::students ? readRecords<StudentObj>(*DB::students) : std::vector<StudentObj>{},
-        std::move(teamNames));
-    stack_->setCurrentIndex(any ? 0 : 1);
-    // The search text stays and the list keeps its place: the current student, the scroll.
-    QModelIndex again;
-    for (int row = 0; !current.isEmpty() && row < model_->rowCount(); ++row) {
-        if (model_->studentAt(row).id == current) {
-            again = model_->index(row);
-            break;
-        }
-    }
-    keepPlace(list_, again, scroll);
+        std::move(teamNames), [this, current, scroll, any] {
+            stack_->setCurrentIndex(any ? 0 : 1);
+            // The search text stays and the list keeps its place: the current student, the
+            // scroll.
+            QModelIndex again;
+            for (int row = 0; !current.isEmpty() && row < model_->rowCount(); ++row) {
+                if (model_->studentAt(row).id == current) {
+                    again = model_->index(row);
+                    break;
+                }
+            }
+            keepPlace(list_, again, scroll);
+        });
 }
 
 void Students::openRow(const QModelIndex& index) {

@@ -10,6 +10,7 @@
 // and the other way round.
 
 #include <QFuture>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -49,6 +50,10 @@ public:
     std::vector<int> matches(const QString& search) const;
     // Whether every text of the last reset is folded (a search then waits for nothing).
     bool ready() const;
+    // Calls `done` on the thread of `context`, from its event loop, once the texts of the last
+    // reset are folded (soon after, when they are already); never once a later reset has
+    // superseded them, nor after `context` is destroyed.
+    void whenReady(QObject* context, std::function<void()> done) const;
     qsizetype size() const { return count_; }
 
     // The texts of a list and their folded forms, position by position.

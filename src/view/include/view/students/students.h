@@ -10,7 +10,8 @@
 // The list is a model/view list, so that rows are laid out and painted only as they scroll into
 // view; the screen watches the student and team boxes and rebuilds its list once per event-loop
 // turn after a change, keeping the search text (the rows are its matches among the new records),
-// the current student and the scroll position.
+// the current student and the scroll position. A long list read while a search is typed is shown
+// once the worker has folded its search texts, a moment later (StudentListModel::setStudents).
 //
 // Object names: "studentSearch" (the search field), "studentList" (the list), "noStudentFound",
 // "fetchPrograms".
@@ -18,7 +19,9 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "functions/search.h"
@@ -38,11 +41,20 @@ public:
     // when the team box does not know it).
     static constexpr int DetailRole = Qt::UserRole + 1;
 
+    // Lists of this many students or more, with a search typed, are shown once the worker has
+    // folded their texts (see setStudents); a shorter list folds within a millisecond or two.
+    static constexpr std::size_t kShownAtOnce = 5000;
+
     // Takes a new list of all students (and the team names by campusId) and shows those that
-    // match the search.
-    void setStudents(std::vector<StudentObj> students, QHash<QString, QString> teamNames = {});
+    // match the search, then calls `shown`. A long list that comes while a search is typed is
+    // shown when the worker has folded its texts, from the event loop, a moment later (the last
+    // list stays until then), so that reading the students never waits for the folding; a newer
+    // list supersedes it, and `shown` is not called for a list that is never shown.
+    void setStudents(std::vector<StudentObj> students, QHash<QString, QString> teamNames = {},
+                     std::function<void()> shown = {});
     // Shows the students whose name or Morvane ID matches `needle` (matchesSearch); the empty
-    // text shows every student. The search stays for later lists.
+    // text shows every student. The search stays for later lists. A list still being folded is
+    // shown now, with this search.
     void setSearch(const QString& needle);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -51,6 +63,13 @@ public:
     std::size_t totalCount() const { return all_->size(); }
 
 private:
+    // A list of students as setStudents takes it.
+    struct List {
+        std::shared_ptr<const std::vector<StudentObj>> students;
+        QHash<QString, QString> teamNames;
+        std::function<void()> shown;
+    };
+    void show(List list);
     void applySearch();
     QString detailOf(const StudentObj& student) const;
 
@@ -59,8 +78,10 @@ private:
         std::make_shared<const std::vector<StudentObj>>();
     QHash<QString, QString> teamNames_;
     QString search_;
-    SearchTexts texts_;       // name and Morvane ID of each of all_, for the search
-    std::vector<int> shown_;  // indices into all_
+    SearchTexts texts_;            // name and Morvane ID of each student of the last list taken
+    std::vector<int> shown_;       // indices into all_
+    std::optional<List> pending_;  // the last list taken, while it waits for its folded texts
+    int refills_ = 0;              // lists taken, so that a superseded fold shows nothing
 };
 
 class Students : public QWidget {
