@@ -20,6 +20,10 @@
 //                  list read again and searched, the worker reusing the folded texts it had;
 //                  before, every name and Morvane ID was folded again on this thread on top
 //                  (that folding alone, timed here)
+//   renamed        once, at the end: every student renamed in one refill while a search is typed,
+//                  so that the worker has no fold to reuse: up to the repainted list (the event
+//                  loop idles, turning, while the worker folds), and the longest turn of the
+//                  event loop meanwhile, the stall a person could feel (floor: studentsBox)
 //   student view   viewItem(new SingleStudentView(student), name) for the student with the most
 //                  programs, up to the dialog painted over the screen (floor: the bare in-place
 //                  pass over programListBox with the five fields the computations read); its
@@ -181,6 +185,9 @@ int main(int argc, char** argv) {
         laterKeys, firstKeyBefore, boxChange, foldAll, view;
     std::vector<Sample> readStudents, readPrograms, built;  // the box-reading parts, for the record
     std::vector<Sample> beforeStudents, beforePrograms;  // the same parts before the in-place read
+    // One run only (it grows the box file by every student): up to the repainted list, and the
+    // longest turn of the event loop in that time.
+    Sample allRenamed, longestTurn;
     std::size_t rowsShown = 0, programsShown = 0;
     bool drew = true;
     for (int run = 0; run < runs; ++run) {
@@ -266,6 +273,32 @@ int main(int argc, char** argv) {
         programsShown = std::size_t(overlay->findChildren<QLabel*>("studentProgramName").size());
         overlay->dismiss();
         settle();
+
+        // Once, at the end: a refill that renames every student while "a" is typed, so that the
+        // worker has no folded text to reuse and the list waits for all of them.
+        if (run + 1 < runs) continue;
+        std::vector<std::pair<boxstore::Key, boxstore::Value>> renamed;
+        DB::students->forEach([&](const boxstore::Key& key, const boxstore::Value& v) {
+            boxstore::Value::Map fields = v.asMap();
+            for (auto& [name, value] : fields)
+                if (name.isText() && name.asText() == "name" && value.isText())
+                    value = boxstore::Value(value.asText() + " B");
+            renamed.emplace_back(key, boxstore::Value::map(std::move(fields)));
+        });
+        DB::students->putAll(std::move(renamed));
+        painted->paints = 0;
+        t.restart();
+        QElapsedTimer waited;
+        waited.start();
+        while (painted->paints == 0 && waited.elapsed() < 2000) {
+            Stopwatch turn;
+            QCoreApplication::processEvents();
+            const Sample s = turn.elapsed();
+            longestTurn = {std::max(longestTurn.wall, s.wall), std::max(longestTurn.cpu, s.cpu)};
+        }
+        drew = painted->paints > 0 && drew;
+        allRenamed = t.elapsed();
+        foldsDone();
     }
 
     const Sample sFloor = best(studentsFloor), pFloor = best(participationsFloor),
@@ -282,6 +315,8 @@ int main(int argc, char** argv) {
     met = bench::printMeasureUnder("keystroke, later letters (worst)", best(laterKeys), 16) && met;
     bench::printMeasure("box change while searching", best(boxChange), sFloor.cpu);
     bench::printMeasure("  before, on top: every name folded again", best(foldAll), sFloor.cpu);
+    bench::printMeasure("every student renamed while searching", allRenamed, sFloor.cpu);
+    bench::printMeasure("  its longest event-loop turn", longestTurn, sFloor.cpu);
     met = bench::printMeasure("student view", best(view), bareFloor.cpu, 1.5) && met;
     bench::printMeasure("  part: the student's program names", best(readPrograms), bareFloor.cpu);
     bench::printMeasure("  before: the names by decoding", best(beforePrograms), bareFloor.cpu);
