@@ -6,13 +6,18 @@
 //   floor P        one bare pass decoding every record of the program box
 //   list data      the programs screen's redraw: read every program, rebuild the list model
 //   list page      the whole page built (menu, frame, list) and its first painting
-//   list key       one search keystroke: filter the names and repaint the list
+//   list keys      the first letter typed on a page just drawn, once the worker has folded the
+//                  names and ids (as it has long before anyone types: it starts with the list),
+//                  up to the repainted list; then the later letters of "song", the worst of them.
+//                  Before: the first search folded every name on this thread at the keystroke
+//                  (kept here: the same folding, then the same keystroke)
 //   floor L        one bare pass decoding every record of the participation box
 //   bare L         one bare pass reading the participations' five fields in place, as the
 //                  computations do (and, for the record, "programid" alone)
 //   view open      a program's view built (participants read) and painted
 //   picker open    the picker built (entries and their text forms) and painted
-//   picker key     one search keystroke in the picker: filter and repaint
+//   picker keys    the first and the later letters of "grade" typed into the picker: filter
+//                  and repaint (its texts were folded as it opened, now on a worker)
 // Goals: list data within 1.3x its floor; view open and picker open within 1.5x the bare pass;
 // keystrokes under 16 ms.
 //
@@ -23,8 +28,10 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QListView>
+#include <QThreadPool>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <span>
 #include <string_view>
@@ -34,6 +41,7 @@
 #include "components/common/navigation.h"
 #include "components/common/theme.h"
 #include "components/result/search_select.h"
+#include "functions/search.h"
 #include "models/db.h"
 #include "models/records.h"
 #include "view/programs/programs.h"
@@ -107,20 +115,57 @@ std::size_t participantsDecoded(const QString& programId, const boxstore::Box& p
 // Paints `w` now, as the first drawing on screen would.
 void paint(QWidget* w) { gSink = gSink + static_cast<std::size_t>(w->grab().width()); }
 
-// Keystrokes: each letter of `typed` into `field` up to the repainted `view`; the worst of all.
-Sample keystrokes(int runs, QLineEdit* field, QWidget* view, const QString& typed) {
-    Sample worst;
+Sample worse(Sample a, Sample b) { return {std::max(a.wall, b.wall), std::max(a.cpu, b.cpu)}; }
+
+// Waits until the workers have folded what the screens gave them.
+void foldsDone() {
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+}
+
+// One letter added to `field`, up to the repainted `view`.
+Sample keystroke(QLineEdit* field, QWidget* view, QChar c) {
+    Stopwatch t;
+    field->setText(field->text() + c);
+    paint(view);
+    return t.elapsed();
+}
+
+struct Keystrokes {
+    Sample first, later, firstBefore;
+};
+
+// Each letter of `typed` into `field` up to the repainted `view`, `runs` times: the best first
+// letter and the best of each run's worst later letter; with `before`, also the first letter
+// after `before()` (the work the old path did at that keystroke).
+Keystrokes keystrokes(int runs, QLineEdit* field, QWidget* view, const QString& typed,
+                      const std::function<void()>& before = {}) {
+    std::vector<Sample> first, later, firstBefore;
     for (int i = 0; i < runs; ++i) {
         field->clear();
-        for (const QChar c : typed) {
-            Stopwatch t;
-            field->setText(field->text() + c);
-            paint(view);
-            const Sample s = t.elapsed();
-            worst = {std::max(worst.wall, s.wall), std::max(worst.cpu, s.cpu)};
-        }
+        foldsDone();
+        first.push_back(keystroke(field, view, typed.front()));
+        Sample worst;
+        for (const QChar c : typed.mid(1)) worst = worse(worst, keystroke(field, view, c));
+        later.push_back(worst);
+        if (!before) continue;
+        field->clear();
+        paint(view);
+        Stopwatch t;
+        before();
+        keystroke(field, view, typed.front());
+        firstBefore.push_back(t.elapsed());
     }
-    return worst;
+    return {bench::best(first), bench::best(later), bench::best(firstBefore)};
+}
+
+// The search path before the folding worker: every program name of the list folded at the first
+// search after a redraw.
+void foldedOnThisThread(const QStringList& names) {
+    QStringList folded;
+    folded.reserve(names.size());
+    for (const QString& name : names) folded << foldForSearch(name);
+    gSink = gSink + static_cast<std::size_t>(folded.size());
 }
 
 }  // namespace
@@ -162,13 +207,16 @@ int main(int argc, char** argv) {
     auto* page = new Programs;
     nav.replacePage(page);
     page->setGraphicsEffect(nullptr);
-    met =
-        bench::printMeasureUnder("list keystroke, worst",
-                                 keystrokes(runs, page->findChild<QLineEdit*>("programsSearch"),
-                                            page->findChild<QListView*>("programsList")->viewport(),
-                                            QStringLiteral("song")),
-                                 16) &&
-        met;
+    QStringList names;
+    for (int r = 0; r < page->model()->rowCount(); ++r)
+        names << page->model()->index(r).data().toString();
+    const Keystrokes list =
+        keystrokes(runs, page->findChild<QLineEdit*>("programsSearch"),
+                   page->findChild<QListView*>("programsList")->viewport(), QStringLiteral("song"),
+                   [&names] { foldedOnThisThread(names); });
+    met = bench::printMeasureUnder("list keystroke, first letter", list.first, 16) && met;
+    bench::printMeasureUnder("  before: names folded at the keystroke", list.firstBefore, 16);
+    met = bench::printMeasureUnder("list keystroke, later letters (worst)", list.later, 16) && met;
 
     // A program's view and the picker: the program with the most participants.
     std::map<std::string, int> counts;
@@ -230,12 +278,11 @@ int main(int argc, char** argv) {
 
     SearchSelect picker({}, program.id);
     paint(&picker);
-    met = bench::printMeasureUnder(
-              "picker keystroke, worst",
-              keystrokes(runs, picker.findChild<QLineEdit*>("searchSelectSearch"),
-                         picker.findChild<QListView*>("searchSelectList")->viewport(),
-                         QStringLiteral("grade")),
-              16) &&
+    const Keystrokes inPicker = keystrokes(
+        runs, picker.findChild<QLineEdit*>("searchSelectSearch"),
+        picker.findChild<QListView*>("searchSelectList")->viewport(), QStringLiteral("grade"));
+    met = bench::printMeasureUnder("picker keystroke, first letter", inPicker.first, 16) && met;
+    met = bench::printMeasureUnder("picker keystroke, later letters (worst)", inPicker.later, 16) &&
           met;
     std::printf("goals (processor time): %s\n", met ? "met" : "NOT met");
     return 0;

@@ -11,9 +11,19 @@
 //   first drawing  a new Students screen built, laid out and painted at 1280 x 760
 //                  (floor: studentsBox); its parts: the box read into StudentObj, and the screen
 //                  built before its first paint
-//   keystroke      one letter typed into the search field of a screen just drawn (the first
-//                  search after a drawing, which lower-cases the names) up to the repainted list;
-//                  then a second letter (floor: studentsBox)
+//   keystroke      the first letter typed into the search field of a screen just drawn, up to
+//                  the repainted list, once the worker has folded the names (as it has long before
+//                  anyone types: it starts with the list); then the later letters, the worst of
+//                  two. Before: the first search folded every name and Morvane ID on this thread at
+//                  the keystroke (kept here: the same folding, then the same keystroke)
+//   box change     a student stored again while a search is typed, up to the repainted list: the
+//                  list read again and searched, the worker reusing the folded texts it had;
+//                  before, every name and Morvane ID was folded again on this thread on top
+//                  (that folding alone, timed here)
+//   renamed        once, at the end: every student renamed in one refill while a search is typed,
+//                  so that the worker has no fold to reuse: up to the repainted list (the event
+//                  loop idles, turning, while the worker folds), and the longest turn of the
+//                  event loop meanwhile, the stall a person could feel (floor: studentsBox)
 //   student view   viewItem(new SingleStudentView(student), name) for the student with the most
 //                  programs, up to the dialog painted over the screen (floor: the bare in-place
 //                  pass over programListBox with the five fields the computations read); its
@@ -21,7 +31,7 @@
 //
 //   bench_students [--server PATH] [--runs N]
 // Goals, on processor time: the first drawing within 1.3x its floor, the student view within
-// 1.5x the bare in-place pass, a keystroke under 16 ms.
+// 1.5x the bare in-place pass, every keystroke under 16 ms.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,6 +39,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QTest>
+#include <QThreadPool>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -40,6 +51,7 @@
 #include "components/common/navigation.h"
 #include "components/common/theme.h"
 #include "components/common/view_item.h"
+#include "functions/search.h"
 #include "models/db.h"
 #include "models/records.h"
 #include "paint_counter.h"
@@ -115,6 +127,22 @@ std::size_t programNamesDecoded(const boxstore::Box& participations, const boxst
     return names;
 }
 
+// The search path before the folding worker: every name and Morvane ID folded at the first
+// search after a drawing, and at every refill while a search was typed.
+qsizetype foldedOnThisThread(const std::vector<StudentObj>& students) {
+    QStringList folded;
+    folded.reserve(qsizetype(students.size()));
+    for (const StudentObj& s : students)
+        folded << foldForSearch(s.name + QLatin1Char('\n') + s.morvaneId);
+    return folded.size();
+}
+
+// Waits until the workers have folded what the screens gave them.
+void foldsDone() {
+    QThreadPool::globalInstance()->waitForDone();
+    settle();
+}
+
 using bench::PaintCounter;
 
 // Runs the event loop until `counter`'s widget has painted: the frame the user waits for, with
@@ -154,9 +182,12 @@ int main(int argc, char** argv) {
         *readRecord<StudentObj>(*DB::students, boxstore::Key(busiest->first));
 
     std::vector<Sample> studentsFloor, participationsFloor, bare, bareTwo, drawing, firstKey,
-        secondKey, view;
+        laterKeys, firstKeyBefore, boxChange, foldAll, view;
     std::vector<Sample> readStudents, readPrograms, built;  // the box-reading parts, for the record
     std::vector<Sample> beforeStudents, beforePrograms;  // the same parts before the in-place read
+    // One run only (it grows the box file by every student): up to the repainted list, and the
+    // longest turn of the event loop in that time.
+    Sample allRenamed, longestTurn;
     std::size_t rowsShown = 0, programsShown = 0;
     bool drew = true;
     for (int run = 0; run < runs; ++run) {
@@ -194,17 +225,45 @@ int main(int argc, char** argv) {
 
         auto* search = screen->findChild<QLineEdit*>(QStringLiteral("studentSearch"));
         search->setFocus();
+        foldsDone();
+        const auto typed = [&](Qt::Key key) {
+            painted->paints = 0;
+            Stopwatch k;
+            QTest::keyClick(search, key);
+            drew = drawn(painted) && drew;
+            return k.elapsed();
+        };
+        firstKey.push_back(typed(Qt::Key_A));
+        Sample later;
+        for (const Qt::Key key : {Qt::Key_N, Qt::Key_I}) {
+            const Sample s = typed(key);
+            later = {std::max(later.wall, s.wall), std::max(later.cpu, s.cpu)};
+        }
+        laterKeys.push_back(later);
+
+        // The same first letter on the path before: the folding at the keystroke.
+        search->clear();
+        drew = drawn(painted) && drew;
         settle();
         painted->paints = 0;
         t.restart();
+        const qsizetype folded = foldedOnThisThread(records);
         QTest::keyClick(search, Qt::Key_A);
         drew = drawn(painted) && drew;
-        firstKey.push_back(t.elapsed());
+        firstKeyBefore.push_back(t.elapsed());
+        t.restart();
+        if (foldedOnThisThread(records) != folded) std::printf("(folds differ)\n");
+        foldAll.push_back(t.elapsed());
+
+        // A box change while "a" is typed: one student stored again, as a refresh does.
+        settle();
         painted->paints = 0;
         t.restart();
-        QTest::keyClick(search, Qt::Key_N);
+        DB::students->put(boxstore::Key(student.id.toStdString()),
+                          *DB::students->get(boxstore::Key(student.id.toStdString())));
         drew = drawn(painted) && drew;
-        secondKey.push_back(t.elapsed());
+        boxChange.push_back(t.elapsed());
+        foldsDone();
 
         painted->paints = 0;
         t.restart();
@@ -214,6 +273,32 @@ int main(int argc, char** argv) {
         programsShown = std::size_t(overlay->findChildren<QLabel*>("studentProgramName").size());
         overlay->dismiss();
         settle();
+
+        // Once, at the end: a refill that renames every student while "a" is typed, so that the
+        // worker has no folded text to reuse and the list waits for all of them.
+        if (run + 1 < runs) continue;
+        std::vector<std::pair<boxstore::Key, boxstore::Value>> renamed;
+        DB::students->forEach([&](const boxstore::Key& key, const boxstore::Value& v) {
+            boxstore::Value::Map fields = v.asMap();
+            for (auto& [name, value] : fields)
+                if (name.isText() && name.asText() == "name" && value.isText())
+                    value = boxstore::Value(value.asText() + " B");
+            renamed.emplace_back(key, boxstore::Value::map(std::move(fields)));
+        });
+        DB::students->putAll(std::move(renamed));
+        painted->paints = 0;
+        t.restart();
+        QElapsedTimer waited;
+        waited.start();
+        while (painted->paints == 0 && waited.elapsed() < 2000) {
+            Stopwatch turn;
+            QCoreApplication::processEvents();
+            const Sample s = turn.elapsed();
+            longestTurn = {std::max(longestTurn.wall, s.wall), std::max(longestTurn.cpu, s.cpu)};
+        }
+        drew = painted->paints > 0 && drew;
+        allRenamed = t.elapsed();
+        foldsDone();
     }
 
     const Sample sFloor = best(studentsFloor), pFloor = best(participationsFloor),
@@ -225,8 +310,13 @@ int main(int argc, char** argv) {
     bench::printMeasure("  part: the screen built, not drawn", best(built), sFloor.cpu);
     bench::printMeasure("  before: studentsBox decoded into StudentObj", best(beforeStudents),
                         sFloor.cpu);
-    met = bench::printMeasureUnder("keystroke (first search)", best(firstKey), 16) && met;
-    met = bench::printMeasureUnder("keystroke (second letter)", best(secondKey), 16) && met;
+    met = bench::printMeasureUnder("keystroke, first letter", best(firstKey), 16) && met;
+    bench::printMeasureUnder("  before: names folded at the keystroke", best(firstKeyBefore), 16);
+    met = bench::printMeasureUnder("keystroke, later letters (worst)", best(laterKeys), 16) && met;
+    bench::printMeasure("box change while searching", best(boxChange), sFloor.cpu);
+    bench::printMeasure("  before, on top: every name folded again", best(foldAll), sFloor.cpu);
+    bench::printMeasure("every student renamed while searching", allRenamed, sFloor.cpu);
+    bench::printMeasure("  its longest event-loop turn", longestTurn, sFloor.cpu);
     met = bench::printMeasure("student view", best(view), bareFloor.cpu, 1.5) && met;
     bench::printMeasure("  part: the student's program names", best(readPrograms), bareFloor.cpu);
     bench::printMeasure("  before: the names by decoding", best(beforePrograms), bareFloor.cpu);

@@ -1,5 +1,11 @@
 #include "functions/search.h"
 
+#include <QFutureWatcher>
+#include <QHash>
+#include <QPromise>
+#include <QtConcurrent/QtConcurrentRun>
+#include <numeric>
+
 namespace {
 
 // Latin letters that carry their difference in the letter itself rather than in a combining
@@ -51,6 +57,33 @@ bool isMark(QChar c) {
            cat == QChar::Mark_Enclosing;
 }
 
+// The `count` texts of a list (`textOf`) and their folded forms, taking the folded form of a text
+// from the last list (`old`) when it had the same text: first at the same position, the common case
+// of a list read again; else anywhere in it.
+void foldAll(QPromise<SearchTexts::Folded>& promise, qsizetype count,
+             const SearchTexts::TextOf& textOf, const SearchTexts::Folded& old) {
+    SearchTexts::Folded out;
+    out.texts.reserve(count);
+    out.folded.reserve(count);
+    QHash<QString, qsizetype> oldAt;  // made at the first text that moved or changed
+    for (qsizetype i = 0; i < count; ++i) {
+        if ((i & 1023) == 0 && promise.isCanceled()) return;
+        const QString text = textOf(i);
+        out.texts << text;
+        if (i < old.texts.size() && old.texts.at(i) == text) {
+            out.folded << old.folded.at(i);
+            continue;
+        }
+        if (oldAt.isEmpty() && !old.texts.isEmpty()) {
+            oldAt.reserve(old.texts.size());
+            for (qsizetype j = 0; j < old.texts.size(); ++j) oldAt.insert(old.texts.at(j), j);
+        }
+        const auto found = oldAt.constFind(text);
+        out.folded << (found != oldAt.cend() ? old.folded.at(*found) : foldForSearch(text));
+    }
+    promise.addResult(std::move(out));
+}
+
 }  // namespace
 
 QString foldForSearch(const QString& text) {
@@ -93,4 +126,43 @@ std::vector<int> searchMatches(const QStringList& folded, const QString& search)
     for (qsizetype i = 0; i < folded.size(); ++i)
         if (needle.isEmpty() || folded.at(i).contains(needle)) out.push_back(static_cast<int>(i));
     return out;
+}
+
+void SearchTexts::reset(qsizetype count, TextOf textOf) {
+    Folded old;
+    if (ready())
+        old = folded_.result();
+    else
+        folded_.cancel();  // superseded: its texts are no longer shown
+    count_ = count;
+    folded_ = QtConcurrent::run(foldAll, count, std::move(textOf), std::move(old));
+}
+
+void SearchTexts::reset(QStringList texts) {
+    const qsizetype count = texts.size();
+    reset(count, [texts = std::move(texts)](qsizetype i) { return texts.at(i); });
+}
+
+bool SearchTexts::ready() const {
+    return folded_.isValid() && folded_.isFinished() && !folded_.isCanceled();
+}
+
+void SearchTexts::whenReady(QObject* context, std::function<void()> done) const {
+    auto* watcher = new QFutureWatcher<Folded>(context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, context,
+                     [watcher, done = std::move(done)] {
+                         watcher->deleteLater();
+                         if (!watcher->isCanceled()) done();
+                     });
+    watcher->setFuture(folded_);
+}
+
+std::vector<int> SearchTexts::matches(const QString& search) const {
+    if (search.isEmpty()) {
+        std::vector<int> all(static_cast<std::size_t>(count_));
+        std::iota(all.begin(), all.end(), 0);
+        return all;
+    }
+    if (!folded_.isValid()) return {};
+    return searchMatches(folded_.result().folded, search);
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QThreadPool>
+
 namespace {
 
 TEST(Search, MatchesAsTheOfficeTypes) {
@@ -62,6 +64,56 @@ TEST(Search, MatchesKeepTheOrderOfTheTexts) {
     EXPECT_EQ(searchMatches(folded, "RENE"), (std::vector<int>{0, 2, 3}));
     EXPECT_EQ(searchMatches(folded, ""), (std::vector<int>{0, 1, 2, 3}));
     EXPECT_TRUE(searchMatches(folded, "zz").empty());
+}
+
+// Folding happens on a worker as soon as a list is given; each refill reuses the folds of the
+// texts it had (at the same place or moved) and folds the new ones, so that what matches is always
+// the folded form of the list of the last reset.
+TEST(SearchTexts, FoldsWithoutASearchAndEveryRefillMatchesItsOwnTexts) {
+    SearchTexts texts;
+    EXPECT_TRUE(texts.matches("a").empty());
+    EXPECT_TRUE(texts.matches("").empty());
+
+    texts.reset({"Renée", "Bala", "Zoë"});
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(5000));
+    EXPECT_TRUE(texts.ready());  // folded, with no search asked for
+    EXPECT_EQ(texts.matches("RENE"), (std::vector<int>{0}));
+
+    const struct {
+        QStringList texts;
+        const char* search;
+        std::vector<int> found;
+    } refills[] = {
+        {{"Renée", "Bala", "Zoë"}, "zoe", {2}},          // the same texts
+        {{"Anu", "Renée", "Bala", "Zoë"}, "rene", {1}},  // moved by one
+        {{"Anu", "René", "Bala"}, "zoe", {}},            // one changed, one gone
+        {{"Anu", "René", "Bala"}, "rene", {1}},
+        {{"Bala", "Bala", "Çelik", "Anu"}, "bala", {0, 1}},  // a text twice, a new one
+        {{"Bala", "Bala", "Çelik", "Anu"}, "celik", {2}},
+        {{}, "a", {}},
+        {{"Sørensen"}, "", {0}},
+    };
+    for (const auto& r : refills) {
+        SCOPED_TRACE(r.search);
+        texts.reset(r.texts);
+        EXPECT_EQ(texts.size(), r.texts.size());
+        EXPECT_EQ(texts.matches(r.search), r.found);  // at once: waits for the worker if need be
+    }
+}
+
+TEST(SearchTexts, ARefillDuringAFoldSupersedesIt) {
+    QStringList many, other;
+    for (int i = 0; i < 20000; ++i) {
+        many << QStringLiteral("Renée %1").arg(i);
+        other << QStringLiteral("Çelik %1").arg(i);
+    }
+    SearchTexts texts;
+    texts.reset(many);
+    texts.reset(other);  // most likely while the first is still folding
+    EXPECT_TRUE(texts.matches("rene").empty());
+    EXPECT_EQ(texts.matches("celik 19999"), (std::vector<int>{19999}));
+    texts.reset(many);
+    EXPECT_EQ(texts.matches("renee 1999").size(), 11u);  // 1999 and 19990 ... 19999
 }
 
 }  // namespace

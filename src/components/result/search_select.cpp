@@ -178,16 +178,16 @@ void SearchSelect::rebuild() {
     const QModelIndex current = list_->currentIndex();
     const QString currentId = current.isValid() ? model_->entry(current.row()).id : QString();
     full_.clear();
-    texts_.clear();
     details_.clear();
     if (DB::programList && DB::students)
         full_ = participantEntries(programId_, *DB::programList, *DB::students);
-    texts_.reserve(static_cast<qsizetype>(full_.size()));
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(full_.size()));
     details_.reserve(static_cast<qsizetype>(full_.size()));
     QHash<QString, QString> teamNames;  // by campusId, looked up once each
     for (const ParticipantEntry& e : full_) {
         // The record's text form and the Morvane ID are what the search looks in.
-        texts_ << foldForSearch(entryText(e.record) + QLatin1Char('\n') + e.morvaneId);
+        texts << entryText(e.record) + QLatin1Char('\n') + e.morvaneId;
         QString team = e.team;
         if (!team.isEmpty() && DB::campus && team.size() <= 255) {
             auto known = teamNames.find(team);
@@ -204,7 +204,8 @@ void SearchSelect::rebuild() {
         details_ << detail.join(QStringLiteral(" · "));
     }
     // The search text stays: the rows are its matches among the new entries.
-    showDisplayed(searchMatches(texts_, search_->text()));
+    texts_.reset(std::move(texts));
+    showDisplayed(texts_.matches(search_->text()));
     for (int row = 0; !currentId.isEmpty() && row < model_->rowCount(); ++row) {
         if (model_->entry(row).id == currentId) {
             list_->setCurrentIndex(model_->index(row));
@@ -213,7 +214,7 @@ void SearchSelect::rebuild() {
     }
 }
 
-void SearchSelect::search(const QString& text) { showDisplayed(searchMatches(texts_, text)); }
+void SearchSelect::search(const QString& text) { showDisplayed(texts_.matches(text)); }
 
 void SearchSelect::showDisplayed(std::vector<int> rows) {
     model_->reset(&full_, &details_, std::move(rows));

@@ -45,7 +45,6 @@ void ProgramListModel::load(const boxstore::Box& box) {
     beginResetModel();
     box_ = &box;
     full_.clear();
-    folded_.clear();
     full_.reserve(box.count());
     // Read in place: a record is checked as ProgramObj checks it (the "id" a text, every other
     // field a text, null or missing), and only the fields a row shows are converted.
@@ -63,6 +62,12 @@ void ProgramListModel::load(const boxstore::Box& box) {
         };
         full_.push_back({key, text(f[0]), text(f[1]), text(f[2]), f[6].asText() == "1"});
     });
+    // The name, then the id, folded on a worker for the search: programs of the same name and
+    // section are told apart by their ids.
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(full_.size()));
+    for (const Row& r : full_) texts << r.name + QLatin1Char('\n') + r.id;
+    texts_.reset(std::move(texts));
     applySearch();
     endResetModel();
 }
@@ -74,19 +79,7 @@ void ProgramListModel::filter(const QString& search) {
     endResetModel();
 }
 
-void ProgramListModel::applySearch() {
-    if (search_.isEmpty()) {
-        rows_.resize(full_.size());
-        for (std::size_t i = 0; i < rows_.size(); ++i) rows_[i] = static_cast<int>(i);
-        return;
-    }
-    if (folded_.size() != static_cast<qsizetype>(full_.size())) {
-        folded_.clear();
-        folded_.reserve(static_cast<qsizetype>(full_.size()));
-        for (const Row& r : full_) folded_ << foldForSearch(r.name);
-    }
-    rows_ = searchMatches(folded_, search_);
-}
+void ProgramListModel::applySearch() { rows_ = texts_.matches(search_); }
 
 std::optional<ProgramObj> ProgramListModel::program(int row) const {
     if (!box_) return std::nullopt;
@@ -175,8 +168,8 @@ Programs::Programs(QWidget* parent)
     setObjectName(QStringLiteral("programs"));
 
     search_->setObjectName(QStringLiteral("programsSearch"));
-    search_->setPlaceholderText(QStringLiteral("Search Teams"));
-    search_->setAccessibleName(QStringLiteral("Search Programs"));
+    search_->setPlaceholderText(QStringLiteral("Search programs"));
+    search_->setAccessibleName(search_->placeholderText());
     decorateSearchField(search_, iconOf(QStringLiteral("search"), theme::secondaryText), true);
     search_->setMinimumHeight(48);
     search_->setStyleSheet(

@@ -40,8 +40,8 @@ Results::Results(QWidget* parent)
 
     search_ = new QLineEdit;
     search_->setObjectName(QStringLiteral("resultsSearch"));
-    search_->setPlaceholderText(QStringLiteral("Search Teams"));
-    search_->setAccessibleName(QStringLiteral("Search Results"));
+    search_->setPlaceholderText(QStringLiteral("Search programs"));
+    search_->setAccessibleName(search_->placeholderText());
     decorateSearchField(search_, iconOf(QStringLiteral("search"), QColor(0, 0, 0, 138)), false);
     auto* searchBox = inputDeco(QString(), search_);
     searchBox->setContentsMargins(0, 0, 12, 0);
@@ -89,9 +89,11 @@ Results::Results(QWidget* parent)
 void Results::rebuild(bool readParticipations) {
     if (!DB::program || !DB::programList) return;
     all_ = orderResults(readRecords<ProgramObj>(*DB::program));
-    folded_.clear();
-    folded_.reserve(static_cast<qsizetype>(all_.size()));
-    for (const ProgramObj& program : all_) folded_ << foldForSearch(program.name);
+    // The name, then the id, folded on a worker for the search.
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(all_.size()));
+    for (const ProgramObj& program : all_) texts << program.name + QLatin1Char('\n') + program.id;
+    texts_.reset(std::move(texts));
     if (readParticipations)
         if (const auto index = RankedIndex::ofDb()) ranked_ = index->rankedByProgram();
     showMatches(true);
@@ -100,7 +102,7 @@ void Results::rebuild(bool readParticipations) {
 
 void Results::showMatches(bool keepScroll) {
     std::vector<ProgramObj> shown;
-    for (const int i : searchMatches(folded_, search_->text()))
+    for (const int i : texts_.matches(search_->text()))
         shown.push_back(all_[static_cast<std::size_t>(i)]);
     const QString current = view_->currentIndex().data(ResultsModel::ProgramIdRole).toString();
     const QSet<QString> open = expanded_;

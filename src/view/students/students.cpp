@@ -7,7 +7,6 @@
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <numeric>
 
 #include "api/api.h"
 #include "components/common/common_layout.h"
@@ -26,37 +25,53 @@
 // ---- StudentListModel ----
 
 void StudentListModel::setStudents(std::vector<StudentObj> students,
-                                   QHash<QString, QString> teamNames) {
+                                   QHash<QString, QString> teamNames, std::function<void()> shown) {
+    List list{std::make_shared<const std::vector<StudentObj>>(std::move(students)),
+              std::move(teamNames), std::move(shown)};
+    // The name, then the Morvane ID, made and folded on a worker that shares the list.
+    texts_.reset(qsizetype(list.students->size()), [all = list.students](qsizetype i) {
+        const StudentObj& s = (*all)[std::size_t(i)];
+        return s.name + QLatin1Char('\n') + s.morvaneId;
+    });
+    const int refill = ++refills_;
+    pending_.reset();
+    if (search_.isEmpty() || list.students->size() < kShownAtOnce || texts_.ready()) {
+        show(std::move(list));
+        return;
+    }
+    pending_ = std::move(list);
+    texts_.whenReady(this, [this, refill] {
+        if (refill != refills_ || !pending_) return;
+        List ready = std::move(*pending_);
+        pending_.reset();
+        show(std::move(ready));
+    });
+}
+
+void StudentListModel::show(List list) {
     beginResetModel();
-    all_ = std::move(students);
-    teamNames_ = std::move(teamNames);
-    folded_.clear();
+    all_ = std::move(list.students);
+    teamNames_ = std::move(list.teamNames);
     applySearch();
     endResetModel();
+    if (list.shown) list.shown();
 }
 
 void StudentListModel::setSearch(const QString& needle) {
-    beginResetModel();
     search_ = needle;
+    // A list still being folded is shown now, with this search (the search waits for it).
+    if (pending_) {
+        List list = std::move(*pending_);
+        pending_.reset();
+        show(std::move(list));
+        return;
+    }
+    beginResetModel();
     applySearch();
     endResetModel();
 }
 
-void StudentListModel::applySearch() {
-    if (search_.isEmpty()) {
-        shown_.resize(all_.size());
-        std::iota(shown_.begin(), shown_.end(), 0);
-        return;
-    }
-    // Folded once per list rather than once per keystroke: the name, then the Morvane ID.
-    if (folded_.size() != qsizetype(all_.size())) {
-        folded_.clear();
-        folded_.reserve(qsizetype(all_.size()));
-        for (const StudentObj& s : all_)
-            folded_ << foldForSearch(s.name + QLatin1Char('\n') + s.morvaneId);
-    }
-    shown_ = searchMatches(folded_, search_);
-}
+void StudentListModel::applySearch() { shown_ = texts_.matches(search_); }
 
 QString StudentListModel::detailOf(const StudentObj& student) const {
     const QString team = teamNames_.value(student.team, student.team.toUpper());
@@ -166,17 +181,19 @@ void Students::rebuild() {
             teamNames.insert(team.campusId, team.name);
     model_->setStudents(
         DB::students ? readRecords<StudentObj>(*DB::students) : std::vector<StudentObj>{},
-        std::move(teamNames));
-    stack_->setCurrentIndex(any ? 0 : 1);
-    // The search text stays and the list keeps its place: the current student, the scroll.
-    QModelIndex again;
-    for (int row = 0; !current.isEmpty() && row < model_->rowCount(); ++row) {
-        if (model_->studentAt(row).id == current) {
-            again = model_->index(row);
-            break;
-        }
-    }
-    keepPlace(list_, again, scroll);
+        std::move(teamNames), [this, current, scroll, any] {
+            stack_->setCurrentIndex(any ? 0 : 1);
+            // The search text stays and the list keeps its place: the current student, the
+            // scroll.
+            QModelIndex again;
+            for (int row = 0; !current.isEmpty() && row < model_->rowCount(); ++row) {
+                if (model_->studentAt(row).id == current) {
+                    again = model_->index(row);
+                    break;
+                }
+            }
+            keepPlace(list_, again, scroll);
+        });
 }
 
 void Students::openRow(const QModelIndex& index) {

@@ -73,13 +73,16 @@ TEST_F(ProgramsTest, EmptyBoxOffersFetchThenTheListFollowsTheBox) {
     EXPECT_EQ(shownNames(page), QStringList({"Essay Writing", "Mappila Song"}));
 }
 
-TEST_F(ProgramsTest, SearchIgnoresCaseKeepsBoxOrderAndABoxChangeShowsAllAgain) {
+TEST_F(ProgramsTest, SearchMatchesNameOrIdInAnyCaseInBoxOrderAndFollowsTheBox) {
     putProgram("1", "Speech English");
     putProgram("2", "Poem Recitation");
     putProgram("3", "speech malayalam");
     putProgram("4", "Group Song");
+    putProgram("P14", "Group Song");
     Programs* page = open();
     auto* search = page->findChild<QLineEdit*>("programsSearch");
+    EXPECT_EQ(search->placeholderText(), "Search programs");
+    EXPECT_EQ(search->accessibleName(), "Search programs");
 
     const struct {
         const char* typed;
@@ -87,9 +90,13 @@ TEST_F(ProgramsTest, SearchIgnoresCaseKeepsBoxOrderAndABoxChangeShowsAllAgain) {
     } cases[] = {
         {"SPEECH", {"Speech English", "speech malayalam"}},
         {"ecit", {"Poem Recitation"}},
-        {"song", {"Group Song"}},
+        {"song", {"Group Song", "Group Song"}},
+        {"p14", {"Group Song"}},  // the id tells two programs of one name apart
+        {"3", {"speech malayalam"}},
+        {"4", {"Group Song", "Group Song"}},
+        {"g4", {}},  // the name and the id are not one text
         {"zzz", {}},
-        {"", {"Speech English", "Poem Recitation", "speech malayalam", "Group Song"}},
+        {"", {"Speech English", "Poem Recitation", "speech malayalam", "Group Song", "Group Song"}},
     };
     for (const auto& c : cases) {
         search->clear();

@@ -230,17 +230,19 @@ TEST_F(ResultsTest, AnnouncementThatCannotBeStoredShowsARedBarAndSendsNothing) {
     EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(ResultsTest, SearchMatchesProgramNamesOnlyInAnyCase) {
+TEST_F(ResultsTest, SearchMatchesProgramNamesAndIdsInAnyCase) {
     auto* page = show(new Results);
     auto* search = page->findChild<QLineEdit*>("resultsSearch");
     ASSERT_TRUE(search);
-    EXPECT_EQ(search->placeholderText(), "Search Teams");
+    EXPECT_EQ(search->placeholderText(), "Search programs");
+    EXPECT_EQ(search->accessibleName(), "Search programs");
     const struct {
         const char* typed;
         QStringList shown;
     } cases[] = {
         {"ART", {"P1"}},  // Poster art
         {"e", {"P2", "P1", "P4"}},
+        {"p4", {"P4"}},  // the id
         {"senior", {}},  // sections are not searched
         {"Anu", {}},     // nor participants
         {"", {"P2", "P1", "P4"}},

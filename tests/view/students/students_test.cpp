@@ -179,3 +179,84 @@ TEST_F(StudentsScreen, ARowOpensTheStudentByClickOrFromTheKeyboard) {
     flushDeletes();
     EXPECT_TRUE(nav->openDialogs().isEmpty());
 }
+
+namespace {
+
+// `count` students "s0" ... named "<name> 0" ..., with the Morvane ID `morvaneId`.
+std::vector<std::pair<boxstore::Key, boxstore::Value>> students(int count, const char* name,
+                                                                const char* morvaneId = "") {
+    std::vector<std::pair<boxstore::Key, boxstore::Value>> out;
+    for (int i = 0; i < count; ++i) {
+        const std::string id = "s" + std::to_string(i);
+        const std::string named = std::string(name) + " " + std::to_string(i);
+        out.emplace_back(
+            id, record({{"id", id.c_str()}, {"name", named.c_str()}, {"morvaneId", morvaneId}}));
+    }
+    return out;
+}
+
+std::vector<StudentObj> studentObjs(int count, const char* name) {
+    std::vector<StudentObj> out;
+    for (const auto& [key, value] : students(count, name)) out.emplace_back(value);
+    return out;
+}
+
+// A long list refilled while a search is typed is shown once its texts are folded, from the event
+// loop, keeping the search, the current student and the scroll; a search typed meanwhile shows it
+// at once; a list superseded before it was shown is never shown.
+TEST_F(StudentsScreen, ALongRefillWhileSearchingShowsItsMatchesOnceFolded) {
+    const int count = int(StudentListModel::kShownAtOnce) + 1000;
+    DB::students->putAll(students(count, "Anu"));
+    Students* screen = open();
+    ASSERT_TRUE(screen);
+    QTest::keyClicks(search(*screen), "anu 12");
+    ASSERT_EQ(shown(*screen).size(), 1 + 10 + 100);  // 12, 120 ... 129, 1200 ... 1299
+    QListView* rows = list(*screen);
+    rows->setCurrentIndex(screen->model()->index(80));
+    rows->scrollTo(rows->currentIndex(), QAbstractItemView::PositionAtTop);
+    const QString current = rows->currentIndex().data().toString();
+    const int scroll = rows->verticalScrollBar()->value();
+    ASSERT_GT(scroll, 0);
+
+    // Every text new (a Morvane ID for all): no fold to reuse.
+    QSignalSpy resets(screen->model(), &QAbstractItemModel::modelReset);
+    DB::students->putAll(students(count, "Anu", "M7"));
+    ASSERT_TRUE(waitUntil([&] { return resets.count() > 0; }));
+    QTest::qWait(50);
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(shown(*screen).size(), 111);
+    EXPECT_EQ(search(*screen)->text(), "anu 12");
+    EXPECT_EQ(rows->currentIndex().data().toString(), current);
+    EXPECT_EQ(rows->verticalScrollBar()->value(), scroll);
+    QTest::keyClicks(search(*screen), "7");
+    EXPECT_EQ(shown(*screen), QStringList({"Anu 127"}) << "Anu 1270"
+                                                       << "Anu 1271"
+                                                       << "Anu 1272"
+                                                       << "Anu 1273"
+                                                       << "Anu 1274"
+                                                       << "Anu 1275"
+                                                       << "Anu 1276"
+                                                       << "Anu 1277"
+                                                       << "Anu 1278"
+                                                       << "Anu 1279");
+
+    StudentListModel model;
+    model.setSearch("x");
+    int shownCalls = 0;
+    model.setStudents(studentObjs(count, "Chitra"), {}, [&] { ++shownCalls; });
+    model.setSearch("chitra 599");
+    EXPECT_EQ(model.rowCount(), 1 + 10);
+    EXPECT_EQ(model.index(0).data().toString(), "Chitra 599");
+    EXPECT_EQ(shownCalls, 1);
+
+    model.setStudents(studentObjs(count, "Dev"), {}, [&] { shownCalls += 10; });
+    model.setStudents(studentObjs(count, "Esha"), {}, [&] { shownCalls += 100; });
+    ASSERT_TRUE(waitUntil([&] { return shownCalls > 1; }));
+    QTest::qWait(50);
+    EXPECT_EQ(shownCalls, 101);
+    EXPECT_EQ(model.rowCount(), 0);  // "chitra 599" among the Eshas
+    model.setSearch("esha 5999");
+    EXPECT_EQ(model.rowCount(), 1);
+}
+
+}  // namespace

@@ -9,8 +9,11 @@
 // Unicode normal form first, so a name typed with composed letters finds one stored decomposed,
 // and the other way round.
 
+#include <QFuture>
+#include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 // The text as searches compare it: compatibility-decomposed (NFKD), the accents and other
@@ -25,3 +28,41 @@ bool matchesSearch(const QString& text, const QString& search);
 // The positions in `folded` (texts already passed through foldForSearch) that hold the folded
 // `search`, in order; every position when the search is empty.
 std::vector<int> searchMatches(const QStringList& folded, const QString& search);
+
+// The texts of one list as its search compares them, made and folded on a worker thread as soon
+// as the list is given, so that no keystroke pays for folding, the first one included, and a new
+// list costs the event loop next to nothing. A refill reuses the folded form of every text it had
+// already: a list read again with the same texts costs the worker one comparison a text, one with
+// a few changed texts folds only those. A search that comes before the worker is done waits for it
+// (or does its work here when no worker has started it yet).
+class SearchTexts {
+public:
+    // The text of position `i` of the list, as shown or stored; called on the worker, so it holds
+    // what it reads (a shared list that nothing changes).
+    using TextOf = std::function<QString(qsizetype i)>;
+
+    // Takes a new list of `count` texts and starts making and folding them.
+    void reset(qsizetype count, TextOf textOf);
+    // Takes a new list of texts, in list order, and starts folding them.
+    void reset(QStringList texts);
+    // The positions of the texts that hold the folded `search`, in order (searchMatches); every
+    // position when the search is empty.
+    std::vector<int> matches(const QString& search) const;
+    // Whether every text of the last reset is folded (a search then waits for nothing).
+    bool ready() const;
+    // Calls `done` on the thread of `context`, from its event loop, once the texts of the last
+    // reset are folded (soon after, when they are already); never once a later reset has
+    // superseded them, nor after `context` is destroyed.
+    void whenReady(QObject* context, std::function<void()> done) const;
+    qsizetype size() const { return count_; }
+
+    // The texts of a list and their folded forms, position by position.
+    struct Folded {
+        QStringList texts;
+        QStringList folded;
+    };
+
+private:
+    qsizetype count_ = 0;     // of the last reset
+    QFuture<Folded> folded_;  // its texts, being made and folded or made and folded
+};

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "components/result/participants.h"
+#include "functions/search.h"
 
 class BoxWatch;
 class QLabel;
@@ -65,7 +66,7 @@ private:
     QString title_;
     QString kind_;
     std::vector<ParticipantEntry> full_;
-    QStringList texts_;    // each entry's text form and Morvane ID as searches compare them
+    SearchTexts texts_;    // each entry's text form and Morvane ID, for the search
     QStringList details_;  // each entry's team name and Morvane ID, shown after its label
     QLineEdit* search_;
     QListView* list_;

@@ -1,6 +1,6 @@
 #pragma once
 // The programs screen: every program of the program box with its result-sync state, a search by
-// name as you type (functions/search.h), and the program's view on a tap.
+// name or id as you type (functions/search.h), and the program's view on a tap.
 //
 // The list is redrawn from the program box once per event-loop turn after any change of the box;
 // a redraw keeps the search text and shows its matches among the new records. The current
@@ -11,12 +11,12 @@
 // "programsEmpty", "programsFetch".
 
 #include <QAbstractListModel>
-#include <QStringList>
 #include <QStyledItemDelegate>
 #include <QWidget>
 #include <optional>
 #include <vector>
 
+#include "functions/search.h"
 #include "models/records.h"
 
 class BoxWatch;
@@ -35,8 +35,8 @@ public:
     // Reads every program of `box` as the full list and shows those that match the search. A
     // record that does not read as a program (see ProgramObj) is left out and noted once.
     void load(const boxstore::Box& box);
-    // Shows the programs whose name matches `search` (matchesSearch), in full-list order; an empty
-    // text shows all of them. The search stays for later loads.
+    // Shows the programs whose name or id matches `search` (matchesSearch), in full-list order; an
+    // empty text shows all of them. The search stays for later loads.
     void filter(const QString& search);
 
     // The program of a displayed row, read from the box (nothing if it is no longer there or
@@ -64,7 +64,7 @@ private:
     const boxstore::Box* box_ = nullptr;  // the box of the last load()
     std::vector<Row> full_;
     QString search_;
-    QStringList folded_;  // the names as searches compare them, made on the first search
+    SearchTexts texts_;  // name and id of each of full_, for the search
     std::vector<int> rows_;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
-// The results screen: a search over program names, "Total Entered: " with the number of programs
-// that had a ranked participation when the screen was opened, and the expandable list of the
-// programs with ranked participants, announced ones first. The announce control changes the
+// The results screen: a search over program names and ids, "Total Entered: " with the number of
+// programs that had a ranked participation when the screen was opened, and the expandable list of
+// the programs with ranked participants, announced ones first. The announce control changes the
 // program record at once and tells the server without waiting; "Print Result" opens the
 // program's result document. Redrawn once per event-loop turn after any change of the programs,
 // the participations or the students, keeping the search text (the rows shown are its matches
@@ -12,11 +12,11 @@
 
 #include <QSet>
 #include <QString>
-#include <QStringList>
 #include <QWidget>
 #include <memory>
 #include <vector>
 
+#include "functions/search.h"
 #include "models/records.h"
 #include "view/results/results_list.h"
 
@@ -36,14 +36,14 @@ private:
     // Reads and orders the programs again (and the participations, unless just read); then
     // showMatches().
     void rebuild(bool readParticipations);
-    // Shows the programs whose name matches the search text, keeping the rows that were open
+    // Shows the programs whose name or id matches the search text, keeping the rows that were open
     // (and the scroll position when `keepScroll`).
     void showMatches(bool keepScroll);
     void announce(const QString& programId);
 
     QSet<QString> entered_;
     std::vector<ProgramObj> all_;
-    QStringList folded_;  // the names of all_ as searches compare them
+    SearchTexts texts_;  // name and id of each of all_, for the search
     std::shared_ptr<const RankedByProgram> ranked_;
     QSet<QString> expanded_;  // ids of the programs whose rows are open
     QLineEdit* search_;
