@@ -1,5 +1,8 @@
 #include "functions/text.h"
 
+#include <QHash>
+#include <string_view>
+
 #include "models/records.h"
 
 QString getSection(const QString& code) {
@@ -75,4 +78,44 @@ QString getNameOrUnknown(const boxstore::Box& box, const std::optional<QString>&
         noteSkippedRecord(box.name(), boxstore::Key(key->toStdString()));
         return QStringLiteral("Unknown");
     }
+}
+
+QString teamNameOrId(const boxstore::Box* teams, const QString& campusId) {
+    if (campusId.isEmpty()) return {};
+    const std::string key = campusId.toStdString();
+    // A text key longer than 255 bytes names no record of any box.
+    if (teams && key.size() <= 255)
+        if (const auto team = readRecord<TeamObj>(*teams, boxstore::Key(key))) return team->name;
+    return campusId.toUpper();
+}
+
+QSet<QString> programsSharingName(const boxstore::Box& programs) {
+    static constexpr std::string_view kFields[] = {"id", "name", "section"};
+    const auto textOf = [](const boxstore::TextField& field) {
+        const auto t = field.asText();
+        return t ? QString::fromUtf8(t->data(), qsizetype(t->size())) : QString();
+    };
+    // The first id met under each name and section; a second one marks both.
+    QHash<QString, QString> firstOf;
+    QSet<QString> shared;
+    programs.forEachTextFields(kFields, [&](const boxstore::Key&, const boxstore::TextFields& f) {
+        if (!f.isMap || !f[0].asText()) return;
+        const QString id = textOf(f[0]);
+        const QString pair = textOf(f[1]).trimmed().toCaseFolded() + QLatin1Char('\n') +
+                             textOf(f[2]).trimmed().toCaseFolded();
+        const auto at = firstOf.constFind(pair);
+        if (at == firstOf.cend()) {
+            firstOf.insert(pair, id);
+            return;
+        }
+        shared.insert(*at);
+        shared.insert(id);
+    });
+    return shared;
+}
+
+QString programIdTag(const QString& id) { return QLatin1Char('#') + id; }
+
+QString programTitle(const QString& name, const QString& id, bool shared) {
+    return shared ? name + QLatin1Char(' ') + programIdTag(id) : name;
 }

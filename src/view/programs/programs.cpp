@@ -23,6 +23,7 @@
 #include "components/common/theme.h"
 #include "components/common/view_item.h"
 #include "functions/search.h"
+#include "functions/text.h"
 #include "models/box_watch.h"
 #include "models/db.h"
 #include "models/skipped_records.h"
@@ -63,6 +64,8 @@ void ProgramListModel::load(const boxstore::Box& box) {
         };
         full_.push_back({key, text(f[0]), text(f[1]), text(f[2]), f[6].asText() == "1"});
     });
+    const QSet<QString> shared = programsSharingName(box);
+    for (Row& row : full_) row.shared = shared.contains(row.id);
     applySearch();
     endResetModel();
 }
@@ -115,9 +118,12 @@ QVariant ProgramListModel::data(const QModelIndex& index, int role) const {
             return p.synced;
         case IdRole:
             return p.id;
+        case TagRole:
+            return p.shared ? programIdTag(p.id) : QString();
         case Qt::AccessibleTextRole:
             return QStringLiteral("%1, %2, %3")
-                .arg(p.name, p.section.toUpper(), p.synced ? kSynced : kNotSynced);
+                .arg(programTitle(p.name, p.id, p.shared), p.section.toUpper(),
+                     p.synced ? kSynced : kNotSynced);
         case Qt::AccessibleDescriptionRole:
             return QStringLiteral("Enter opens the program; Space switches its result sync");
         default:
@@ -143,6 +149,7 @@ void ProgramRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         {.icon = QStringLiteral("palette"),
          .iconColor = theme::primary,
          .name = index.data().toString(),
+         .tag = index.data(ProgramListModel::TagRole).toString(),
          .section = index.data(ProgramListModel::SectionRole).toString(),
          .mark = {},
          .markColor = {},
@@ -279,7 +286,9 @@ void Programs::toggleSync(const ProgramObj& program) {
 }
 
 void Programs::openProgram(const ProgramObj& program) {
-    viewItem(new SingleProgramView(program), program.name);
+    const bool shared = DB::program && programsSharingName(*DB::program).contains(program.id);
+    viewItem(new SingleProgramView(program), program.name,
+             shared ? programIdTag(program.id) : QString());
 }
 
 bool Programs::eventFilter(QObject* watched, QEvent* event) {

@@ -26,8 +26,9 @@ constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCe
 // when the dialog opens.
 class ProgramLine : public WrappedLabel {
 public:
-    explicit ProgramLine(const QString& name) : WrappedLabel(name) {
+    explicit ProgramLine(const StudentProgram& program) {
         applyTextStyle(this);
+        setTitleWithDetail(this, program.name, program.tag);
         setObjectName(QStringLiteral("studentProgramName"));
         setAlignment(kLeft);
         setContentsMargins(kProgramIconSize + kIconGap, kLineMargin, 0, kLineMargin);
@@ -70,8 +71,9 @@ QWidget* singleItem(const QString& label, const QString& value) {
     return line;
 }
 
-QStringList studentProgramNames(const boxstore::Box& participations, const boxstore::Box& programs,
-                                const QString& studentId) {
+std::vector<StudentProgram> studentPrograms(const boxstore::Box& participations,
+                                            const boxstore::Box& programs,
+                                            const QString& studentId) {
     // Matches are collected in one in-place pass over two fields; the names are looked up
     // afterwards, so that the program box is not read while the participation box is visited.
     static constexpr std::string_view kFields[] = {"studentid", "programid"};
@@ -86,16 +88,23 @@ QStringList studentProgramNames(const boxstore::Box& participations, const boxst
             program ? std::optional(QString::fromUtf8(program->data(), qsizetype(program->size())))
                     : std::nullopt);
     });
-    QStringList names;
-    names.reserve(qsizetype(programIds.size()));
-    for (const auto& programId : programIds) names << getNameOrUnknown(programs, programId);
-    return names;
+    if (programIds.empty()) return {};
+    const QSet<QString> shared = programsSharingName(programs);
+    std::vector<StudentProgram> out;
+    out.reserve(programIds.size());
+    for (const auto& programId : programIds) {
+        const bool tagged = programId && shared.contains(*programId);
+        out.push_back(
+            {getNameOrUnknown(programs, programId), tagged ? programIdTag(*programId) : QString()});
+    }
+    return out;
 }
 
 SingleStudentView::SingleStudentView(const StudentObj& student, QWidget* parent)
     : QWidget(parent), student_(student) {
     setObjectName(QStringLiteral("singleStudentView"));
-    buildFollowing(this, {DB::programList, DB::program, DB::students}, [this] { build(); });
+    buildFollowing(this, {DB::programList, DB::program, DB::students, DB::campus},
+                   [this] { build(); });
 }
 
 void SingleStudentView::build() {
@@ -105,7 +114,7 @@ void SingleStudentView::build() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     column->addWidget(singleItem(QStringLiteral("Section"), student.section.toUpper()));
-    column->addWidget(singleItem(QStringLiteral("Team"), student.team.toUpper()));
+    column->addWidget(singleItem(QStringLiteral("Team"), teamNameOrId(DB::campus, student.team)));
     column->addWidget(br(12));
 
     auto* heading = text(QStringLiteral("Program List"), {.size = 16, .weight = 700});
@@ -113,10 +122,10 @@ void SingleStudentView::build() {
     column->addWidget(heading);
     column->addWidget(br(4));
 
-    const QStringList names = DB::programList && DB::program
-                                  ? studentProgramNames(*DB::programList, *DB::program, student.id)
-                                  : QStringList();
-    if (names.isEmpty()) {
+    const std::vector<StudentProgram> programs =
+        DB::programList && DB::program ? studentPrograms(*DB::programList, *DB::program, student.id)
+                                       : std::vector<StudentProgram>();
+    if (programs.empty()) {
         auto* none = text(QStringLiteral("No programs found"), {.color = QColor(0x75, 0x75, 0x75),
                                                                 .italic = false,
                                                                 .size = std::nullopt,
@@ -124,6 +133,6 @@ void SingleStudentView::build() {
         none->setObjectName(QStringLiteral("noPrograms"));
         column->addWidget(none);
     }
-    for (const QString& name : names) column->addWidget(new ProgramLine(name));
+    for (const StudentProgram& program : programs) column->addWidget(new ProgramLine(program));
     column->addStretch(1);
 }

@@ -145,16 +145,16 @@ TEST_F(ResultsTest, ListsRankedProgramsAnnouncedFirstWithParticipantsInRankOrder
     clickRow(page, "P1");
     EXPECT_FALSE(page->list()->isExpanded(p1));
 
-    // The entered programs are those of the screen's creation: a program ranked later gets a
-    // row at the next drawing, without the check mark, and the total stays.
+    // A program ranked while the screen is open gets its row, its check mark and its place in
+    // the total at the next drawing.
     entry("c2", "P3", "S3", "1");
     put(*DB::program, "P3", {{"id", "P3"}, {"name", "Quiz"}, {"section", "minor"}, {"type", "s"}});
     settle();
     EXPECT_EQ(shownIds(page), QStringList({"P2", "P1", "P3", "P4"}));
     const ResultsModel* model = page->model();
-    EXPECT_FALSE(model->index(model->rowOf("P3"), 0).data(ResultsModel::EnteredRole).toBool());
+    EXPECT_TRUE(model->index(model->rowOf("P3"), 0).data(ResultsModel::EnteredRole).toBool());
     EXPECT_TRUE(model->index(model->rowOf("P4"), 0).data(ResultsModel::EnteredRole).toBool());
-    EXPECT_EQ(page->findChild<QLabel*>("totalEntered")->text(), "Total Entered: 4");
+    EXPECT_EQ(page->findChild<QLabel*>("totalEntered")->text(), "Total Entered: 5");
 }
 
 // The announce control with the fest server up (true) and down (false): the local flag, the

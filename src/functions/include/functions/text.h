@@ -3,6 +3,7 @@
 
 #include <boxstore/box.h>
 
+#include <QSet>
 #include <QString>
 #include <optional>
 
@@ -31,3 +32,20 @@ QString getName(const boxstore::Box& box, const boxstore::Value* key);
 // a record gives "Unknown" and is noted once through noteSkippedRecord().
 QString getNameOrUnknown(const boxstore::Box& box, const std::optional<QString>& key);
 QString getNameOrUnknown(const boxstore::Box& box, const boxstore::Value* key);
+
+// The team's name for a "campusId": the "name" of its record in `teams` (campusBox), or the id
+// itself in capitals when the box holds no readable record under it (null `teams` included). The
+// empty id gives the empty text.
+QString teamNameOrId(const boxstore::Box* teams, const QString& campusId);
+
+// The ids of the programs of `programs` (programBox) whose name and section another program
+// shares (names compared without letter case and surrounding spaces). Such programs are told
+// apart by their id after the name (programTitle) wherever the name is shown. One pass over the
+// box, reading three fields in place; records without a text "id" are left out.
+QSet<QString> programsSharingName(const boxstore::Box& programs);
+
+// A program's id as it follows the name: "#417".
+QString programIdTag(const QString& id);
+
+// The name alone, or, when `shared`, the name, a space and programIdTag(id): "Elocution #417".
+QString programTitle(const QString& name, const QString& id, bool shared);

@@ -34,14 +34,18 @@ public:
         AnnounceColorRole,            // program rows: QColor
         AnnounceToolTipRole,          // program rows: "Announced" or "Not Announced"
         RankRole,                     // participant rows: the rank as stored
+        TagRole,  // program rows: programIdTag(id) when another program shares the name and
+                  // section, else empty
     };
 
     using QAbstractItemModel::QAbstractItemModel;
 
-    // Shows those of `programs` (already in order) that have ranked participations in `ranked`;
-    // the participants' names are read from the student box as their rows are first drawn.
+    // Shows those of `programs` (already in order) that have ranked participations in `ranked`,
+    // with the id tag of those in `sharedNames`; the participants' names are read from the
+    // student box as their rows are first drawn.
     void reset(const std::vector<ProgramObj>& programs,
-               std::shared_ptr<const RankedByProgram> ranked, const QSet<QString>& entered);
+               std::shared_ptr<const RankedByProgram> ranked, const QSet<QString>& entered,
+               const QSet<QString>& sharedNames);
     const ProgramObj& program(int row) const;
     // The row of the program `id`, or -1.
     int rowOf(const QString& id) const;
@@ -56,6 +60,7 @@ private:
     struct Row {
         ProgramObj program;
         bool entered;
+        bool shared;
         const std::vector<RankedEntry>* ranked;
     };
     QString studentName(const QString& studentId) const;
