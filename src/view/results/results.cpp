@@ -109,7 +109,7 @@ void Results::showMatches(bool keepScroll) {
     model_->reset(shown, ranked_, entered_, sharedNames_);
     for (const QString& id : open) {
         const int row = model_->rowOf(id);
-        if (row >= 0) view_->expand(model_->index(row, 0));
+        if (row >= 0) view_->reopen(model_->index(row, 0));
     }
     // The keyboard stays on the program it was on, wherever the program moved, while the list
     // stays where it was scrolled: a redraw after an announcement does not jump to the program.

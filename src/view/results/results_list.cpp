@@ -302,6 +302,9 @@ ResultsView::ResultsView(QWidget* parent)
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setMouseTracking(true);
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& program) {
+        if (!reopening_) reveal(program);
+    });
     // Taps on a program row: the announce control or the rest of the row (expand or collapse);
     // on a "Print Result" row, its button. Each acts once, on the program it was pressed on.
     actOnTaps(
@@ -332,6 +335,21 @@ ResultsView::ResultsView(QWidget* parent)
                 if (row.isValid()) setExpanded(row, !isExpanded(row));
             }
         });
+}
+
+void ResultsView::reopen(const QModelIndex& program) {
+    reopening_ = true;
+    expand(program);
+    reopening_ = false;
+}
+
+void ResultsView::reveal(const QModelIndex& program) {
+    if (!program.isValid()) return;
+    // The last participant first, then the program's own row, which wins when the whole does
+    // not fit in the view.
+    const int lines = model()->rowCount(program);
+    if (lines > 0) scrollTo(model()->index(lines - 1, 0, program), EnsureVisible);
+    scrollTo(program, EnsureVisible);
 }
 
 void ResultsView::keyPressEvent(QKeyEvent* event) {

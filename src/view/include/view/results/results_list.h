@@ -100,16 +100,22 @@ private:
 };
 
 // The tree view of the list: no indentation or branch lines, always-visible scroll bar, the
-// keyboard of the header comment.
+// keyboard of the header comment. A program opened by a tap, a key or expand() is scrolled into
+// view with its participants (its own row first when they do not all fit).
 class ResultsView : public QTreeView {
     Q_OBJECT
 public:
     explicit ResultsView(QWidget* parent = nullptr);
     ResultsDelegate* resultsDelegate() const { return delegate_; }
+    // Opens the row again after a redraw, where it was: without scrolling to it.
+    void reopen(const QModelIndex& program);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void reveal(const QModelIndex& program);
+
     ResultsDelegate* delegate_;
+    bool reopening_ = false;
 };
