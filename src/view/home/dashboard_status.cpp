@@ -3,6 +3,7 @@
 #include <boxstore/box.h>
 
 #include <QLocale>
+#include <algorithm>
 
 #include "api/download_status.h"
 #include "api/outbox.h"
@@ -97,4 +98,11 @@ QString reappliedText(const DashboardStatus& status) {
         .arg(
             clock(*status.reappliedAt), QString::number(status.reappliedPrograms),
             status.reappliedPrograms == 1 ? QStringLiteral("program") : QStringLiteral("programs"));
+}
+
+QString downloadAllText(int step) {
+    const int at = std::clamp(step, 1, 4);
+    return QStringLiteral("Downloading everything: %1 (%2 of 4)\u2026")
+        .arg(festDataName(FestData(at - 1)))
+        .arg(at);
 }

@@ -48,5 +48,8 @@ QString lineSummary(const DataLine& line);
 // "3 changes not yet on the server", "1 change not yet on the server", or "Every change is on the
 // server".
 QString pendingText(int pending);
+// The line of "Download everything" while its four downloads run, `step` (1 to 4) being the one
+// under way: "Downloading everything: programs (1 of 4)…".
+QString downloadAllText(int step);
 // The note after a program download that met pending flags; empty when there was none.
 QString reappliedText(const DashboardStatus& status);
