@@ -477,6 +477,10 @@ TEST_F(TeamPoints, SplitsAndTitle) {
         const PdfContent pdf = readPdf(document.pdf);
         expectPages(pdf, c.page, c.teams, "SENIOR - Team Points (After 3 Results)", c.numbered);
         EXPECT_EQ(rowsPerPage(pdf), c.perPage);
+        // How ties are ordered, under the table of the last page only.
+        const QString tieNote = QStringLiteral("Teams with equal points are listed by name.");
+        for (std::size_t i = 0; i < pdf.pages.size(); ++i)
+            EXPECT_EQ(pdf.pages[i].text.contains(tieNote), i + 1 == pdf.pages.size()) << i;
         if (c.teams == 25 && c.wrapped.empty() && c.page.width == a4.width) {
             // Row 25: its campusId and the "senior" total (column 4 of 6).
             EXPECT_TRUE(pdf.pages[1].text.contains(QRegularExpression("Row-25\\s+C25\\s+4025\\b")));
