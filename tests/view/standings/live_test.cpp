@@ -366,7 +366,9 @@ TEST_F(LiveTest, ScreensAndViewsFollowEveryBoxTheyRead) {
                  lines << line->accessibleName();
              return lines.join("; ");
          },
-         [] { put(*DB::campus, "c9", {{"id", "9"}, {"campusId", "c9"}, {"name", "Delta"}}); },
+         [] {
+             put(*DB::campus, "c9", {{"id", "9"}, {"campusId", "c9"}, {"name", "Delta"}});
+         },
          "Section: JUNIOR; Team: C9", "Section: JUNIOR; Team: Delta"},
         {"program view, students",
          [] {
