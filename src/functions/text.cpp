@@ -117,5 +117,9 @@ QSet<QString> programsSharingName(const boxstore::Box& programs) {
 QString programIdTag(const QString& id) { return QLatin1Char('#') + id; }
 
 QString programTitle(const QString& name, const QString& id, bool shared) {
-    return shared ? name + QLatin1Char(' ') + programIdTag(id) : name;
+    if (!shared) return name;
+    // A name written right to left would otherwise carry the tag to its left ("369# خطابة"): a
+    // left-to-right mark keeps the line in reading order, the tag after the name.
+    const QString lead = name.isRightToLeft() ? QStringLiteral("\u200E") : QString();
+    return lead + name + QLatin1Char(' ') + programIdTag(id);
 }

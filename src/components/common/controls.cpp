@@ -44,7 +44,8 @@ void setTitleWithDetail(QLabel* label, const QString& title, const QString& deta
         return;
     }
     label->setTextFormat(Qt::RichText);
-    label->setText(QStringLiteral("%1 <span style=\"color: %2; font-weight: 400;\">%3</span>")
+    // A left-to-right mark first, so that a name written right to left keeps its detail after it.
+    label->setText(QStringLiteral("&lrm;%1 <span style=\"color: %2; font-weight: 400;\">%3</span>")
                        .arg(title.toHtmlEscaped(), theme::secondaryText.name(QColor::HexArgb),
                             detail.toHtmlEscaped()));
     label->setAccessibleName(title + QLatin1Char(' ') + detail);

@@ -47,5 +47,6 @@ QSet<QString> programsSharingName(const boxstore::Box& programs);
 // A program's id as it follows the name: "#417".
 QString programIdTag(const QString& id);
 
-// The name alone, or, when `shared`, the name, a space and programIdTag(id): "Elocution #417".
+// The name alone, or, when `shared`, the name, a space and programIdTag(id): "Elocution #417"
+// (after a left-to-right mark when the name is written right to left, so that the tag follows it).
 QString programTitle(const QString& name, const QString& id, bool shared);
