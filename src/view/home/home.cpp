@@ -189,8 +189,10 @@ Home::Home(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(commonLayout(scroll, QStringLiteral("home"), 0));
 
-    for (boxstore::Box* box : {DB::program, DB::students, DB::campus, DB::programList, DB::outbox})
-        if (box) connect(new BoxWatch(*box, this), &BoxWatch::changed, this, &Home::redraw);
+    // One watch for every box the panel reads: changes to several in one turn are one redraw.
+    connect(
+        new BoxWatch({DB::program, DB::students, DB::campus, DB::programList, DB::outbox}, this),
+        &BoxWatch::changed, this, &Home::redraw);
     DownloadStatus& downloads = DownloadStatus::instance();
     connect(&downloads, &DownloadStatus::refilled, this, &Home::scheduleRedraw);
     connect(&downloads, &DownloadStatus::participationRunningChanged, this, &Home::scheduleRedraw);
