@@ -11,6 +11,7 @@
 #include "components/common/controls.h"
 #include "components/common/name_detail.h"
 #include "components/common/view_item.h"
+#include "components/result/search_select.h"
 #include "functions/settings.h"
 #include "models/db.h"
 #include "screen_fixture.h"
@@ -317,6 +318,17 @@ TEST_F(ProgramsTest, ProgramsSharingNameAndSectionShowTheirIdAfterTheName) {
     auto* dialog = qobject_cast<AddResult*>(nav->openDialogs()[1]->content());
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->findChild<QLabel*>("addResultProgram")->accessibleName(),
+              "Elocution Arabic #40");
+    // The picker, which covers the dialog, names the program under its title.
+    auto* field = dialog->findChild<SearchSelectFormField*>("searchSelectField");
+    ASSERT_TRUE(field);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Space);
+    ASSERT_EQ(nav->openDialogs().size(), 3);
+    auto* picker = qobject_cast<SearchSelect*>(nav->openDialogs()[2]->content());
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->findChild<QLabel*>("searchSelectTitle")->text(), "Select Participant");
+    EXPECT_EQ(picker->findChild<QLabel*>("searchSelectProgram")->accessibleName(),
               "Elocution Arabic #40");
 
     auto* results = new Results;
