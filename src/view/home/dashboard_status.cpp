@@ -101,8 +101,24 @@ QString reappliedText(const DashboardStatus& status) {
 }
 
 QString downloadAllText(int step) {
+    if (step >= kStoringStep)
+        return QStringLiteral("Downloading everything: storing the records\u2026");
     const int at = std::clamp(step, 1, 4);
     return QStringLiteral("Downloading everything: %1 (%2 of 4)\u2026")
         .arg(festDataName(FestData(at - 1)))
         .arg(at);
+}
+
+bool downloadsSettledSince(const QDateTime& since) {
+    const DownloadStatus& downloads = DownloadStatus::instance();
+    for (int i = 0; i < 4; ++i) {
+        const FestData data = FestData(i);
+        const auto stored = downloads.lastRefill(data);
+        const auto failed = downloads.lastFailure(data);
+        const auto held = downloads.held(data);
+        if (!(stored && *stored >= since) && !(failed && failed->at >= since) &&
+            !(held && held->at >= since))
+            return false;
+    }
+    return true;
 }

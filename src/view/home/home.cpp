@@ -206,11 +206,12 @@ Home::Home(QWidget* parent) : QWidget(parent) {
 }
 
 void Home::downloadEverything() {
-    if (!everything_->isEnabled()) return;
+    if (downloadStep_ != 0) return;
+    downloadStarted_ = QDateTime::currentDateTime();
     QPointer<Home> self(this);
     initFunctions(
         [self] {
-            if (self) self->showDownloadStep(0);
+            if (self) self->showDownloadStep(kStoringStep);
         },
         [self](int step) {
             if (self) self->showDownloadStep(step);
@@ -218,6 +219,9 @@ void Home::downloadEverything() {
 }
 
 void Home::showDownloadStep(int step) {
+    // Records stored, failures and held replies all redraw the panel, which ends the last step.
+    if (step == kStoringStep && downloadsSettledSince(downloadStarted_)) step = 0;
+    downloadStep_ = step;
     everything_->setEnabled(step == 0);
     if (step > 0) setLine(downloadAll_, downloadAllText(step));
     downloadAll_->setVisible(step > 0);
@@ -263,4 +267,5 @@ void Home::redraw() {
     const QString note = reappliedText(s);
     setLine(reapplied_, note);
     reapplied_->setVisible(!note.isEmpty());
+    if (downloadStep_ == kStoringStep) showDownloadStep(kStoringStep);
 }

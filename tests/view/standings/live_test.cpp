@@ -5,6 +5,7 @@
 
 #include <boxstore/entry_batch.h>
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -499,6 +500,54 @@ TEST_F(LiveTest, EveryFigureFollowsAResultStoredWhileItIsOpen) {
         settle();
         EXPECT_EQ(c.shown(w), c.after);
     }
+}
+
+// "Download everything" on a dashboard that stays on screen: its line names each step, then
+// waits while programs, students and teams are stored (a moment after their replies), and the
+// button comes back once every box holds the server's records.
+TEST_F(LiveTest, DownloadEverythingEndsWhenEveryBoxHoldsTheServersRecords) {
+    server.setAnswer([](const ReceivedRequest& request, int) {
+        const auto reply = [](const char* status, const char* value, const QByteArray& data) {
+            return CraftedReply{httpResponse(
+                200, "application/json; charset=utf-8",
+                QByteArray("{\"") + status + "\":\"" + value + "\",\"data\":" + data + "}")};
+        };
+        if (request.target.contains("getProgramData"))
+            return reply("statusMsg", "AVAILABLE", R"([{"id":"N1","name":"Mime"}])");
+        if (request.target.contains("getStudentsData"))
+            return reply("statusMsg", "AVAILABLE", R"([{"id":"T1","name":"Tara"}])");
+        if (request.target.contains("getCampusData"))
+            return reply("statusMsg", "AVAILABLE",
+                         R"([{"id":"9","campusId":"C9","name":"Delta"}])");
+        if (request.target.contains("participation/get"))
+            return reply("status", "available", R"([{"id":"p1","programid":"N1"}])");
+        return CraftedReply{httpResponse(404, "text/plain", "no")};
+    });
+    auto* home = show(new Home);
+    auto* button = home->findChild<QAbstractButton*>("downloadEverything");
+    auto* line = home->findChild<QLabel*>("statusDownloadAll");
+    ASSERT_TRUE(button && line);
+    QStringList steps;
+    const auto noteStep = [&] {
+        if (line->isVisible() && (steps.isEmpty() || steps.last() != line->text()))
+            steps << line->text();
+    };
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(nav->currentPage(), home);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            noteStep();
+            return button->isEnabled();
+        },
+        10000));
+    EXPECT_FALSE(line->isVisible());
+    EXPECT_EQ(nav->currentPage(), home);
+    ASSERT_FALSE(steps.isEmpty());
+    EXPECT_EQ(steps.first(), "Downloading everything: programs (1 of 4)\u2026");
+    EXPECT_EQ(steps.last(), "Downloading everything: storing the records\u2026");
+    for (boxstore::Box* box : {DB::program, DB::students, DB::campus, DB::programList})
+        EXPECT_EQ(box->count(), 1u) << box->name();
+    EXPECT_EQ(home->findChild<QLabel*>("statusStudentsCount")->text(), "1 record");
 }
 
 // A refill of many records and a change of another box within one turn are one redraw, which

@@ -2,8 +2,8 @@
 // The dashboard: the centred "Sync Participation" button, which downloads the participations
 // again unless a participation download is running already, beside it "Download everything",
 // which runs the first screen's four downloads (initFunctions) while the page stays as it is,
-// disabled until they have returned, with a line in the panel naming the one under way; and
-// beneath them the status panel:
+// disabled until they have returned and their records are stored (or have failed, or are held),
+// with a line in the panel naming the step under way; and beneath them the status panel:
 // records and last download per kind of fest data, results recorded, announced programs, and the
 // flag changes not yet on the server with "Send now".
 //
@@ -27,6 +27,7 @@
 // "heldPrograms", "heldStudents", "heldTeams", "heldParticipations" (the notices) with their
 // buttons "replaceHeldPrograms" and so on.
 
+#include <QDateTime>
 #include <QWidget>
 
 class Notice;
@@ -43,7 +44,7 @@ private:
     void scheduleRedraw();
     void redraw();
     void downloadEverything();
-    // Shows the step of "Download everything" under way (1 to 4), or none (0).
+    // Shows the step of "Download everything" under way (1 to 4, kStoringStep), or none (0).
     void showDownloadStep(int step);
 
     QLabel* dataLabels_[4][2] = {};
@@ -58,4 +59,6 @@ private:
     QPushButton* sendNow_ = nullptr;
     QAbstractButton* everything_ = nullptr;
     bool redrawPending_ = false;
+    QDateTime downloadStarted_;  // when "Download everything" was pressed
+    int downloadStep_ = 0;       // its step under way, 0 when none
 };
