@@ -118,8 +118,9 @@ QString programIdTag(const QString& id) { return QLatin1Char('#') + id; }
 
 QString programTitle(const QString& name, const QString& id, bool shared) {
     if (!shared) return name;
-    // A name written right to left would otherwise carry the tag to its left ("369# خطابة"): a
-    // left-to-right mark keeps the line in reading order, the tag after the name.
-    const QString lead = name.isRightToLeft() ? QStringLiteral("\u200E") : QString();
-    return lead + name + QLatin1Char(' ') + programIdTag(id);
+    // A name written right to left would otherwise take the tag into its own run, reversed and to
+    // its left ("369# خطابة"): left-to-right marks around the name keep the tag after it.
+    if (name.isRightToLeft())
+        return QStringLiteral("\u200E") + name + QStringLiteral("\u200E ") + programIdTag(id);
+    return name + QLatin1Char(' ') + programIdTag(id);
 }

@@ -117,6 +117,10 @@ TEST(ProgramsSharingName, MarksEveryProgramOfASharedNameAndSection) {
 
     EXPECT_EQ(programTitle("Quiz", "3", false), "Quiz");
     EXPECT_EQ(programTitle("Elocution Arabic", "17", true), "Elocution Arabic #17");
+    // A name written right to left keeps the tag after it, between left-to-right marks.
+    const QString speech = QString::fromUtf8("خطابة");
+    EXPECT_EQ(programTitle(speech, "369", true),
+              QString::fromUtf8("\u200E") + speech + QString::fromUtf8("\u200E #369"));
 }
 
 // A team is named by its record; its id, in capitals, only when the team box does not know it.

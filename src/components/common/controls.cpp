@@ -44,10 +44,12 @@ void setTitleWithDetail(QLabel* label, const QString& title, const QString& deta
         return;
     }
     label->setTextFormat(Qt::RichText);
-    // A left-to-right mark first, so that a name written right to left keeps its detail after it.
-    label->setText(QStringLiteral("&lrm;%1 <span style=\"color: %2; font-weight: 400;\">%3</span>")
-                       .arg(title.toHtmlEscaped(), theme::secondaryText.name(QColor::HexArgb),
-                            detail.toHtmlEscaped()));
+    // Left-to-right marks around the title, so that a name written right to left keeps its detail
+    // after it (the digits of "#369" would otherwise join the name's run, reversed, to its left).
+    label->setText(
+        QStringLiteral("&lrm;%1&lrm; <span style=\"color: %2; font-weight: 400;\">%3</span>")
+            .arg(title.toHtmlEscaped(), theme::secondaryText.name(QColor::HexArgb),
+                 detail.toHtmlEscaped()));
     label->setAccessibleName(title + QLatin1Char(' ') + detail);
 }
 

@@ -48,5 +48,6 @@ QSet<QString> programsSharingName(const boxstore::Box& programs);
 QString programIdTag(const QString& id);
 
 // The name alone, or, when `shared`, the name, a space and programIdTag(id): "Elocution #417"
-// (after a left-to-right mark when the name is written right to left, so that the tag follows it).
+// (the name between left-to-right marks when it is written right to left, so that the tag follows
+// it).
 QString programTitle(const QString& name, const QString& id, bool shared);
