@@ -1,7 +1,9 @@
 #include "functions/text.h"
 
-#include <QHash>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "models/records.h"
 
@@ -89,29 +91,27 @@ QString teamNameOrId(const boxstore::Box* teams, const QString& campusId) {
     return campusId.toUpper();
 }
 
+void SharedProgramNames::add(std::string_view id, std::string_view name, std::string_view section) {
+    // Compared as the box holds them, without making texts of them: the first id met under each
+    // name and section, and every id once a second one is met.
+    pair_.assign(name).append(1, '\0').append(section);
+    const auto [at, fresh] = firstOf_.try_emplace(pair_, First{std::string(id)});
+    if (fresh) return;
+    if (!std::exchange(at->second.marked, true)) mark(at->second.id);
+    mark(id);
+}
+
+void SharedProgramNames::mark(std::string_view id) {
+    ids_.insert(QString::fromUtf8(id.data(), qsizetype(id.size())));
+}
+
 QSet<QString> programsSharingName(const boxstore::Box& programs) {
     static constexpr std::string_view kFields[] = {"id", "name", "section"};
-    const auto textOf = [](const boxstore::TextField& field) {
-        const auto t = field.asText();
-        return t ? QString::fromUtf8(t->data(), qsizetype(t->size())) : QString();
-    };
-    // The first id met under each name and section; a second one marks both.
-    QHash<QString, QString> firstOf;
-    QSet<QString> shared;
+    SharedProgramNames names;
     programs.forEachTextFields(kFields, [&](const boxstore::Key&, const boxstore::TextFields& f) {
-        if (!f.isMap || !f[0].asText()) return;
-        const QString id = textOf(f[0]);
-        const QString pair = textOf(f[1]).trimmed().toCaseFolded() + QLatin1Char('\n') +
-                             textOf(f[2]).trimmed().toCaseFolded();
-        const auto at = firstOf.constFind(pair);
-        if (at == firstOf.cend()) {
-            firstOf.insert(pair, id);
-            return;
-        }
-        shared.insert(*at);
-        shared.insert(id);
+        if (const auto id = f[0].asText(); f.isMap && id) names.add(*id, f[1].text, f[2].text);
     });
-    return shared;
+    return names.ids();
 }
 
 QString programIdTag(const QString& id) { return QLatin1Char('#') + id; }

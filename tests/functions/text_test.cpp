@@ -92,8 +92,8 @@ TEST_F(GetName, OrUnknownCarriesOnAndNotesTheRecordOnce) {
     EXPECT_EQ(out, "Skipped unreadable record in studentsBox under key \"s3\"\n");
 }
 
-// Programs told apart by their id: those whose name (any letter case, surrounding spaces aside)
-// and section another program shares; a name alone, or a section alone, is not enough.
+// Programs told apart by their id: those whose name and section another program shares, text for
+// text; a name alone, or a section alone, is not enough.
 TEST(ProgramsSharingName, MarksEveryProgramOfASharedNameAndSection) {
     using boxstore::Value;
     QTemporaryDir dir;
@@ -109,11 +109,13 @@ TEST(ProgramsSharingName, MarksEveryProgramOfASharedNameAndSection) {
     put("2", "Elocution Arabic", "junior");  // same name, another section
     put("3", "Quiz", "minor");
     EXPECT_TRUE(programsSharingName(programs).isEmpty());
-    put("17", " elocution ARABIC", "minor");
+    put("17", "elocution arabic", "minor");  // another text
+    EXPECT_TRUE(programsSharingName(programs).isEmpty());
     put("40", "Elocution Arabic", "minor");
+    put("41", "Elocution Arabic", "minor");
     programs.put("9",
                  Value::map({{Value("name"), Value("Quiz")}, {Value("section"), Value("minor")}}));
-    EXPECT_EQ(programsSharingName(programs), (QSet<QString>{"1", "17", "40"}));
+    EXPECT_EQ(programsSharingName(programs), (QSet<QString>{"1", "40", "41"}));
 
     EXPECT_EQ(programTitle("Quiz", "3", false), "Quiz");
     EXPECT_EQ(programTitle("Elocution Arabic", "17", true), "Elocution Arabic #17");

@@ -48,24 +48,26 @@ void ProgramListModel::load(const boxstore::Box& box) {
     full_.clear();
     folded_.clear();
     full_.reserve(box.count());
+    SharedProgramNames sharing;
     // Read in place: a record is checked as ProgramObj checks it (the "id" a text, every other
     // field a text, null or missing), and only the fields a row shows are converted.
-    box.forEachTextFields(ProgramObj::fieldNames(), [this, &box](const boxstore::Key& key,
-                                                                 const boxstore::TextFields& f) {
-        bool readable = f.isMap && f[0].state == State::Text;
-        for (const boxstore::TextField& field : f.fields)
-            readable = readable && field.state != State::Other;
-        if (!readable) {
-            noteSkippedRecord(box.name(), key);
-            return;
-        }
-        const auto text = [](const boxstore::TextField& field) {
-            return QString::fromUtf8(field.text.data(), qsizetype(field.text.size()));
-        };
-        full_.push_back({key, text(f[0]), text(f[1]), text(f[2]), f[6].asText() == "1"});
-    });
-    const QSet<QString> shared = programsSharingName(box);
-    for (Row& row : full_) row.shared = shared.contains(row.id);
+    box.forEachTextFields(
+        ProgramObj::fieldNames(),
+        [this, &box, &sharing](const boxstore::Key& key, const boxstore::TextFields& f) {
+            bool readable = f.isMap && f[0].state == State::Text;
+            for (const boxstore::TextField& field : f.fields)
+                readable = readable && field.state != State::Other;
+            if (!readable) {
+                noteSkippedRecord(box.name(), key);
+                return;
+            }
+            const auto text = [](const boxstore::TextField& field) {
+                return QString::fromUtf8(field.text.data(), qsizetype(field.text.size()));
+            };
+            full_.push_back({key, text(f[0]), text(f[1]), text(f[2]), f[6].asText() == "1"});
+            sharing.add(f[0].text, f[1].text, f[2].text);
+        });
+    for (Row& row : full_) row.shared = sharing.ids().contains(row.id);
     applySearch();
     endResetModel();
 }
