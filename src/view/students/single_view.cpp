@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <string>
 
@@ -21,22 +22,51 @@ constexpr int kProgramIconSize = 18;
 constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter;
 
 // One program of the student: a small program icon in the primary colour and the name, wrapped
-// beside it. One label that paints its icon in its left margin rather than a row of two labels:
-// a student's view holds a line per program, and each widget less is less to style and lay out
-// when the dialog opens.
+// beside it, with the program's id after it in the secondary text colour when another program
+// shares its name and section. One label that paints its icon in its left margin, and the id in
+// its colour itself, rather than a row of labels or a rich text: a student's view holds a line per
+// program, and each widget and text document less is less to lay out when the dialog opens.
 class ProgramLine : public WrappedLabel {
 public:
-    explicit ProgramLine(const StudentProgram& program) {
+    explicit ProgramLine(const StudentProgram& program)
+        : WrappedLabel(programTitle(program.name, program.id, program.shared)),
+          tagLength_(program.shared ? int(programIdTag(program.id).size()) : 0) {
         applyTextStyle(this);
-        setTitleWithDetail(this, program.name, program.tag);
         setObjectName(QStringLiteral("studentProgramName"));
+        setAccessibleName(text());
         setAlignment(kLeft);
         setContentsMargins(kProgramIconSize + kIconGap, kLineMargin, 0, kLineMargin);
     }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
-        WrappedLabel::paintEvent(event);
+        if (tagLength_ == 0) {
+            WrappedLabel::paintEvent(event);
+        } else {
+            // Laid out as the label wraps its plain text, the tag's characters in their colour.
+            QPainter painter(this);
+            const QRect area = contentsRect();
+            QTextLayout layout(text(), font());
+            QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+            option.setWrapMode(QTextOption::WordWrap);
+            option.setTextDirection(Qt::LeftToRight);
+            layout.setTextOption(option);
+            QTextLayout::FormatRange tag;
+            tag.start = int(text().size()) - tagLength_;
+            tag.length = tagLength_;
+            tag.format.setForeground(theme::secondaryText);
+            layout.setFormats({tag});
+            qreal height = 0;
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(area.width());
+                line.setPosition(QPointF(0, height));
+                height += line.height();
+            }
+            layout.endLayout();
+            painter.setPen(palette().color(QPalette::WindowText));
+            layout.draw(&painter, QPointF(area.left(), area.top() + (area.height() - height) / 2));
+        }
         QPainter painter(this);
         painter.drawPixmap(QPoint(0, kLineMargin), iconPixmap(QStringLiteral("event_note"),
                                                               theme::primary, kProgramIconSize));
@@ -45,6 +75,7 @@ protected:
 private:
     static constexpr int kIconGap = 10;
     static constexpr int kLineMargin = 4;
+    int tagLength_;  // the characters of the id tag at the end of the text, 0 without one
 };
 
 }  // namespace
@@ -93,9 +124,8 @@ std::vector<StudentProgram> studentPrograms(const boxstore::Box& participations,
     std::vector<StudentProgram> out;
     out.reserve(programIds.size());
     for (const auto& programId : programIds) {
-        const bool tagged = programId && shared.contains(*programId);
-        out.push_back(
-            {getNameOrUnknown(programs, programId), tagged ? programIdTag(*programId) : QString()});
+        out.push_back({getNameOrUnknown(programs, programId), programId.value_or(QString()),
+                       programId && shared.contains(*programId)});
     }
     return out;
 }

@@ -21,8 +21,9 @@ QWidget* singleItem(const QString& label, const QString& value);
 
 // One program of a student as the view lists it.
 struct StudentProgram {
-    QString name;  // "Unknown" when the program box holds no record for it
-    QString tag;   // programIdTag(id) when another program shares the name and section, else empty
+    QString name;         // "Unknown" when the program box holds no record for it
+    QString id;           // the participation's "programid"
+    bool shared = false;  // another program has the same name and section (programsSharingName)
 };
 
 // The programs of every participation whose "studentid" is `studentId`, in the order of
