@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
         const auto records = readRecords<StudentObj>(*DB::students);
         readStudents.push_back(t.elapsed());
         t.restart();
-        const QStringList names = studentProgramNames(*DB::programList, *DB::program, student.id);
+        const auto names = studentPrograms(*DB::programList, *DB::program, student.id);
         readPrograms.push_back(t.elapsed());
         t.restart();
         const std::size_t decoded = studentsDecoded(*DB::students);
@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
         const std::size_t namesDecoded =
             programNamesDecoded(*DB::programList, *DB::program, student.id);
         beforePrograms.push_back(t.elapsed());
-        if (decoded != records.size() || namesDecoded != std::size_t(names.size()))
+        if (decoded != records.size() || namesDecoded != names.size())
             std::printf("the paths before and now disagree\n");
         settle();
 

@@ -1,5 +1,10 @@
 #include "functions/text.h"
 
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
 #include "models/records.h"
 
 QString getSection(const QString& code) {
@@ -75,4 +80,47 @@ QString getNameOrUnknown(const boxstore::Box& box, const std::optional<QString>&
         noteSkippedRecord(box.name(), boxstore::Key(key->toStdString()));
         return QStringLiteral("Unknown");
     }
+}
+
+QString teamNameOrId(const boxstore::Box* teams, const QString& campusId) {
+    if (campusId.isEmpty()) return {};
+    const std::string key = campusId.toStdString();
+    // A text key longer than 255 bytes names no record of any box.
+    if (teams && key.size() <= 255)
+        if (const auto team = readRecord<TeamObj>(*teams, boxstore::Key(key))) return team->name;
+    return campusId.toUpper();
+}
+
+void SharedProgramNames::add(std::string_view id, std::string_view name, std::string_view section) {
+    // Compared as the box holds them, without making texts of them: the first id met under each
+    // name and section, and every id once a second one is met.
+    pair_.assign(name).append(1, '\0').append(section);
+    const auto [at, fresh] = firstOf_.try_emplace(pair_, First{std::string(id)});
+    if (fresh) return;
+    if (!std::exchange(at->second.marked, true)) mark(at->second.id);
+    mark(id);
+}
+
+void SharedProgramNames::mark(std::string_view id) {
+    ids_.insert(QString::fromUtf8(id.data(), qsizetype(id.size())));
+}
+
+QSet<QString> programsSharingName(const boxstore::Box& programs) {
+    static constexpr std::string_view kFields[] = {"id", "name", "section"};
+    SharedProgramNames names;
+    programs.forEachTextFields(kFields, [&](const boxstore::Key&, const boxstore::TextFields& f) {
+        if (const auto id = f[0].asText(); f.isMap && id) names.add(*id, f[1].text, f[2].text);
+    });
+    return names.ids();
+}
+
+QString programIdTag(const QString& id) { return QLatin1Char('#') + id; }
+
+QString programTitle(const QString& name, const QString& id, bool shared) {
+    if (!shared) return name;
+    // A name written right to left would otherwise take the tag into its own run, reversed and to
+    // its left ("369# خطابة"): left-to-right marks around the name keep the tag after it.
+    if (name.isRightToLeft())
+        return QStringLiteral("\u200E") + name + QStringLiteral("\u200E ") + programIdTag(id);
+    return name + QLatin1Char(' ') + programIdTag(id);
 }

@@ -91,3 +91,54 @@ TEST_F(GetName, OrUnknownCarriesOnAndNotesTheRecordOnce) {
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "Skipped unreadable record in studentsBox under key \"s3\"\n");
 }
+
+// Programs told apart by their id: those whose name and section another program shares, text for
+// text; a name alone, or a section alone, is not enough.
+TEST(ProgramsSharingName, MarksEveryProgramOfASharedNameAndSection) {
+    using boxstore::Value;
+    QTemporaryDir dir;
+    boxstore::Store store{dir.path().toStdString()};
+    boxstore::Box& programs = store.open("programBox");
+    const auto put = [&](const char* id, const char* name, const char* section) {
+        programs.put(id, Value::map({{Value("id"), Value(id)},
+                                     {Value("name"), Value(name)},
+                                     {Value("section"), Value(section)}}));
+    };
+    EXPECT_TRUE(programsSharingName(programs).isEmpty());
+    put("1", "Elocution Arabic", "minor");
+    put("2", "Elocution Arabic", "junior");  // same name, another section
+    put("3", "Quiz", "minor");
+    EXPECT_TRUE(programsSharingName(programs).isEmpty());
+    put("17", "elocution arabic", "minor");  // another text
+    EXPECT_TRUE(programsSharingName(programs).isEmpty());
+    put("40", "Elocution Arabic", "minor");
+    put("41", "Elocution Arabic", "minor");
+    programs.put("9",
+                 Value::map({{Value("name"), Value("Quiz")}, {Value("section"), Value("minor")}}));
+    EXPECT_EQ(programsSharingName(programs), (QSet<QString>{"1", "40", "41"}));
+
+    EXPECT_EQ(programTitle("Quiz", "3", false), "Quiz");
+    EXPECT_EQ(programTitle("Elocution Arabic", "17", true), "Elocution Arabic #17");
+    // A name written right to left keeps the tag after it, between left-to-right marks.
+    const QString speech = QString::fromUtf8("خطابة");
+    EXPECT_EQ(programTitle(speech, "369", true),
+              QString::fromUtf8("\u200E") + speech + QString::fromUtf8("\u200E #369"));
+}
+
+// A team is named by its record; its id, in capitals, only when the team box does not know it.
+TEST(TeamNameOrId, NamesTheTeamOrFallsBackToItsId) {
+    using boxstore::Value;
+    QTemporaryDir dir;
+    boxstore::Store store{dir.path().toStdString()};
+    boxstore::Box& teams = store.open("campusBox");
+    teams.put("c1", Value::map({{Value("id"), Value("1")},
+                                {Value("campusId"), Value("c1")},
+                                {Value("name"), Value("Darul Huda")}}));
+    teams.put("c2", Value("not a map"));
+    EXPECT_EQ(teamNameOrId(&teams, "c1"), "Darul Huda");
+    EXPECT_EQ(teamNameOrId(&teams, "c55"), "C55");
+    EXPECT_EQ(teamNameOrId(&teams, "c2"), "C2");
+    EXPECT_EQ(teamNameOrId(nullptr, "c1"), "C1");
+    EXPECT_EQ(teamNameOrId(&teams, ""), "");
+    EXPECT_EQ(teamNameOrId(&teams, QString(300, QLatin1Char('x'))), QString(300, QLatin1Char('X')));
+}

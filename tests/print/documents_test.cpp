@@ -304,7 +304,7 @@ TEST_F(ResultDocument, TeamNamesShortenedAfterThirtyCharacters) {
     addTeam("t2", thirtyOne);
     addStudent("s1", "First", "t1", "M1");
     addStudent("s2", "Second", "t2", "M2");
-    addStudent("s3", "Third", "gone", "M3");  // a team key without a record
+    addStudent("s3", "Third", "gone", "M3");  // a team key without a record: printed as the key
     addParticipation("a", "p1", "s1", "1", "a");
     addParticipation("b", "p1", "s2", "2", "a");
     addParticipation("c", "p1", "s3", "3", "a");
@@ -312,7 +312,7 @@ TEST_F(ResultDocument, TeamNamesShortenedAfterThirtyCharacters) {
     EXPECT_TRUE(text.contains(thirty));
     EXPECT_FALSE(text.contains(thirtyOne));
     EXPECT_TRUE(text.contains(thirtyOne.left(15) + "...")) << text.toStdString();
-    EXPECT_TRUE(text.contains(QRegularExpression("Third\\s+M3\\s+A\\s+0\\s+3")));
+    EXPECT_TRUE(text.contains(QRegularExpression("Third\\s+GONE\\s+M3\\s+A\\s+0\\s+3")));
 }
 
 // A page that holds only the header row when nothing is ranked, and the rows continued on a
@@ -477,6 +477,10 @@ TEST_F(TeamPoints, SplitsAndTitle) {
         const PdfContent pdf = readPdf(document.pdf);
         expectPages(pdf, c.page, c.teams, "SENIOR - Team Points (After 3 Results)", c.numbered);
         EXPECT_EQ(rowsPerPage(pdf), c.perPage);
+        // How ties are ordered, under the table of the last page only.
+        const QString tieNote = QStringLiteral("Teams with equal points are listed by name.");
+        for (std::size_t i = 0; i < pdf.pages.size(); ++i)
+            EXPECT_EQ(pdf.pages[i].text.contains(tieNote), i + 1 == pdf.pages.size()) << i;
         if (c.teams == 25 && c.wrapped.empty() && c.page.width == a4.width) {
             // Row 25: its campusId and the "senior" total (column 4 of 6).
             EXPECT_TRUE(pdf.pages[1].text.contains(QRegularExpression("Row-25\\s+C25\\s+4025\\b")));

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "fixture_boxes.h"
+#include "functions/scoring/ranked_index.h"
 
 namespace {
 
@@ -188,8 +189,8 @@ TEST_F(Scoring, ProgramsThatDoNotConvertCountNowhere) {
     EXPECT_EQ(rows[0].point, 5);
 }
 
-TEST_F(Scoring, StandingsOrderedByTheSelectedColumnWithTiesInBoxOrder) {
-    // Box order of the teams: C1, C2, C3, C4. Junior: C2 55, C3 40; total: C3 is ahead.
+TEST_F(Scoring, StandingsOrderedByTheSelectedColumnWithTiesByName) {
+    // Teams C1 Blue, C2 Green, C3 Red, C4 White. Junior: C2 55, C3 40; total: C3 is ahead.
     team("C2", "Green");
     team("C3", "Red");
     team("C4", "White");
@@ -214,6 +215,31 @@ TEST_F(Scoring, StandingsOrderedByTheSelectedColumnWithTiesInBoxOrder) {
     EXPECT_EQ(order("all"), (QStringList{"C3=70", "C2=55", "C1=30", "C4=0"}));
     EXPECT_EQ(order("minor"), (QStringList{"C1=30", "C3=30", "C2=0", "C4=0"}));
     EXPECT_EQ(order("senior"), (QStringList{"C1=0", "C2=0", "C3=0", "C4=0"}));
+}
+
+// Equal totals stand by team name, naturally ("Team 2" before "Team 10", letter case aside), then
+// by id the same way, whatever the box order; the ranked index orders them alike.
+TEST_F(Scoring, EqualTotalsStandByNameNaturallyThenById) {
+    team("C10", "Team 10");
+    team("C11", "Team 2");
+    team("C2", "team 2");
+    team("C3", "Team 1");
+    team("C9", "Team 2");
+    team("C12", "Team 10");
+    program("j1", "junior", "s", "1");
+    entry("e1", "j1", "s1", "C12", "1", "aplus");
+    const auto ids = [](const Standings& standings) {
+        QStringList out;
+        for (const StandingsEntry& e : standings) out << e.team.campusId;
+        return out;
+    };
+    const QStringList expected{"C12", "C1", "C3", "C2", "C9", "C11", "C10"};
+    EXPECT_EQ(ids(computeStandings(teams, participations, programs, table(), "all")), expected);
+    RankedIndex index(participations, programs, rankPoint);
+    EXPECT_EQ(ids(index.standings(teams, "all")), expected);
+    // A filter that is no column keeps the box order.
+    EXPECT_EQ(ids(computeStandings(teams, participations, programs, table(), "bogus")),
+              (QStringList{"C1", "C10", "C11", "C12", "C2", "C3", "C9"}));
 }
 
 TEST_F(Scoring, ChampionsSumPerStudentHighestFirstTiesInFirstSeenOrder) {

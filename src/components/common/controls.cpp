@@ -36,6 +36,23 @@ void applyTextStyle(QLabel* label, const TextStyle& style) {
     label->setPalette(p);
 }
 
+void setTitleWithDetail(QLabel* label, const QString& title, const QString& detail) {
+    if (detail.isEmpty()) {
+        label->setTextFormat(Qt::PlainText);
+        label->setText(title);
+        label->setAccessibleName(title);
+        return;
+    }
+    label->setTextFormat(Qt::RichText);
+    // Left-to-right marks around the title, so that a name written right to left keeps its detail
+    // after it (the digits of "#369" would otherwise join the name's run, reversed, to its left).
+    label->setText(
+        QStringLiteral("&lrm;%1&lrm; <span style=\"color: %2; font-weight: 400;\">%3</span>")
+            .arg(title.toHtmlEscaped(), theme::secondaryText.name(QColor::HexArgb),
+                 detail.toHtmlEscaped()));
+    label->setAccessibleName(title + QLatin1Char(' ') + detail);
+}
+
 WrappedLabel::WrappedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
     setTextFormat(Qt::PlainText);
     setWordWrap(true);

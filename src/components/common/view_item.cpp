@@ -20,10 +20,11 @@ constexpr double kWidthShare = 0.6;  // of the window's width
 constexpr int kTitleSize = 22;
 }  // namespace
 
-ViewItem::ViewItem(QWidget* body, const QString& title, QWidget* parent)
+ViewItem::ViewItem(QWidget* body, const QString& title, QWidget* parent, const QString& detail)
     : QWidget(parent), body_(body), title_(title) {
     setObjectName(QStringLiteral("viewItem"));
-    setAccessibleName(title);
+    const QString spoken = detail.isEmpty() ? title : title + QLatin1Char(' ') + detail;
+    setAccessibleName(spoken);
 
     // Every widget is made with its parent: adding a parentless tree to a layout reparents it,
     // which restyles each widget again under the application stylesheet.
@@ -44,6 +45,7 @@ ViewItem::ViewItem(QWidget* body, const QString& title, QWidget* parent)
     QPalette p = heading->palette();
     p.setColor(QPalette::WindowText, theme::primary);
     heading->setPalette(p);
+    if (!detail.isEmpty()) setTitleWithDetail(heading, title, detail);
     heading->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     row->addWidget(heading, 1, Qt::AlignTop);
 
@@ -60,7 +62,7 @@ ViewItem::ViewItem(QWidget* body, const QString& title, QWidget* parent)
 
     scroll_ = new QScrollArea(this);
     scroll_->setObjectName(QStringLiteral("viewItemScroll"));
-    scroll_->setAccessibleName(title);
+    scroll_->setAccessibleName(spoken);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -152,7 +154,7 @@ bool ViewItem::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-DialogOverlay* viewItem(QWidget* body, const QString& title) {
+DialogOverlay* viewItem(QWidget* body, const QString& title, const QString& detail) {
     Navigator* nav = Navigator::instance();
     if (!nav) {
         delete body;
@@ -160,5 +162,5 @@ DialogOverlay* viewItem(QWidget* body, const QString& title) {
     }
     // The navigator keeps the keyboard in the dialog and gives it back to the opener on closing.
     // The dialog is made in its card, so that it is styled once.
-    return nav->buildDialog([&](QWidget* card) { return new ViewItem(body, title, card); });
+    return nav->buildDialog([&](QWidget* card) { return new ViewItem(body, title, card, detail); });
 }

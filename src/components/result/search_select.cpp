@@ -20,6 +20,7 @@
 #include "components/common/theme.h"
 #include "components/result/drop.h"
 #include "functions/search.h"
+#include "functions/text.h"
 #include "models/box_watch.h"
 #include "models/db.h"
 #include "models/records.h"
@@ -117,6 +118,21 @@ SearchSelect::SearchSelect(ParticipantCallback onSelect, const QString& programI
 
     auto* heading = text(title_, {.size = 20, .weight = 700});
     heading->setObjectName(QStringLiteral("searchSelectTitle"));
+    // The program the participants are of, under the title: the picker covers the entry dialog
+    // that names it. Its id follows the name when another program shares name and section.
+    QLabel* programLine = nullptr;
+    if (DB::program && !programId_.isEmpty() && programId_.size() <= 255) {
+        if (const auto program =
+                readRecord<ProgramObj>(*DB::program, boxstore::Key(programId_.toStdString()))) {
+            programLine =
+                text(QString(), {.color = theme::onBackground, .size = 15, .weight = 600});
+            programLine->setObjectName(QStringLiteral("searchSelectProgram"));
+            programLine->setWordWrap(true);
+            const bool shared = programsSharingName(*DB::program).contains(program->id);
+            setTitleWithDetail(programLine, program->name,
+                               shared ? programIdTag(program->id) : QString());
+        }
+    }
 
     search_->setObjectName(QStringLiteral("searchSelectSearch"));
     search_->setPlaceholderText(QStringLiteral("Search"));
@@ -161,6 +177,10 @@ SearchSelect::SearchSelect(ParticipantCallback onSelect, const QString& programI
     layout->setContentsMargins(20, 20, 20, 16);
     layout->setSpacing(12);
     layout->addWidget(heading);
+    if (programLine) {
+        layout->addSpacing(-8);  // the line belongs with the title above it
+        layout->addWidget(programLine);
+    }
     layout->addWidget(search_);
     layout->addWidget(area_);
     layout->addWidget(done, 0, Qt::AlignRight);

@@ -3,8 +3,10 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "functions/print/documents.h"
+#include "functions/text.h"
 #include "models/db.h"
 #include "record_fields.h"
 #include "table_document.h"
@@ -27,7 +29,8 @@ Document generateParticipantPrint(const PageFormat& format, const ProgramObj& pr
     if (!print::headerImage()) return {{}, print::headerImageError()};
 
     print::TableDocument document;
-    document.title = program.name;
+    document.title = programTitle(program.name, program.id,
+                                  programsSharingName(*DB::program).contains(program.id));
     document.sectionLine = program.section.toUpper();
     document.columns = {QStringLiteral("Name"), QStringLiteral("Team"),
                         QStringLiteral("Morvane ID"), QStringLiteral("Code"),
@@ -60,7 +63,10 @@ Document generateParticipantPrint(const PageFormat& format, const ProgramObj& pr
                                 .arg(*studentId, participationId, QString::fromLatin1(field));
                     return;
                 }
-                row << *text;
+                // The team by its name, as every screen shows it; its key when the team box does
+                // not know it.
+                row << (field == std::string_view("team") ? teamNameOrId(DB::campus, *text)
+                                                          : *text);
             }
             row << QString() << QString();
             document.rows.push_back(std::move(row));

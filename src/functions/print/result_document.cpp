@@ -86,7 +86,7 @@ public:
             fields[i] = *text;
         }
 
-        // A team key without a team record prints an empty cell.
+        // A team key without a team record prints the key, as the screens show it.
         QString teamName;
         if (const auto teamKey = print::textField(*student, "team")) {
             if (const auto team = teams_.get(boxstore::Key(teamKey->toStdString()))) {
@@ -95,6 +95,8 @@ public:
                     return fail(QStringLiteral("Team %1 of student %2 has no \"name\" text")
                                     .arg(*teamKey, *studentId));
                 teamName = *name;
+            } else {
+                teamName = teamNameOrId(nullptr, *teamKey);
             }
         }
 
@@ -198,7 +200,9 @@ Document generateResultPrint(const PageFormat& format, const QString& programId)
     if (!rows.ok()) return {{}, rows.error};
 
     print::TableDocument document;
-    document.title = QStringLiteral("Result: ") + program->name;
+    document.title = QStringLiteral("Result: ") +
+                     programTitle(program->name, program->id,
+                                  programsSharingName(*DB::program).contains(program->id));
     document.sectionLine = program->section.toUpper();
     document.columns = {QStringLiteral("Name"),       QStringLiteral("Team"),
                         QStringLiteral("Morvane ID"), QStringLiteral("Grade"),

@@ -209,7 +209,7 @@ public:
         return pages;
     }
 
-    void paint(QPainter& painter, const PagePlan& page, const QImage& image) {
+    void paint(QPainter& painter, const PagePlan& page, const QImage& image, bool last) {
         double y = kPageMargin + kTopGap;
         if (!image.isNull()) {
             painter.drawImage(QRectF(kPageMargin, y, contentWidth_, imageHeight_), image);
@@ -225,7 +225,12 @@ public:
         } else {
             y += kGapAboveTable;
         }
-        paintTable(painter, page, y);
+        y = paintTable(painter, page, y);
+        if (last && document_.footnote) {
+            TextBox note(*document_.footnote, fonts_.body, Qt::AlignLeft);
+            note.fit(tableWidth_);
+            note.draw(painter, QPointF(kPageMargin + kTableInset, y + kCellInset));
+        }
     }
 
 private:
@@ -316,7 +321,8 @@ private:
         }
     }
 
-    void paintTable(QPainter& painter, const PagePlan& page, double top) {
+    // Returns where the table ends.
+    double paintTable(QPainter& painter, const PagePlan& page, double top) {
         const double left = kPageMargin + kTableInset;
         const double right = left + tableWidth_;
         std::vector<double> rowEdges{top};
@@ -352,6 +358,7 @@ private:
             x += w;
             painter.drawLine(QPointF(x, top), QPointF(x, y));
         }
+        return y;
     }
 
     const TableDocument& document_;
@@ -425,7 +432,7 @@ bool paintTableDocument(QPagedPaintDevice& device, const PageFormat& format,
                   device.logicalDpiY() / double(kResolution));
     for (std::size_t i = 0; i < pages.size(); ++i) {
         if (i > 0 && !device.newPage()) return false;
-        layout.paint(painter, pages[i], image);
+        layout.paint(painter, pages[i], image, i + 1 == pages.size());
     }
     return painter.end();
 }

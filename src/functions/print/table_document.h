@@ -57,6 +57,8 @@ struct TableDocument {
     std::vector<int> runs;
     // The pages carry " - Page N" when the document has more pages than this.
     int unnumberedPages = 1;
+    // A line under the table of the last page (how the rows are ordered, say), or none.
+    std::optional<QString> footnote;
 };
 
 // Lays out and writes the document for the page format (its width and height; the 20 pt margins

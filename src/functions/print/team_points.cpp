@@ -1,5 +1,6 @@
 // The team points document: the standings list exactly as the Teams screen built and ordered it,
-// under a title naming the section filter and the number of announced results.
+// under a title naming the section filter and the number of announced results, and under the
+// table a note of how teams with equal points are ordered.
 
 #include "functions/print/documents.h"
 #include "models/db.h"
@@ -34,5 +35,6 @@ Document generateTeamScorePrint(const PageFormat& format, const Standings& stand
     const int n = static_cast<int>(document.rows.size());
     document.runs = n <= 18 ? std::vector<int>{n} : std::vector<int>{19, n - 19};
     document.unnumberedPages = static_cast<int>(document.runs.size());
+    document.footnote = QStringLiteral("Teams with equal points are listed by name.");
     return print::writeTableDocument(format, document);
 }

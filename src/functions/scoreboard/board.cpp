@@ -41,11 +41,12 @@ std::vector<BoardRow> boardRows(const Standings& boxOrder, const QString& key) {
     std::vector<const StandingsEntry*> order;
     order.reserve(boxOrder.size());
     for (const StandingsEntry& entry : boxOrder) order.push_back(&entry);
-    // computeStandings' own order: stable, highest first, from box order.
-    std::stable_sort(order.begin(), order.end(),
-                     [&](const StandingsEntry* a, const StandingsEntry* b) {
-                         return a->pointsFor(key) > b->pointsFor(key);
-                     });
+    // The standings' own order: highest first, equal points by tieBefore.
+    std::sort(order.begin(), order.end(), [&](const StandingsEntry* a, const StandingsEntry* b) {
+        const std::int64_t pa = a->pointsFor(key);
+        const std::int64_t pb = b->pointsFor(key);
+        return pa != pb ? pa > pb : tieBefore(a->team, b->team);
+    });
     std::vector<BoardRow> rows;
     rows.reserve(order.size());
     for (std::size_t i = 0; i < order.size(); ++i) {

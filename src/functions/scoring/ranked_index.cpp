@@ -87,12 +87,6 @@ QString keyText(const Key& key) {
                        : scoring_detail::toQString(std::string_view(key.asText()));
 }
 
-std::optional<std::size_t> standingColumn(const QString& key) {
-    for (std::size_t i = 0; i < kStandingKeys.size(); ++i)
-        if (key == QLatin1String(kStandingKeys[i])) return i;
-    return std::nullopt;
-}
-
 }  // namespace
 
 struct RankedIndex::Impl {
@@ -358,12 +352,7 @@ Standings RankedIndex::standings(const Box& teams, const QString& sectionFilter)
         if (n != kNone) entry.points = totals[n];
         standings.push_back(std::move(entry));
     }
-    if (const auto column = standingColumn(sectionFilter)) {
-        std::stable_sort(standings.begin(), standings.end(),
-                         [c = *column](const StandingsEntry& a, const StandingsEntry& b) {
-                             return a.points[c] > b.points[c];
-                         });
-    }
+    orderStandings(standings, sectionFilter);
     return standings;
 }
 

@@ -1,5 +1,7 @@
 #include "functions/scoring/standings.h"
 
+#include <QCollator>
+#include <QLocale>
 #include <algorithm>
 
 #include "participation_fields.h"
@@ -35,6 +37,30 @@ const ProgramInfo* announcedProgram(const TextMap<ProgramInfo>& programs,
 
 }  // namespace
 
+bool tieBefore(const TeamObj& a, const TeamObj& b) {
+    // The application's one locale, so that every desk and the export order alike; one collator
+    // per thread, as a QCollator may not be shared between threads.
+    thread_local const QCollator natural = [] {
+        QCollator c{QLocale(QLocale::English, QLocale::UnitedStates)};
+        c.setNumericMode(true);
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    if (const int byName = natural.compare(a.name, b.name)) return byName < 0;
+    if (const int byId = natural.compare(a.campusId, b.campusId)) return byId < 0;
+    return a.campusId < b.campusId;
+}
+
+void orderStandings(Standings& standings, const QString& key) {
+    const auto column = standingColumn(key);
+    if (!column) return;
+    std::sort(standings.begin(), standings.end(),
+              [c = *column](const StandingsEntry& a, const StandingsEntry& b) {
+                  if (a.points[c] != b.points[c]) return a.points[c] > b.points[c];
+                  return tieBefore(a.team, b.team);
+              });
+}
+
 std::int64_t StandingsEntry::pointsFor(const QString& key) const {
     const auto column = standingColumn(key);
     return column ? points[*column] : 0;
@@ -69,12 +95,7 @@ Standings computeStandings(const boxstore::Box& teams, const boxstore::Box& part
         standings.push_back(std::move(entry));
     }
 
-    if (const auto column = standingColumn(sectionFilter)) {
-        std::stable_sort(standings.begin(), standings.end(),
-                         [c = *column](const StandingsEntry& a, const StandingsEntry& b) {
-                             return a.points[c] > b.points[c];
-                         });
-    }
+    orderStandings(standings, sectionFilter);
     return standings;
 }
 

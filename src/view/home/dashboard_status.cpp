@@ -3,6 +3,7 @@
 #include <boxstore/box.h>
 
 #include <QLocale>
+#include <algorithm>
 
 #include "api/download_status.h"
 #include "api/outbox.h"
@@ -97,4 +98,27 @@ QString reappliedText(const DashboardStatus& status) {
         .arg(
             clock(*status.reappliedAt), QString::number(status.reappliedPrograms),
             status.reappliedPrograms == 1 ? QStringLiteral("program") : QStringLiteral("programs"));
+}
+
+QString downloadAllText(int step) {
+    if (step >= kStoringStep)
+        return QStringLiteral("Downloading everything: storing the records\u2026");
+    const int at = std::clamp(step, 1, 4);
+    return QStringLiteral("Downloading everything: %1 (%2 of 4)\u2026")
+        .arg(festDataName(FestData(at - 1)))
+        .arg(at);
+}
+
+bool downloadsSettledSince(const QDateTime& since) {
+    const DownloadStatus& downloads = DownloadStatus::instance();
+    for (int i = 0; i < 4; ++i) {
+        const FestData data = FestData(i);
+        const auto stored = downloads.lastRefill(data);
+        const auto failed = downloads.lastFailure(data);
+        const auto held = downloads.held(data);
+        if (!(stored && *stored >= since) && !(failed && failed->at >= since) &&
+            !(held && held->at >= since))
+            return false;
+    }
+    return true;
 }

@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpacerItem>
@@ -15,12 +16,12 @@
 #include "api/outbox.h"
 #include "components/common/common_layout.h"
 #include "components/common/controls.h"
-#include "components/common/navigation.h"
 #include "components/common/notice.h"
 #include "components/common/theme.h"
 #include "models/box_watch.h"
 #include "models/db.h"
 #include "view/home/dashboard_status.h"
+#include "view/index.h"
 
 namespace {
 
@@ -59,15 +60,13 @@ Home::Home(QWidget* parent) : QWidget(parent) {
         QStringLiteral("sync"), [] { syncParticipation(); }, QStringLiteral("Sync Participation"),
         theme::accent);
     sync->setObjectName(QStringLiteral("syncParticipation"));
-    // What tapping the menu's title does, where a new user looks for it: a new first screen,
-    // which downloads programs, students, teams and participations again.
+    // The downloads of a new first screen, where a new user looks for them. The page stays: a
+    // new first screen would fade in from white over the page it replaces.
     auto* everything = new FxIconLargeButton(
-        QStringLiteral("download"),
-        [] {
-            if (Navigator* nav = Navigator::instance()) nav->restart();
-        },
+        QStringLiteral("download"), [this] { downloadEverything(); },
         QStringLiteral("Download everything"));
     everything->setObjectName(QStringLiteral("downloadEverything"));
+    everything_ = everything;
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(16);
     buttons->addWidget(sync);
@@ -125,6 +124,9 @@ Home::Home(QWidget* parent) : QWidget(parent) {
     reapplied_ = line(QStringLiteral("statusReapplied"), textStyle(theme::secondaryText));
     reapplied_->setWordWrap(true);
     rows->addWidget(reapplied_, row++, 0, 1, 3);
+    downloadAll_ = line(QStringLiteral("statusDownloadAll"), textStyle(theme::primary, 700));
+    downloadAll_->hide();
+    rows->addWidget(downloadAll_, row++, 0, 1, 3);
 
     // The button stays in the middle of the page: the rows above and below it share the spare
     // height equally, and the panel hangs from the top of the lower one.
@@ -187,8 +189,10 @@ Home::Home(QWidget* parent) : QWidget(parent) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(commonLayout(scroll, QStringLiteral("home"), 0));
 
-    for (boxstore::Box* box : {DB::program, DB::students, DB::campus, DB::programList, DB::outbox})
-        if (box) connect(new BoxWatch(*box, this), &BoxWatch::changed, this, &Home::redraw);
+    // One watch for every box the panel reads: changes to several in one turn are one redraw.
+    connect(
+        new BoxWatch({DB::program, DB::students, DB::campus, DB::programList, DB::outbox}, this),
+        &BoxWatch::changed, this, &Home::redraw);
     DownloadStatus& downloads = DownloadStatus::instance();
     connect(&downloads, &DownloadStatus::refilled, this, &Home::scheduleRedraw);
     connect(&downloads, &DownloadStatus::participationRunningChanged, this, &Home::scheduleRedraw);
@@ -199,6 +203,28 @@ Home::Home(QWidget* parent) : QWidget(parent) {
         connect(outbox, &Outbox::reapplied, this, &Home::scheduleRedraw);
     }
     redraw();
+}
+
+void Home::downloadEverything() {
+    if (downloadStep_ != 0) return;
+    downloadStarted_ = QDateTime::currentDateTime();
+    QPointer<Home> self(this);
+    initFunctions(
+        [self] {
+            if (self) self->showDownloadStep(kStoringStep);
+        },
+        [self](int step) {
+            if (self) self->showDownloadStep(step);
+        });
+}
+
+void Home::showDownloadStep(int step) {
+    // Records stored, failures and held replies all redraw the panel, which ends the last step.
+    if (step == kStoringStep && downloadsSettledSince(downloadStarted_)) step = 0;
+    downloadStep_ = step;
+    everything_->setEnabled(step == 0);
+    if (step > 0) setLine(downloadAll_, downloadAllText(step));
+    downloadAll_->setVisible(step > 0);
 }
 
 void Home::scheduleRedraw() {
@@ -241,4 +267,5 @@ void Home::redraw() {
     const QString note = reappliedText(s);
     setLine(reapplied_, note);
     reapplied_->setVisible(!note.isEmpty());
+    if (downloadStep_ == kStoringStep) showDownloadStep(kStoringStep);
 }

@@ -26,6 +26,7 @@
 #include "components/result/search_select.h"
 #include "components/result/spinning_lines.h"
 #include "data/tables.h"
+#include "functions/text.h"
 #include "models/db.h"
 #include "view/programs/entry_guards.h"
 
@@ -133,6 +134,9 @@ AddResult::AddResult(const ProgramObj& program, QWidget* parent)
     heading->setObjectName(QStringLiteral("addResultHeading"));
     auto* name = text(program_.name, {.size = 26, .weight = 700});
     name->setObjectName(QStringLiteral("addResultProgram"));
+    // A program whose name and section another shares is told apart by its id.
+    if (DB::program && programsSharingName(*DB::program).contains(program_.id))
+        setTitleWithDetail(name, program_.name, programIdTag(program_.id));
     name->setWordWrap(true);
     auto* note =
         text(QStringLiteral("For security reasons, you need internet connection to add results."),

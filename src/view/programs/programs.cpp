@@ -23,6 +23,7 @@
 #include "components/common/theme.h"
 #include "components/common/view_item.h"
 #include "functions/search.h"
+#include "functions/text.h"
 #include "models/box_watch.h"
 #include "models/db.h"
 #include "models/skipped_records.h"
@@ -46,22 +47,26 @@ void ProgramListModel::load(const boxstore::Box& box) {
     box_ = &box;
     full_.clear();
     full_.reserve(box.count());
+    SharedProgramNames sharing;
     // Read in place: a record is checked as ProgramObj checks it (the "id" a text, every other
     // field a text, null or missing), and only the fields a row shows are converted.
-    box.forEachTextFields(ProgramObj::fieldNames(), [this, &box](const boxstore::Key& key,
-                                                                 const boxstore::TextFields& f) {
-        bool readable = f.isMap && f[0].state == State::Text;
-        for (const boxstore::TextField& field : f.fields)
-            readable = readable && field.state != State::Other;
-        if (!readable) {
-            noteSkippedRecord(box.name(), key);
-            return;
-        }
-        const auto text = [](const boxstore::TextField& field) {
-            return QString::fromUtf8(field.text.data(), qsizetype(field.text.size()));
-        };
-        full_.push_back({key, text(f[0]), text(f[1]), text(f[2]), f[6].asText() == "1"});
-    });
+    box.forEachTextFields(
+        ProgramObj::fieldNames(),
+        [this, &box, &sharing](const boxstore::Key& key, const boxstore::TextFields& f) {
+            bool readable = f.isMap && f[0].state == State::Text;
+            for (const boxstore::TextField& field : f.fields)
+                readable = readable && field.state != State::Other;
+            if (!readable) {
+                noteSkippedRecord(box.name(), key);
+                return;
+            }
+            const auto text = [](const boxstore::TextField& field) {
+                return QString::fromUtf8(field.text.data(), qsizetype(field.text.size()));
+            };
+            full_.push_back({key, text(f[0]), text(f[1]), text(f[2]), f[6].asText() == "1"});
+            sharing.add(f[0].text, f[1].text, f[2].text);
+        });
+    for (Row& row : full_) row.shared = sharing.ids().contains(row.id);
     // The name, then the id, folded on a worker for the search: programs of the same name and
     // section are told apart by their ids.
     QStringList texts;
@@ -108,9 +113,12 @@ QVariant ProgramListModel::data(const QModelIndex& index, int role) const {
             return p.synced;
         case IdRole:
             return p.id;
+        case TagRole:
+            return p.shared ? programIdTag(p.id) : QString();
         case Qt::AccessibleTextRole:
             return QStringLiteral("%1, %2, %3")
-                .arg(p.name, p.section.toUpper(), p.synced ? kSynced : kNotSynced);
+                .arg(programTitle(p.name, p.id, p.shared), p.section.toUpper(),
+                     p.synced ? kSynced : kNotSynced);
         case Qt::AccessibleDescriptionRole:
             return QStringLiteral("Enter opens the program; Space switches its result sync");
         default:
@@ -136,6 +144,7 @@ void ProgramRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
         {.icon = QStringLiteral("palette"),
          .iconColor = theme::primary,
          .name = index.data().toString(),
+         .tag = index.data(ProgramListModel::TagRole).toString(),
          .section = index.data(ProgramListModel::SectionRole).toString(),
          .mark = {},
          .markColor = {},
@@ -272,7 +281,9 @@ void Programs::toggleSync(const ProgramObj& program) {
 }
 
 void Programs::openProgram(const ProgramObj& program) {
-    viewItem(new SingleProgramView(program), program.name);
+    const bool shared = DB::program && programsSharingName(*DB::program).contains(program.id);
+    viewItem(new SingleProgramView(program), program.name,
+             shared ? programIdTag(program.id) : QString());
 }
 
 bool Programs::eventFilter(QObject* watched, QEvent* event) {

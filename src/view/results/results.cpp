@@ -19,6 +19,7 @@
 #include "functions/scoring/ranked_index.h"
 #include "functions/scoring/results.h"
 #include "functions/search.h"
+#include "functions/text.h"
 #include "models/box_watch.h"
 #include "models/db.h"
 #include "view/teams/list_rows.h"
@@ -26,12 +27,6 @@
 Results::Results(QWidget* parent)
     : QWidget(parent), model_(new ResultsModel(this)), view_(new ResultsView) {
     setObjectName(QStringLiteral("results"));
-    // One pass over the participations gives both the entered programs, kept for the life of the
-    // screen, and the participants of the first drawing.
-    if (const auto index = RankedIndex::ofDb()) {
-        ranked_ = index->rankedByProgram();
-        entered_ = enteredPrograms(*ranked_);
-    }
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -47,10 +42,10 @@ Results::Results(QWidget* parent)
     searchBox->setContentsMargins(0, 0, 12, 0);
     column->addWidget(searchBox);
     column->addWidget(br(12));
-    QLabel* total = text(QStringLiteral("Total Entered: ") + QString::number(entered_.size()),
-                         {.color = theme::accent, .size = 16, .weight = 700});
-    total->setObjectName(QStringLiteral("totalEntered"));
-    column->addWidget(total);
+    total_ = text(QStringLiteral("Total Entered: 0"),
+                  {.color = theme::accent, .size = 16, .weight = 700});
+    total_->setObjectName(QStringLiteral("totalEntered"));
+    column->addWidget(total_);
     column->addWidget(br(8));
 
     view_->setObjectName(QStringLiteral("resultsList"));
@@ -82,11 +77,11 @@ Results::Results(QWidget* parent)
             [](const QString& id) { showPrintPreview(QStringLiteral("result"), id); });
     // The rows read the programs and the participations, the open rows the students' names.
     watch_ = new BoxWatch({DB::program, DB::programList, DB::students}, this);
-    connect(watch_, &BoxWatch::changed, this, [this] { rebuild(true); });
-    rebuild(false);
+    connect(watch_, &BoxWatch::changed, this, &Results::rebuild);
+    rebuild();
 }
 
-void Results::rebuild(bool readParticipations) {
+void Results::rebuild() {
     if (!DB::program || !DB::programList) return;
     all_ = orderResults(readRecords<ProgramObj>(*DB::program));
     // The name, then the id, folded on a worker for the search.
@@ -94,8 +89,14 @@ void Results::rebuild(bool readParticipations) {
     texts.reserve(static_cast<qsizetype>(all_.size()));
     for (const ProgramObj& program : all_) texts << program.name + QLatin1Char('\n') + program.id;
     texts_.reset(std::move(texts));
-    if (readParticipations)
-        if (const auto index = RankedIndex::ofDb()) ranked_ = index->rankedByProgram();
+    sharedNames_ = programsSharingName(*DB::program);
+    // The entered programs and the participants come from one pass over the participations, so
+    // the count, the check marks and the rows always tell of the same records.
+    if (const auto index = RankedIndex::ofDb()) {
+        ranked_ = index->rankedByProgram();
+        entered_ = enteredPrograms(*ranked_);
+    }
+    total_->setText(QStringLiteral("Total Entered: ") + QString::number(entered_.size()));
     showMatches(true);
     stack_->setCurrentWidget(DB::program->count() == 0 ? empty_ : static_cast<QWidget*>(view_));
 }
@@ -107,10 +108,10 @@ void Results::showMatches(bool keepScroll) {
     const QString current = view_->currentIndex().data(ResultsModel::ProgramIdRole).toString();
     const QSet<QString> open = expanded_;
     const int scroll = view_->verticalScrollBar()->value();
-    model_->reset(shown, ranked_, entered_);
+    model_->reset(shown, ranked_, entered_, sharedNames_);
     for (const QString& id : open) {
         const int row = model_->rowOf(id);
-        if (row >= 0) view_->expand(model_->index(row, 0));
+        if (row >= 0) view_->reopen(model_->index(row, 0));
     }
     // The keyboard stays on the program it was on, wherever the program moved, while the list
     // stays where it was scrolled: a redraw after an announcement does not jump to the program.

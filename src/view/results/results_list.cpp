@@ -39,7 +39,7 @@ bool isExpanded(const QStyleOptionViewItem& option, const QModelIndex& index) {
 
 void ResultsModel::reset(const std::vector<ProgramObj>& programs,
                          std::shared_ptr<const RankedByProgram> ranked,
-                         const QSet<QString>& entered) {
+                         const QSet<QString>& entered, const QSet<QString>& sharedNames) {
     beginResetModel();
     rows_.clear();
     ranked_ = std::move(ranked);
@@ -48,7 +48,8 @@ void ResultsModel::reset(const std::vector<ProgramObj>& programs,
         for (const ProgramObj& program : programs) {
             const auto it = ranked_->find(program.id);
             if (it == ranked_->end() || it->second.empty()) continue;
-            rows_.push_back({program, entered.contains(program.id), &it->second});
+            rows_.push_back({program, entered.contains(program.id),
+                             sharedNames.contains(program.id), &it->second});
         }
     }
     endResetModel();
@@ -112,6 +113,8 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
                 return program.name;
             case SectionRole:
                 return program.section.toUpper();
+            case TagRole:
+                return row.shared ? programIdTag(program.id) : QString();
             case EnteredRole:
                 return row.entered;
             case AnnouncedRole:
@@ -124,7 +127,8 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
                 return announced ? QStringLiteral("Announced") : QStringLiteral("Not Announced");
             case Qt::AccessibleTextRole:
                 return QStringLiteral("%1, %2, %3")
-                    .arg(program.name, program.section.toUpper(),
+                    .arg(programTitle(program.name, program.id, row.shared),
+                         program.section.toUpper(),
                          announced ? QStringLiteral("Announced") : QStringLiteral("Not Announced"));
             case Qt::AccessibleDescriptionRole:
                 return QStringLiteral(
@@ -218,6 +222,7 @@ void ResultsDelegate::paintProgram(QPainter* p, const QStyleOptionViewItem& opti
                     {.icon = QStringLiteral("event_note"),
                      .iconColor = kIconColor,
                      .name = index.data(Qt::DisplayRole).toString(),
+                     .tag = index.data(ResultsModel::TagRole).toString(),
                      .section = index.data(ResultsModel::SectionRole).toString(),
                      .mark = entered ? QStringLiteral("check_circle") : QString(),
                      .markColor = theme::confirmed,
@@ -297,6 +302,9 @@ ResultsView::ResultsView(QWidget* parent)
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setMouseTracking(true);
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& program) {
+        if (!reopening_) reveal(program);
+    });
     // Taps on a program row: the announce control or the rest of the row (expand or collapse);
     // on a "Print Result" row, its button. Each acts once, on the program it was pressed on.
     actOnTaps(
@@ -327,6 +335,21 @@ ResultsView::ResultsView(QWidget* parent)
                 if (row.isValid()) setExpanded(row, !isExpanded(row));
             }
         });
+}
+
+void ResultsView::reopen(const QModelIndex& program) {
+    reopening_ = true;
+    expand(program);
+    reopening_ = false;
+}
+
+void ResultsView::reveal(const QModelIndex& program) {
+    if (!program.isValid()) return;
+    // The last participant first, then the program's own row, which wins when the whole does
+    // not fit in the view.
+    const int lines = model()->rowCount(program);
+    if (lines > 0) scrollTo(model()->index(lines - 1, 0, program), EnsureVisible);
+    scrollTo(program, EnsureVisible);
 }
 
 void ResultsView::keyPressEvent(QKeyEvent* event) {

@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <string>
 
@@ -21,21 +22,51 @@ constexpr int kProgramIconSize = 18;
 constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCenter;
 
 // One program of the student: a small program icon in the primary colour and the name, wrapped
-// beside it. One label that paints its icon in its left margin rather than a row of two labels:
-// a student's view holds a line per program, and each widget less is less to style and lay out
-// when the dialog opens.
+// beside it, with the program's id after it in the secondary text colour when another program
+// shares its name and section. One label that paints its icon in its left margin, and the id in
+// its colour itself, rather than a row of labels or a rich text: a student's view holds a line per
+// program, and each widget and text document less is less to lay out when the dialog opens.
 class ProgramLine : public WrappedLabel {
 public:
-    explicit ProgramLine(const QString& name) : WrappedLabel(name) {
+    explicit ProgramLine(const StudentProgram& program)
+        : WrappedLabel(programTitle(program.name, program.id, program.shared)),
+          tagLength_(program.shared ? int(programIdTag(program.id).size()) : 0) {
         applyTextStyle(this);
         setObjectName(QStringLiteral("studentProgramName"));
+        setAccessibleName(text());
         setAlignment(kLeft);
         setContentsMargins(kProgramIconSize + kIconGap, kLineMargin, 0, kLineMargin);
     }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
-        WrappedLabel::paintEvent(event);
+        if (tagLength_ == 0) {
+            WrappedLabel::paintEvent(event);
+        } else {
+            // Laid out as the label wraps its plain text, the tag's characters in their colour.
+            QPainter painter(this);
+            const QRect area = contentsRect();
+            QTextLayout layout(text(), font());
+            QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+            option.setWrapMode(QTextOption::WordWrap);
+            option.setTextDirection(Qt::LeftToRight);
+            layout.setTextOption(option);
+            QTextLayout::FormatRange tag;
+            tag.start = int(text().size()) - tagLength_;
+            tag.length = tagLength_;
+            tag.format.setForeground(theme::secondaryText);
+            layout.setFormats({tag});
+            qreal height = 0;
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(area.width());
+                line.setPosition(QPointF(0, height));
+                height += line.height();
+            }
+            layout.endLayout();
+            painter.setPen(palette().color(QPalette::WindowText));
+            layout.draw(&painter, QPointF(area.left(), area.top() + (area.height() - height) / 2));
+        }
         QPainter painter(this);
         painter.drawPixmap(QPoint(0, kLineMargin), iconPixmap(QStringLiteral("event_note"),
                                                               theme::primary, kProgramIconSize));
@@ -44,6 +75,7 @@ protected:
 private:
     static constexpr int kIconGap = 10;
     static constexpr int kLineMargin = 4;
+    int tagLength_;  // the characters of the id tag at the end of the text, 0 without one
 };
 
 }  // namespace
@@ -70,8 +102,9 @@ QWidget* singleItem(const QString& label, const QString& value) {
     return line;
 }
 
-QStringList studentProgramNames(const boxstore::Box& participations, const boxstore::Box& programs,
-                                const QString& studentId) {
+std::vector<StudentProgram> studentPrograms(const boxstore::Box& participations,
+                                            const boxstore::Box& programs,
+                                            const QString& studentId) {
     // Matches are collected in one in-place pass over two fields; the names are looked up
     // afterwards, so that the program box is not read while the participation box is visited.
     static constexpr std::string_view kFields[] = {"studentid", "programid"};
@@ -86,16 +119,22 @@ QStringList studentProgramNames(const boxstore::Box& participations, const boxst
             program ? std::optional(QString::fromUtf8(program->data(), qsizetype(program->size())))
                     : std::nullopt);
     });
-    QStringList names;
-    names.reserve(qsizetype(programIds.size()));
-    for (const auto& programId : programIds) names << getNameOrUnknown(programs, programId);
-    return names;
+    if (programIds.empty()) return {};
+    const QSet<QString> shared = programsSharingName(programs);
+    std::vector<StudentProgram> out;
+    out.reserve(programIds.size());
+    for (const auto& programId : programIds) {
+        out.push_back({getNameOrUnknown(programs, programId), programId.value_or(QString()),
+                       programId && shared.contains(*programId)});
+    }
+    return out;
 }
 
 SingleStudentView::SingleStudentView(const StudentObj& student, QWidget* parent)
     : QWidget(parent), student_(student) {
     setObjectName(QStringLiteral("singleStudentView"));
-    buildFollowing(this, {DB::programList, DB::program, DB::students}, [this] { build(); });
+    buildFollowing(this, {DB::programList, DB::program, DB::students, DB::campus},
+                   [this] { build(); });
 }
 
 void SingleStudentView::build() {
@@ -105,7 +144,7 @@ void SingleStudentView::build() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     column->addWidget(singleItem(QStringLiteral("Section"), student.section.toUpper()));
-    column->addWidget(singleItem(QStringLiteral("Team"), student.team.toUpper()));
+    column->addWidget(singleItem(QStringLiteral("Team"), teamNameOrId(DB::campus, student.team)));
     column->addWidget(br(12));
 
     auto* heading = text(QStringLiteral("Program List"), {.size = 16, .weight = 700});
@@ -113,10 +152,10 @@ void SingleStudentView::build() {
     column->addWidget(heading);
     column->addWidget(br(4));
 
-    const QStringList names = DB::programList && DB::program
-                                  ? studentProgramNames(*DB::programList, *DB::program, student.id)
-                                  : QStringList();
-    if (names.isEmpty()) {
+    const std::vector<StudentProgram> programs =
+        DB::programList && DB::program ? studentPrograms(*DB::programList, *DB::program, student.id)
+                                       : std::vector<StudentProgram>();
+    if (programs.empty()) {
         auto* none = text(QStringLiteral("No programs found"), {.color = QColor(0x75, 0x75, 0x75),
                                                                 .italic = false,
                                                                 .size = std::nullopt,
@@ -124,6 +163,6 @@ void SingleStudentView::build() {
         none->setObjectName(QStringLiteral("noPrograms"));
         column->addWidget(none);
     }
-    for (const QString& name : names) column->addWidget(new ProgramLine(name));
+    for (const StudentProgram& program : programs) column->addWidget(new ProgramLine(program));
     column->addStretch(1);
 }

@@ -227,13 +227,18 @@ void paintProgramRow(QPainter* p, const QStyleOptionViewItem& option, const Prog
     QFont sectionFont = option.font;
     sectionFont.setPixelSize(11);
     sectionFont.setWeight(QFont::Bold);
+    QFont tagFont = option.font;
+    tagFont.setPixelSize(13);
     const QFontMetrics nameMetrics(nameFont);
     const QFontMetrics sectionMetrics(sectionFont);
+    const QFontMetrics tagMetrics(tagFont);
     constexpr int kMark = 18;
     const int sectionWidth = sectionMetrics.horizontalAdvance(look.section);
-    const int tail =
-        (look.section.isEmpty() ? 0 : 10 + sectionWidth) + (look.mark.isEmpty() ? 0 : 8 + kMark);
-    // The name gives way first: the section and the mark always stay in sight.
+    const int tagWidth = tagMetrics.horizontalAdvance(look.tag);
+    const int tail = (look.tag.isEmpty() ? 0 : 8 + tagWidth) +
+                     (look.section.isEmpty() ? 0 : 10 + sectionWidth) +
+                     (look.mark.isEmpty() ? 0 : 8 + kMark);
+    // The name gives way first: the tag, the section and the mark always stay in sight.
     const QString name =
         nameMetrics.elidedText(look.name, Qt::ElideRight, std::max(20, right - x - tail));
     p->setFont(nameFont);
@@ -241,6 +246,13 @@ void paintProgramRow(QPainter* p, const QStyleOptionViewItem& option, const Prog
     const int nameWidth = nameMetrics.horizontalAdvance(name);
     p->drawText(QRect(x, r.top(), nameWidth + 2, r.height()), Qt::AlignVCenter, name);
     x += nameWidth;
+    if (!look.tag.isEmpty()) {
+        x += 8;
+        p->setFont(tagFont);
+        p->setPen(theme::secondaryText);
+        p->drawText(QRect(x, r.top() + 1, tagWidth + 1, r.height()), Qt::AlignVCenter, look.tag);
+        x += tagWidth;
+    }
     if (!look.section.isEmpty()) {
         x += 10;
         p->setFont(sectionFont);

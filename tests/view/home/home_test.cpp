@@ -193,28 +193,35 @@ TEST_F(Dashboard, LinesStayWholeOnOneLineAndThePendingLineKeepsItsColour) {
     }
 }
 
-// "Download everything" beside "Sync Participation" does what tapping the menu's title does.
-TEST_F(Dashboard, DownloadEverythingStartsANewFirstScreenAsTheTitleDoes) {
-    QWidget window;
-    window.resize(1280, 760);
-    Navigator nav(&window);
-    int firstScreens = 0;
-    nav.registerPage(PageKind::Index, [&firstScreens] {
-        ++firstScreens;
-        return new Home;
-    });
-    nav.replacePage(new Home);
-    window.show();
-    auto* button = nav.currentPage()->findChild<FxIconLargeButton*>("downloadEverything");
-    ASSERT_TRUE(button);
+// "Download everything" runs the first screen's four downloads where the page is: the page stays
+// on screen (no new page fades in over it), the button waits with a line naming the download under
+// way, and both come back when the last has returned (here each fails: the server answers 404).
+TEST_F(Dashboard, DownloadEverythingKeepsThePageAndShowsItsProgress) {
+    ShownHome shown;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.window));
+    auto* button = shown.home->findChild<FxIconLargeButton*>("downloadEverything");
+    auto* line = shown.home->findChild<QLabel*>("statusDownloadAll");
+    ASSERT_TRUE(button && line);
     EXPECT_EQ(button->text(), "Download everything");
-    EXPECT_EQ(button->accessibleName().isEmpty() ? button->text() : button->accessibleName(),
-              "Download everything");
+    EXPECT_FALSE(line->isVisible());
+
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_EQ(firstScreens, 1);
-    EXPECT_EQ(nav.currentKind(), PageKind::Index);
-    QTest::mouseClick(nav.currentPage()->findChild<QPushButton*>("navTitle"), Qt::LeftButton);
-    EXPECT_EQ(firstScreens, 2);
+    EXPECT_EQ(shown.nav.currentPage(), shown.home);
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(line->text(), "Downloading everything: programs (1 of 4)\u2026");
+    EXPECT_EQ(line->accessibleName(), line->text());
+    QTest::mouseClick(button, Qt::LeftButton);  // no second series while one runs
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 10000));
+    EXPECT_FALSE(line->isVisible());
+    EXPECT_EQ(shown.nav.currentPage(), shown.home);
+    QStringList asked;
+    for (const QString& path : server.paths())  // the downloads, not the outbox's probe
+        if (path.section('?', 0, 0).endsWith(".php"))
+            asked << path.section('?', 0, 0).section('/', -1);
+    EXPECT_EQ(asked, QStringList({"getProgramData.php", "getStudentsData.php", "getCampusData.php",
+                                  "get.php"}));
 }
 
 // A failed download shows under its line, in red, with the time it failed, until a later

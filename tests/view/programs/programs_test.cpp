@@ -11,11 +11,13 @@
 #include "components/common/controls.h"
 #include "components/common/name_detail.h"
 #include "components/common/view_item.h"
+#include "components/result/search_select.h"
 #include "functions/settings.h"
 #include "models/db.h"
 #include "screen_fixture.h"
 #include "view/programs/add_result.h"
 #include "view/programs/single_view.h"
+#include "view/results/results.h"
 
 namespace {
 
@@ -276,6 +278,79 @@ TEST_F(ProgramsTest, ProgramViewRowsShowTheRecordedResultInGreyAndFollowTheBox) 
     ASSERT_TRUE(waitUntil([&] {
         return rows(NameDetailDelegate::AsideRole) == QStringList({"A+, 1", "B+, no rank"});
     }));
+}
+
+}  // namespace
+
+namespace {
+
+// Programs of one name and section, and one of the same name in another section: the first two
+// carry their id after the name on their rows, in their view's title, in the entry dialog and on
+// Results; the third does not. Renaming one of the pair while the list is open drops both tags.
+TEST_F(ProgramsTest, ProgramsSharingNameAndSectionShowTheirIdAfterTheName) {
+    putProgram("17", "Elocution Arabic", "minor", "s", "1", "1");
+    putProgram("40", "Elocution Arabic", "minor", "s", "1", "1");
+    putProgram("41", "Elocution Arabic", "junior");
+    putStudent("S1", "Anu", "M1");
+    putParticipation("P1", "17", "S1", "1", "aplus");
+    putParticipation("P2", "40", "S1", "2", "a");
+    Programs* page = open();
+    auto* list = page->findChild<QListView*>("programsList");
+    const auto tags = [&] {
+        QStringList out;
+        for (int r = 0; r < list->model()->rowCount(); ++r) {
+            const QModelIndex row = list->model()->index(r, 0);
+            out << row.data(ProgramListModel::TagRole).toString() + " / " +
+                       row.data(Qt::AccessibleTextRole).toString().section(',', 0, 0);
+        }
+        return out;
+    };
+    EXPECT_EQ(tags(), QStringList({"#17 / Elocution Arabic #17", "#40 / Elocution Arabic #40",
+                                   " / Elocution Arabic"}));
+
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(1, 0));
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_EQ(nav->openDialogs().size(), 1);
+    auto* item = qobject_cast<ViewItem*>(nav->openDialogs()[0]->content());
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->title(), "Elocution Arabic");
+    EXPECT_EQ(item->accessibleName(), "Elocution Arabic #40");
+    const auto* title = item->findChild<QLabel*>("viewItemTitle");
+    EXPECT_EQ(title->textFormat(), Qt::RichText);
+    EXPECT_TRUE(title->text().contains("#40</span>")) << title->text().toStdString();
+
+    QTest::mouseClick(item->findChild<MaterialButton*>("programViewAddResult"), Qt::LeftButton);
+    ASSERT_EQ(nav->openDialogs().size(), 2);
+    auto* dialog = qobject_cast<AddResult*>(nav->openDialogs()[1]->content());
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->findChild<QLabel*>("addResultProgram")->accessibleName(),
+              "Elocution Arabic #40");
+    // The picker, which covers the dialog, names the program under its title.
+    auto* field = dialog->findChild<SearchSelectFormField*>("searchSelectField");
+    ASSERT_TRUE(field);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Space);
+    ASSERT_EQ(nav->openDialogs().size(), 3);
+    auto* picker = qobject_cast<SearchSelect*>(nav->openDialogs()[2]->content());
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->findChild<QLabel*>("searchSelectTitle")->text(), "Select Participant");
+    EXPECT_EQ(picker->findChild<QLabel*>("searchSelectProgram")->accessibleName(),
+              "Elocution Arabic #40");
+
+    auto* results = new Results;
+    nav->replacePage(results);
+    QStringList shown;
+    for (int r = 0; r < results->model()->rowCount(); ++r)
+        shown << results->model()->index(r, 0).data(ResultsModel::TagRole).toString();
+    EXPECT_EQ(shown, QStringList({"#17", "#40"}));
+
+    page = open();
+    list = page->findChild<QListView*>("programsList");
+    putProgram("40", "Elocution Urdu", "minor", "s", "1", "1");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tags(),
+              QStringList({" / Elocution Arabic", " / Elocution Urdu", " / Elocution Arabic"}));
 }
 
 }  // namespace

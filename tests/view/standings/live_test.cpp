@@ -5,6 +5,7 @@
 
 #include <boxstore/entry_batch.h>
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include "models/db.h"
 #include "screen_fixture.h"
 #include "view/champions/champions.h"
+#include "view/home/home.h"
 #include "view/programs/programs.h"
 #include "view/programs/single_view.h"
 #include "view/results/results.h"
@@ -354,6 +356,21 @@ TEST_F(LiveTest, ScreensAndViewsFollowEveryBoxTheyRead) {
                  {{"id", "J1"}, {"name", "Speech"}, {"section", "junior"}, {"type", "s"}});
          },
          "Elocution; Essay", "Speech; Essay"},
+        {"student view, team name",
+         [] {
+             return new SingleStudentView(StudentObj(Value::map(
+                 {{"id", "S9"}, {"name", "Devi"}, {"team", "c9"}, {"section", "junior"}})));
+         },
+         [&](QWidget* w) {
+             QStringList lines;
+             for (const QWidget* line : w->findChildren<QWidget*>("singleItem"))
+                 lines << line->accessibleName();
+             return lines.join("; ");
+         },
+         [] {
+             put(*DB::campus, "c9", {{"id", "9"}, {"campusId", "c9"}, {"name", "Delta"}});
+         },
+         "Section: JUNIOR; Team: C9", "Section: JUNIOR; Team: Delta"},
         {"program view, students",
          [] {
              return new SingleProgramView(ProgramObj(Value::map(
@@ -383,6 +400,154 @@ TEST_F(LiveTest, ScreensAndViewsFollowEveryBoxTheyRead) {
         settle();
         EXPECT_EQ(c.shown(w), c.after);
     }
+}
+
+// Every figure a screen or view shows, read from its widgets before and after one ranked result
+// is stored while it is open (a result entered at another desk, or brought by the periodic
+// refresh): Bala (C1) first with A+ in J3, an announced junior program that had no result yet.
+TEST_F(LiveTest, EveryFigureFollowsAResultStoredWhileItIsOpen) {
+    using boxstore::Value;
+    const auto labelOf = [](QWidget* w, const char* name) {
+        const QLabel* label = w->findChild<QLabel*>(name);
+        return label ? label->text() : QStringLiteral("<no %1>").arg(name);
+    };
+    const auto listOf = [](QWidget* w, const char* name) {
+        const QListView* list = w->findChild<QListView*>(name);
+        return list ? rowsOf(list->model()).join("; ") : QStringLiteral("<no %1>").arg(name);
+    };
+    const auto stored = [] {
+        put(*DB::programList, "7",
+            {{"id", "7"},
+             {"programid", "J3"},
+             {"studentid", "S2"},
+             {"campusId", "C1"},
+             {"rank", "1"},
+             {"grade", "aplus"}});
+    };
+    const std::vector<FollowCase> cases = {
+        {"dashboard, results recorded", [this] { return show(new Home); },
+         [&](QWidget* w) { return labelOf(w, "statusResults"); }, stored, "Results recorded: 5",
+         "Results recorded: 6"},
+        {"dashboard, participations", [this] { return show(new Home); },
+         [&](QWidget* w) { return labelOf(w, "statusParticipationsCount"); }, stored, "6 records",
+         "7 records"},
+        {"results, total entered", [this] { return show(new Results); },
+         [&](QWidget* w) { return labelOf(w, "totalEntered"); }, stored, "Total Entered: 4",
+         "Total Entered: 5"},
+        {"teams, totals", [this] { return show(new Teams); },
+         [&](QWidget* w) { return listOf(w, "standingsList"); }, stored,
+         "Alpha - C1 | 70; Beta - C2 | 55; Gamma - C3 | 0",
+         "Alpha - C1 | 110; Beta - C2 | 55; Gamma - C3 | 0"},
+        {"team view, heading and tiles",
+         [] {
+             return new SingleTeamView(
+                 TeamObj(Value::map({{"id", "1"}, {"campusId", "C1"}, {"name", "Alpha"}})));
+         },
+         [&](QWidget* w) {
+             QStringList tiles;
+             for (const QLabel* l : w->findChildren<QLabel*>("pointCellValue")) tiles << l->text();
+             return labelOf(w, "teamPointsHeading") + " / " + tiles.join(" ");
+         },
+         stored, "Team Points - 70 / 0 0 0 40 30", "Team Points - 110 / 0 0 0 80 30"},
+        {"champions, junior points", [this] { return show(new Champions); },
+         [&](QWidget* w) {
+             QTest::mouseClick(w->findChild<SectionBar*>()->button("junior"), Qt::LeftButton);
+             return listOf(w, "championsList");
+         },
+         stored, "Chitra | 70; Anu | 40", "Chitra | 70; Anu | 40; Bala | 40"},
+        {"program view, participants",
+         [] {
+             return new SingleProgramView(ProgramObj(Value::map(
+                 {{"id", "J3"}, {"name", "Recitation"}, {"section", "junior"}, {"type", "s"}})));
+         },
+         [&](QWidget* w) {
+             return w->findChild<QLabel*>("programViewNoParticipants")
+                        ? QStringLiteral("none")
+                        : listOf(w, "programViewParticipants");
+         },
+         stored, "none", "Bala - M2 | A+, 1"},
+        {"student view, programs",
+         [] {
+             return new SingleStudentView(StudentObj(Value::map(
+                 {{"id", "S2"}, {"name", "Bala"}, {"team", "C1"}, {"section", "minor"}})));
+         },
+         [&](QWidget* w) {
+             QStringList names;
+             for (const QLabel* l : w->findChildren<QLabel*>("studentProgramName"))
+                 names << l->text();
+             return names.join("; ");
+         },
+         stored, "Elocution", "Elocution; Recitation"},
+    };
+    for (const FollowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (boxstore::Box* box :
+             {DB::program, DB::students, DB::programList, DB::campus, DB::rankPoint})
+            box->clear();
+        putSmallFest();
+        put(*DB::program, "J3",
+            {{"id", "J3"},
+             {"name", "Recitation"},
+             {"section", "junior"},
+             {"type", "s"},
+             {"resultAnnounced", "1"}});
+        settle();
+        QWidget* w = c.open();
+        std::unique_ptr<QWidget> owned(w->parent() ? nullptr : w);
+        settle();
+        EXPECT_EQ(c.shown(w), c.before);
+        c.change();
+        settle();
+        EXPECT_EQ(c.shown(w), c.after);
+    }
+}
+
+// "Download everything" on a dashboard that stays on screen: its line names each step, then
+// waits while programs, students and teams are stored (a moment after their replies), and the
+// button comes back once every box holds the server's records.
+TEST_F(LiveTest, DownloadEverythingEndsWhenEveryBoxHoldsTheServersRecords) {
+    server.setAnswer([](const ReceivedRequest& request, int) {
+        const auto reply = [](const char* status, const char* value, const QByteArray& data) {
+            return CraftedReply{httpResponse(
+                200, "application/json; charset=utf-8",
+                QByteArray("{\"") + status + "\":\"" + value + "\",\"data\":" + data + "}")};
+        };
+        if (request.target.contains("getProgramData"))
+            return reply("statusMsg", "AVAILABLE", R"([{"id":"N1","name":"Mime"}])");
+        if (request.target.contains("getStudentsData"))
+            return reply("statusMsg", "AVAILABLE", R"([{"id":"T1","name":"Tara"}])");
+        if (request.target.contains("getCampusData"))
+            return reply("statusMsg", "AVAILABLE",
+                         R"([{"id":"9","campusId":"C9","name":"Delta"}])");
+        if (request.target.contains("participation/get"))
+            return reply("status", "available", R"([{"id":"p1","programid":"N1"}])");
+        return CraftedReply{httpResponse(404, "text/plain", "no")};
+    });
+    auto* home = show(new Home);
+    auto* button = home->findChild<QAbstractButton*>("downloadEverything");
+    auto* line = home->findChild<QLabel*>("statusDownloadAll");
+    ASSERT_TRUE(button && line);
+    QStringList steps;
+    const auto noteStep = [&] {
+        if (line->isVisible() && (steps.isEmpty() || steps.last() != line->text()))
+            steps << line->text();
+    };
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(nav->currentPage(), home);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            noteStep();
+            return button->isEnabled();
+        },
+        10000));
+    EXPECT_FALSE(line->isVisible());
+    EXPECT_EQ(nav->currentPage(), home);
+    ASSERT_FALSE(steps.isEmpty());
+    EXPECT_EQ(steps.first(), "Downloading everything: programs (1 of 4)\u2026");
+    EXPECT_EQ(steps.last(), "Downloading everything: storing the records\u2026");
+    for (boxstore::Box* box : {DB::program, DB::students, DB::campus, DB::programList})
+        EXPECT_EQ(box->count(), 1u) << box->name();
+    EXPECT_EQ(home->findChild<QLabel*>("statusStudentsCount")->text(), "1 record");
 }
 
 // A refill of many records and a change of another box within one turn are one redraw, which

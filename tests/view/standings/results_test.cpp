@@ -7,6 +7,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolTip>
@@ -145,16 +146,16 @@ TEST_F(ResultsTest, ListsRankedProgramsAnnouncedFirstWithParticipantsInRankOrder
     clickRow(page, "P1");
     EXPECT_FALSE(page->list()->isExpanded(p1));
 
-    // The entered programs are those of the screen's creation: a program ranked later gets a
-    // row at the next drawing, without the check mark, and the total stays.
+    // A program ranked while the screen is open gets its row, its check mark and its place in
+    // the total at the next drawing.
     entry("c2", "P3", "S3", "1");
     put(*DB::program, "P3", {{"id", "P3"}, {"name", "Quiz"}, {"section", "minor"}, {"type", "s"}});
     settle();
     EXPECT_EQ(shownIds(page), QStringList({"P2", "P1", "P3", "P4"}));
     const ResultsModel* model = page->model();
-    EXPECT_FALSE(model->index(model->rowOf("P3"), 0).data(ResultsModel::EnteredRole).toBool());
+    EXPECT_TRUE(model->index(model->rowOf("P3"), 0).data(ResultsModel::EnteredRole).toBool());
     EXPECT_TRUE(model->index(model->rowOf("P4"), 0).data(ResultsModel::EnteredRole).toBool());
-    EXPECT_EQ(page->findChild<QLabel*>("totalEntered")->text(), "Total Entered: 4");
+    EXPECT_EQ(page->findChild<QLabel*>("totalEntered")->text(), "Total Entered: 5");
 }
 
 // The announce control with the fest server up (true) and down (false): the local flag, the
@@ -319,6 +320,76 @@ TEST_F(ResultsTest, MenuEntriesOpenTheThreeScreens) {
         ASSERT_TRUE(nav->openMenuKey(key)) << key;
         EXPECT_EQ(nav->currentPage()->objectName(), key);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A program opened near the bottom of the list, by a tap or by Enter, scrolls up so that its
+// participants are in view; a program with more participants than the view holds keeps its own
+// row at the top. A redraw reopens rows without scrolling.
+TEST_F(ResultsTest, AnOpenedProgramScrollsIntoViewWithItsParticipants) {
+    for (int p = 10; p < 40; ++p) {
+        const QByteArray id = "Q" + QByteArray::number(p);
+        program(id.constData(), "Dance", "minor", "0", "0");
+        for (int s = 0; s < (p == 39 ? 30 : 3); ++s) {
+            const QByteArray key = id + "-" + QByteArray::number(s);
+            entry(key.constData(), id.constData(), "S1", QByteArray::number(s + 1).constData());
+        }
+    }
+    auto* page = show(new Results);
+    ResultsView* view = page->list();
+    const QRect viewport = view->viewport()->rect();
+    const auto bottomRow = [&] {
+        // The last program row that is whole in view, not at the top.
+        for (int row = page->model()->rowCount() - 1; row > 0; --row) {
+            const QModelIndex index = page->model()->index(row, 0);
+            if (viewport.contains(view->visualRect(index))) return index;
+        }
+        return QModelIndex();
+    };
+    // Whole in view; the tree view puts a row scrolled up from below flush with the viewport's
+    // lower edge, whose last pixel row it counts in its visual rectangle.
+    const auto inView = [&](const QModelIndex& index) {
+        return viewport.adjusted(0, 0, 0, 1).contains(view->visualRect(index));
+    };
+
+    QModelIndex program = bottomRow();
+    ASSERT_TRUE(program.isValid());
+    const QRect r = view->visualRect(program);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      QPoint(r.left() + r.width() / 3, r.center().y()));
+    settle();
+    ASSERT_TRUE(view->isExpanded(program));
+    std::cerr << "viewport " << viewport.height() << " prog " << view->visualRect(program).top()
+              << " child " << view->visualRect(page->model()->index(3, 0, program)).bottom()
+              << " sb " << view->verticalScrollBar()->value() << "/"
+              << view->verticalScrollBar()->maximum() << "\n";
+    EXPECT_TRUE(inView(program));
+    EXPECT_TRUE(inView(page->model()->index(3, 0, program)));  // the last of its three
+
+    view->collapse(program);
+    view->verticalScrollBar()->setValue(0);
+    program = bottomRow();
+    view->setFocus();
+    view->setCurrentIndex(program);
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_TRUE(view->isExpanded(program));
+    EXPECT_TRUE(inView(page->model()->index(3, 0, program)));
+
+    // Q39 has thirty: its own row stands at the top.
+    const QModelIndex big = page->model()->index(page->model()->rowOf("Q39"), 0);
+    view->expand(big);
+    EXPECT_EQ(view->visualRect(big).top(), 0);
+
+    // A redraw keeps the rows open and the list where it was.
+    const int scroll = view->verticalScrollBar()->value();
+    view->verticalScrollBar()->setValue(scroll / 2);
+    put(*DB::students, "S1", {{"id", "S1"}, {"name", "Anu R"}, {"team", "C1"}});
+    settle();
+    EXPECT_TRUE(view->isExpanded(page->model()->index(page->model()->rowOf("Q39"), 0)));
+    EXPECT_EQ(view->verticalScrollBar()->value(), scroll / 2);
 }
 
 }  // namespace

@@ -3,8 +3,12 @@
 
 #include <boxstore/box.h>
 
+#include <QSet>
 #include <QString>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 // Display label of a section code: "minor" -> "Minor", "premier" -> "Premier", "subjunior" ->
 // "Sub Junior", "junior" -> "Junior", "senior" -> "Senior"; any other text (other letter cases
@@ -31,3 +35,42 @@ QString getName(const boxstore::Box& box, const boxstore::Value* key);
 // a record gives "Unknown" and is noted once through noteSkippedRecord().
 QString getNameOrUnknown(const boxstore::Box& box, const std::optional<QString>& key);
 QString getNameOrUnknown(const boxstore::Box& box, const boxstore::Value* key);
+
+// The team's name for a "campusId": the "name" of its record in `teams` (campusBox), or the id
+// itself in capitals when the box holds no readable record under it (null `teams` included). The
+// empty id gives the empty text.
+QString teamNameOrId(const boxstore::Box* teams, const QString& campusId);
+
+// Programs whose name and section, text for text, another program shares. Such programs are told
+// apart by their id after the name (programTitle) wherever the name is shown. Programs are added
+// one by one, as a pass over the program box meets them (texts as the box holds them; a missing
+// name or section is the empty text).
+class SharedProgramNames {
+public:
+    void add(std::string_view id, std::string_view name, std::string_view section);
+    // The ids of the programs added so far whose name and section another of them shares.
+    const QSet<QString>& ids() const { return ids_; }
+
+private:
+    void mark(std::string_view id);
+
+    struct First {
+        std::string id;
+        bool marked = false;  // already in ids_
+    };
+    std::unordered_map<std::string, First> firstOf_;  // by name and section
+    std::string pair_;                                // the key being looked up
+    QSet<QString> ids_;
+};
+
+// SharedProgramNames over every program of `programs` (programBox): one pass, reading three
+// fields in place; records without a text "id" are left out.
+QSet<QString> programsSharingName(const boxstore::Box& programs);
+
+// A program's id as it follows the name: "#417".
+QString programIdTag(const QString& id);
+
+// The name alone, or, when `shared`, the name, a space and programIdTag(id): "Elocution #417"
+// (the name between left-to-right marks when it is written right to left, so that the tag follows
+// it).
+QString programTitle(const QString& name, const QString& id, bool shared);

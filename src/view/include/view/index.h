@@ -6,9 +6,10 @@
 #include <functional>
 
 // The four downloads one after another, each started when the previous one has returned
-// (programs, students, teams, participations); `done` runs after the last has returned. A failed
-// download reports itself and does not stop the next.
-void initFunctions(std::function<void()> done = {});
+// (programs, students, teams, participations); `step`, when given, runs as each one starts with
+// its number (1 to 4), and `done` after the last has returned. A failed download reports itself
+// and does not stop the next.
+void initFunctions(std::function<void()> done = {}, std::function<void(int step)> step = {});
 
 class Index : public QWidget {
     Q_OBJECT

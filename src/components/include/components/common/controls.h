@@ -22,6 +22,10 @@ struct TextStyle {
 QLabel* text(const QString& text, const TextStyle& style = {});
 // Gives `label` the font and colour of `style`, as text() does (for labels of other classes).
 void applyTextStyle(QLabel* label, const TextStyle& style = {});
+// Shows `title` in the label's own style followed by `detail` in the secondary text colour at
+// regular weight (the id of a program whose name another shares); `detail` empty: the title
+// alone, as plain text. The accessible name is both, joined by a space.
+void setTitleWithDetail(QLabel* label, const QString& title, const QString& detail);
 
 // A word-wrapped plain-text label that remembers its height at the last few widths it was asked
 // about. Layouts ask a wrapped label's height for a width many times while a dialog is built and

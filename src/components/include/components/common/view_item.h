@@ -16,7 +16,10 @@ class QScrollArea;
 class ViewItem : public QWidget {
     Q_OBJECT
 public:
-    ViewItem(QWidget* body, const QString& title, QWidget* parent = nullptr);
+    // `detail`, when given, follows the title in the secondary text colour (the id of a program
+    // whose name another shares).
+    ViewItem(QWidget* body, const QString& title, QWidget* parent = nullptr,
+             const QString& detail = {});
     QWidget* body() const { return body_; }
     QString title() const { return title_; }
 
@@ -45,4 +48,4 @@ private:
 
 // Opens a ViewItem with `body` and `title` over the current page (and over any dialog already
 // open) and returns its overlay; null without a window. The dialog takes ownership of `body`.
-DialogOverlay* viewItem(QWidget* body, const QString& title);
+DialogOverlay* viewItem(QWidget* body, const QString& title, const QString& detail = {});

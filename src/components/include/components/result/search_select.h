@@ -5,8 +5,9 @@
 //
 // Keyboard: the search field has the focus when the picker opens; Up and Down move the current
 // row, Enter chooses it; Escape closes the picker only. Object names for tests and tools:
-// "searchSelectTitle", "searchSelectSearch", "searchSelectList", "searchSelectNothing",
-// "searchSelectDone".
+// "searchSelectTitle", "searchSelectProgram" (the program's name under the title, with its id when
+// another program shares name and section), "searchSelectSearch", "searchSelectList",
+// "searchSelectNothing", "searchSelectDone".
 
 #include <QAbstractButton>
 #include <QString>

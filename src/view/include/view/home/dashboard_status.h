@@ -48,5 +48,16 @@ QString lineSummary(const DataLine& line);
 // "3 changes not yet on the server", "1 change not yet on the server", or "Every change is on the
 // server".
 QString pendingText(int pending);
+// The line of "Download everything" while its four downloads run, `step` (1 to 4) being the one
+// under way: "Downloading everything: programs (1 of 4)…"; after the last reply, while records
+// are still being stored (kStoringStep): "Downloading everything: storing the records…".
+inline constexpr int kStoringStep = 5;
+QString downloadAllText(int step);
+
+// Whether each kind of fest data has been settled since `since`: its records stored, its last
+// download failed or its reply held (DownloadStatus). Programs, students and teams are stored a
+// moment after their replies, so "Download everything" ends with this rather than with the last
+// reply.
+bool downloadsSettledSince(const QDateTime& since);
 // The note after a program download that met pending flags; empty when there was none.
 QString reappliedText(const DashboardStatus& status);

@@ -1,7 +1,9 @@
 #pragma once
 // The dashboard: the centred "Sync Participation" button, which downloads the participations
 // again unless a participation download is running already, beside it "Download everything",
-// which starts a new first screen as the menu's title does, and beneath them the status panel:
+// which runs the first screen's four downloads (initFunctions) while the page stays as it is,
+// disabled until they have returned and their records are stored (or have failed, or are held),
+// with a line in the panel naming the step under way; and beneath them the status panel:
 // records and last download per kind of fest data, results recorded, announced programs, and the
 // flag changes not yet on the server with "Send now".
 //
@@ -20,13 +22,16 @@
 // Object names: "syncParticipation", "downloadEverything", "homeStatus" (the panel),
 // "statusPrograms", "statusStudents", "statusTeams", "statusParticipations" (one line each, the
 // count beside it with "Count" appended, the failure beneath it with "Failure" appended),
-// "statusResults", "statusAnnounced", "statusPending", "statusReapplied", "sendNow";
+// "statusResults", "statusAnnounced", "statusPending", "statusReapplied", "sendNow",
+// "statusDownloadAll" (the line of "Download everything");
 // "heldPrograms", "heldStudents", "heldTeams", "heldParticipations" (the notices) with their
 // buttons "replaceHeldPrograms" and so on.
 
+#include <QDateTime>
 #include <QWidget>
 
 class Notice;
+class QAbstractButton;
 class QLabel;
 class QPushButton;
 
@@ -38,6 +43,9 @@ public:
 private:
     void scheduleRedraw();
     void redraw();
+    void downloadEverything();
+    // Shows the step of "Download everything" under way (1 to 4, kStoringStep), or none (0).
+    void showDownloadStep(int step);
 
     QLabel* dataLabels_[4][2] = {};
     QLabel* failures_[4] = {};
@@ -47,6 +55,10 @@ private:
     QLabel* announced_ = nullptr;
     QLabel* pending_ = nullptr;
     QLabel* reapplied_ = nullptr;
+    QLabel* downloadAll_ = nullptr;
     QPushButton* sendNow_ = nullptr;
+    QAbstractButton* everything_ = nullptr;
     bool redrawPending_ = false;
+    QDateTime downloadStarted_;  // when "Download everything" was pressed
+    int downloadStep_ = 0;       // its step under way, 0 when none
 };

@@ -28,7 +28,8 @@ class QStackedWidget;
 class ProgramListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { SectionRole = Qt::UserRole + 1, SyncedRole, IdRole };
+    // TagRole: programIdTag(id) when another program shares the name and section, else empty.
+    enum Role { SectionRole = Qt::UserRole + 1, SyncedRole, IdRole, TagRole };
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -58,6 +59,7 @@ private:
         QString name;
         QString section;
         bool synced = false;
+        bool shared = false;  // another program has the same name and section
     };
     void applySearch();
 

@@ -1,7 +1,7 @@
 #pragma once
 // The results screen: a search over program names and ids, "Total Entered: " with the number of
-// programs that had a ranked participation when the screen was opened, and the expandable list of
-// the programs with ranked participants, announced ones first. The announce control changes the
+// programs that have a ranked participation, and the expandable list of the programs with ranked
+// participants, announced ones first. The announce control changes the
 // program record at once and tells the server without waiting; "Print Result" opens the
 // program's result document. Redrawn once per event-loop turn after any change of the programs,
 // the participations or the students, keeping the search text (the rows shown are its matches
@@ -21,6 +21,7 @@
 #include "view/results/results_list.h"
 
 class BoxWatch;
+class QLabel;
 class QLineEdit;
 class QStackedWidget;
 
@@ -33,20 +34,22 @@ public:
     ResultsModel* model() const { return model_; }
 
 private:
-    // Reads and orders the programs again (and the participations, unless just read); then
+    // Reads and orders the programs and the participations again, updates "Total Entered", then
     // showMatches().
-    void rebuild(bool readParticipations);
+    void rebuild();
     // Shows the programs whose name or id matches the search text, keeping the rows that were open
     // (and the scroll position when `keepScroll`).
     void showMatches(bool keepScroll);
     void announce(const QString& programId);
 
     QSet<QString> entered_;
+    QSet<QString> sharedNames_;  // programs told apart by their id (programsSharingName)
     std::vector<ProgramObj> all_;
     SearchTexts texts_;  // name and id of each of all_, for the search
     std::shared_ptr<const RankedByProgram> ranked_;
     QSet<QString> expanded_;  // ids of the programs whose rows are open
     QLineEdit* search_;
+    QLabel* total_;
     ResultsModel* model_;
     ResultsView* view_;
     QWidget* empty_;

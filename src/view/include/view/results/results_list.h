@@ -34,14 +34,18 @@ public:
         AnnounceColorRole,            // program rows: QColor
         AnnounceToolTipRole,          // program rows: "Announced" or "Not Announced"
         RankRole,                     // participant rows: the rank as stored
+        TagRole,  // program rows: programIdTag(id) when another program shares the name and
+                  // section, else empty
     };
 
     using QAbstractItemModel::QAbstractItemModel;
 
-    // Shows those of `programs` (already in order) that have ranked participations in `ranked`;
-    // the participants' names are read from the student box as their rows are first drawn.
+    // Shows those of `programs` (already in order) that have ranked participations in `ranked`,
+    // with the id tag of those in `sharedNames`; the participants' names are read from the
+    // student box as their rows are first drawn.
     void reset(const std::vector<ProgramObj>& programs,
-               std::shared_ptr<const RankedByProgram> ranked, const QSet<QString>& entered);
+               std::shared_ptr<const RankedByProgram> ranked, const QSet<QString>& entered,
+               const QSet<QString>& sharedNames);
     const ProgramObj& program(int row) const;
     // The row of the program `id`, or -1.
     int rowOf(const QString& id) const;
@@ -56,6 +60,7 @@ private:
     struct Row {
         ProgramObj program;
         bool entered;
+        bool shared;
         const std::vector<RankedEntry>* ranked;
     };
     QString studentName(const QString& studentId) const;
@@ -95,16 +100,22 @@ private:
 };
 
 // The tree view of the list: no indentation or branch lines, always-visible scroll bar, the
-// keyboard of the header comment.
+// keyboard of the header comment. A program opened by a tap, a key or expand() is scrolled into
+// view with its participants (its own row first when they do not all fit).
 class ResultsView : public QTreeView {
     Q_OBJECT
 public:
     explicit ResultsView(QWidget* parent = nullptr);
     ResultsDelegate* resultsDelegate() const { return delegate_; }
+    // Opens the row again after a redraw, where it was: without scrolling to it.
+    void reopen(const QModelIndex& program);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void reveal(const QModelIndex& program);
+
     ResultsDelegate* delegate_;
+    bool reopening_ = false;
 };

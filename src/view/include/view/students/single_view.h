@@ -1,14 +1,15 @@
 #pragma once
 // The student view shown in the detail dialog (viewItem(new SingleStudentView(student),
 // student.name)): the student's section and team, then the programs the student takes part in.
-// It is computed afresh once per event-loop turn after any change of the participations, programs
-// or students (buildFollowing).
+// It is computed afresh once per event-loop turn after any change of the participations, programs,
+// students or teams (buildFollowing).
 
 #include <boxstore/box.h>
 
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <vector>
 
 #include "models/records.h"
 
@@ -18,15 +19,25 @@
 // Object names: "singleItemLabel", "singleItemValue".
 QWidget* singleItem(const QString& label, const QString& value);
 
-// The names of the programs of every participation whose "studentid" is `studentId`, in the order
-// of `participations` and whatever the rank, read in one pass over that box; each name comes from
-// `programs` under the participation's "programid", "Unknown" when there is none.
-QStringList studentProgramNames(const boxstore::Box& participations, const boxstore::Box& programs,
-                                const QString& studentId);
+// One program of a student as the view lists it.
+struct StudentProgram {
+    QString name;         // "Unknown" when the program box holds no record for it
+    QString id;           // the participation's "programid"
+    bool shared = false;  // another program has the same name and section (programsSharingName)
+};
 
-// "Section" and "Team" (the team's campusId) in capitals, the heading "Program List" and one line
-// per program of the student (a label with its icon, object name "studentProgramName"), or the grey
-// "No programs found" (object name "noPrograms"). Reads DB::programList and DB::program.
+// The programs of every participation whose "studentid" is `studentId`, in the order of
+// `participations` and whatever the rank, read in one pass over that box; each name comes from
+// `programs` under the participation's "programid", "Unknown" when there is none.
+std::vector<StudentProgram> studentPrograms(const boxstore::Box& participations,
+                                            const boxstore::Box& programs,
+                                            const QString& studentId);
+
+// "Section" in capitals and "Team" (the team's name, its campusId in capitals when the team box
+// does not know it), the heading "Program List" and one line per program of the student (a label
+// with its icon, its id tag after the name in the secondary colour, object name
+// "studentProgramName"), or the grey "No programs found" (object name "noPrograms"). Reads
+// DB::programList, DB::program, DB::students and DB::campus.
 class SingleStudentView : public QWidget {
     Q_OBJECT
 public:

@@ -58,13 +58,15 @@ void paintRowDivider(QPainter* painter, const QRect& row);
 // position it had.
 void keepPlace(QAbstractItemView* view, const QModelIndex& current, int scroll);
 
-// What a program row shows: the icon, the name elided before its section in small bold capitals
-// (accent colour), an optional small mark after the section, and a round button at the right end
-// (its icon, drawn on a tinted disc of its colour when `buttonDisc`).
+// What a program row shows: the icon, the name elided before its optional tag (the id of a
+// program whose name and section another shares, in the secondary text colour) and its section
+// in small bold capitals (accent colour), an optional small mark after the section, and a round
+// button at the right end (its icon, drawn on a tinted disc of its colour when `buttonDisc`).
 struct ProgramRowLook {
     QString icon;
     QColor iconColor;
     QString name;
+    QString tag;  // programIdTag(id) when the name is shared, else empty
     QString section;
     QString mark;  // a Material icon name, or empty
     QColor markColor;

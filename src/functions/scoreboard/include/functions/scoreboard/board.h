@@ -44,7 +44,7 @@ struct BoardResult {
 };
 
 // The rows of the standings for `key` (a key of kStandingKeys) from standings in box order:
-// ordered as computeStandings orders them for that key (highest first, ties in box order), with
+// ordered as computeStandings orders them for that key (highest first, ties by tieBefore), with
 // places shared by equal points.
 std::vector<BoardRow> boardRows(const Standings& boxOrder, const QString& key);
 

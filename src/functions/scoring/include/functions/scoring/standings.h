@@ -35,10 +35,20 @@ struct StandingsEntry {
 };
 using Standings = std::vector<StandingsEntry>;
 
+// The order of teams with equal points wherever a tie is listed (the screens, the team points
+// document, the CSV, the scoreboard): by name, naturally (runs of digits compared as numbers, so
+// "C2" before "C10"; letter case aside), then by campusId the same way, then by campusId's
+// characters.
+bool tieBefore(const TeamObj& a, const TeamObj& b);
+
+// Orders `standings` by the column of `key` (a key of kStandingKeys), highest first, equal
+// totals by tieBefore; any other key leaves the order as it is.
+void orderStandings(Standings& standings, const QString& key);
+
 // The standings: one entry per team record of `teams` (box order), totals from the ranked
-// participations of announced programs, scored for PointConsumer::Standings; ordered by the
-// `sectionFilter` column (a key of kStandingKeys), highest first, ties in box order (any other
-// filter keeps box order). Participations whose "campusId" names no team count for no team.
+// participations of announced programs, scored for PointConsumer::Standings; ordered by
+// orderStandings for `sectionFilter` (any other filter keeps box order). Participations whose
+// "campusId" names no team count for no team.
 Standings computeStandings(const boxstore::Box& teams, const boxstore::Box& participations,
                            const boxstore::Box& programs, const PointTable& points,
                            const QString& sectionFilter);
