@@ -82,15 +82,6 @@ QString getNameOrUnknown(const boxstore::Box& box, const std::optional<QString>&
     }
 }
 
-QString teamNameOrId(const boxstore::Box* teams, const QString& campusId) {
-    if (campusId.isEmpty()) return {};
-    const std::string key = campusId.toStdString();
-    // A text key longer than 255 bytes names no record of any box.
-    if (teams && key.size() <= 255)
-        if (const auto team = readRecord<TeamObj>(*teams, boxstore::Key(key))) return team->name;
-    return campusId.toUpper();
-}
-
 void SharedProgramNames::add(std::string_view id, std::string_view name, std::string_view section) {
     // Compared as the box holds them, without making texts of them: the first id met under each
     // name and section, and every id once a second one is met.

@@ -125,20 +125,3 @@ TEST(ProgramsSharingName, MarksEveryProgramOfASharedNameAndSection) {
               QString::fromUtf8("\u200E") + speech + QString::fromUtf8("\u200E #369"));
 }
 
-// A team is named by its record; its id, in capitals, only when the team box does not know it.
-TEST(TeamNameOrId, NamesTheTeamOrFallsBackToItsId) {
-    using boxstore::Value;
-    QTemporaryDir dir;
-    boxstore::Store store{dir.path().toStdString()};
-    boxstore::Box& teams = store.open("campusBox");
-    teams.put("c1", Value::map({{Value("id"), Value("1")},
-                                {Value("campusId"), Value("c1")},
-                                {Value("name"), Value("Darul Huda")}}));
-    teams.put("c2", Value("not a map"));
-    EXPECT_EQ(teamNameOrId(&teams, "c1"), "Darul Huda");
-    EXPECT_EQ(teamNameOrId(&teams, "c55"), "C55");
-    EXPECT_EQ(teamNameOrId(&teams, "c2"), "C2");
-    EXPECT_EQ(teamNameOrId(nullptr, "c1"), "C1");
-    EXPECT_EQ(teamNameOrId(&teams, ""), "");
-    EXPECT_EQ(teamNameOrId(&teams, QString(300, QLatin1Char('x'))), QString(300, QLatin1Char('X')));
-}

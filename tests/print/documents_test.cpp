@@ -304,7 +304,7 @@ TEST_F(ResultDocument, TeamNamesShortenedAfterThirtyCharacters) {
     addTeam("t2", thirtyOne);
     addStudent("s1", "First", "t1", "M1");
     addStudent("s2", "Second", "t2", "M2");
-    addStudent("s3", "Third", "gone", "M3");  // a team key without a record: printed as the key
+    addStudent("s3", "Third", "gone", "M3");  // a team key without a record
     addParticipation("a", "p1", "s1", "1", "a");
     addParticipation("b", "p1", "s2", "2", "a");
     addParticipation("c", "p1", "s3", "3", "a");
@@ -312,7 +312,7 @@ TEST_F(ResultDocument, TeamNamesShortenedAfterThirtyCharacters) {
     EXPECT_TRUE(text.contains(thirty));
     EXPECT_FALSE(text.contains(thirtyOne));
     EXPECT_TRUE(text.contains(thirtyOne.left(15) + "...")) << text.toStdString();
-    EXPECT_TRUE(text.contains(QRegularExpression("Third\\s+GONE\\s+M3\\s+A\\s+0\\s+3")));
+    EXPECT_TRUE(text.contains(QRegularExpression("Third\\s+M3\\s+A\\s+0\\s+3")));
 }
 
 // A page that holds only the header row when nothing is ranked, and the rows continued on a

@@ -3,7 +3,6 @@
 
 #include <set>
 #include <string>
-#include <string_view>
 
 #include "functions/print/documents.h"
 #include "functions/text.h"
@@ -63,10 +62,7 @@ Document generateParticipantPrint(const PageFormat& format, const ProgramObj& pr
                                 .arg(*studentId, participationId, QString::fromLatin1(field));
                     return;
                 }
-                // The team by its name, as every screen shows it; its key when the team box does
-                // not know it.
-                row << (field == std::string_view("team") ? teamNameOrId(DB::campus, *text)
-                                                          : *text);
+                row << *text;
             }
             row << QString() << QString();
             document.rows.push_back(std::move(row));

@@ -86,7 +86,7 @@ public:
             fields[i] = *text;
         }
 
-        // A team key without a team record prints the key, as the screens show it.
+        // A team key without a team record prints an empty cell.
         QString teamName;
         if (const auto teamKey = print::textField(*student, "team")) {
             if (const auto team = teams_.get(boxstore::Key(teamKey->toStdString()))) {
@@ -95,8 +95,6 @@ public:
                     return fail(QStringLiteral("Team %1 of student %2 has no \"name\" text")
                                     .arg(*teamKey, *studentId));
                 teamName = *name;
-            } else {
-                teamName = teamNameOrId(nullptr, *teamKey);
             }
         }
 

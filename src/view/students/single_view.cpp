@@ -133,8 +133,7 @@ std::vector<StudentProgram> studentPrograms(const boxstore::Box& participations,
 SingleStudentView::SingleStudentView(const StudentObj& student, QWidget* parent)
     : QWidget(parent), student_(student) {
     setObjectName(QStringLiteral("singleStudentView"));
-    buildFollowing(this, {DB::programList, DB::program, DB::students, DB::campus},
-                   [this] { build(); });
+    buildFollowing(this, {DB::programList, DB::program, DB::students}, [this] { build(); });
 }
 
 void SingleStudentView::build() {
@@ -144,7 +143,7 @@ void SingleStudentView::build() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     column->addWidget(singleItem(QStringLiteral("Section"), student.section.toUpper()));
-    column->addWidget(singleItem(QStringLiteral("Team"), teamNameOrId(DB::campus, student.team)));
+    column->addWidget(singleItem(QStringLiteral("Team"), student.team.toUpper()));
     column->addWidget(br(12));
 
     auto* heading = text(QStringLiteral("Program List"), {.size = 16, .weight = 700});

@@ -356,21 +356,6 @@ TEST_F(LiveTest, ScreensAndViewsFollowEveryBoxTheyRead) {
                  {{"id", "J1"}, {"name", "Speech"}, {"section", "junior"}, {"type", "s"}});
          },
          "Elocution; Essay", "Speech; Essay"},
-        {"student view, team name",
-         [] {
-             return new SingleStudentView(StudentObj(Value::map(
-                 {{"id", "S9"}, {"name", "Devi"}, {"team", "c9"}, {"section", "junior"}})));
-         },
-         [&](QWidget* w) {
-             QStringList lines;
-             for (const QWidget* line : w->findChildren<QWidget*>("singleItem"))
-                 lines << line->accessibleName();
-             return lines.join("; ");
-         },
-         [] {
-             put(*DB::campus, "c9", {{"id", "9"}, {"campusId", "c9"}, {"name", "Delta"}});
-         },
-         "Section: JUNIOR; Team: C9", "Section: JUNIOR; Team: Delta"},
         {"program view, students",
          [] {
              return new SingleProgramView(ProgramObj(Value::map(

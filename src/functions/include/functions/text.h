@@ -36,11 +36,6 @@ QString getName(const boxstore::Box& box, const boxstore::Value* key);
 QString getNameOrUnknown(const boxstore::Box& box, const std::optional<QString>& key);
 QString getNameOrUnknown(const boxstore::Box& box, const boxstore::Value* key);
 
-// The team's name for a "campusId": the "name" of its record in `teams` (campusBox), or the id
-// itself in capitals when the box holds no readable record under it (null `teams` included). The
-// empty id gives the empty text.
-QString teamNameOrId(const boxstore::Box* teams, const QString& campusId);
-
 // Programs whose name and section, text for text, another program shares. Such programs are told
 // apart by their id after the name (programTitle) wherever the name is shown. Programs are added
 // one by one, as a pass over the program box meets them (texts as the box holds them; a missing
