@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -30,6 +31,7 @@
 #include "components/common/navigation.h"
 #include "components/common/snack.h"
 #include "components/common/theme.h"
+#include "functions/print/print_pdf.h"
 #include "models/db.h"
 
 namespace {
@@ -294,6 +296,7 @@ void DocumentPreview::showDocument(const Document& document) {
     message_->hide();
     pdf_->close();
     bytes_->close();
+    shown_ = document;
     if (!document.ok()) {
         showText(document.error);
         return;
@@ -479,7 +482,8 @@ void DocumentPreview::resizeEvent(QResizeEvent* event) {
 // ---- Print and share ----
 
 void DocumentPreview::preparePrinter(QPrinter& printer) const {
-    printer.setDocName(QStringLiteral("Document"));
+    printer.setDocName(shown_.name.isEmpty() ? QStringLiteral("Document") : shown_.name);
+    printer.setCreator(QStringLiteral("Zelvari Software"));
     const PageFormat current = pageFormat();
     const bool wide = current.width > current.height;
     printer.setPageLayout(QPageLayout(QPageSize(QSizeF(std::min(current.width, current.height),
@@ -500,21 +504,46 @@ void DocumentPreview::print() {
 }
 
 bool DocumentPreview::printTo(QPrinter& printer) {
-    // Laid out again for the paper the printer dialog settled on, and handed over as drawing
-    // (text, rules and the header image), never as page-sized images.
-    const QSizeF paper = printer.pageLayout().fullRectPoints().size();
-    PageFormat format = pageFormat();
-    format.width = paper.width();
-    format.height = paper.height();
-    const Document document = builder_(format);
-    if (!document.ok()) {
-        showDocument(document);
-        return false;
-    }
-    if (!document.paint || !document.paint(printer)) {
+    // The pages on show, as the file holds them: the printer gets the preview's own PDF.
+    if (!shown_.ok() || shown_.pdf.isEmpty()) {
         snack(QStringLiteral("Unable to print the document"), theme::failure);
         return false;
     }
+    print::PrintOutcome outcome;
+    QString destination = printer.printerName();
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        // A PDF printer is a file: it gets the document's bytes.
+        destination = QFileInfo(printer.outputFileName()).fileName();
+        QSaveFile file(printer.outputFileName());
+        if (file.open(QIODevice::WriteOnly) && file.write(shown_.pdf) == shown_.pdf.size() &&
+            file.commit()) {
+            outcome.pages = shown_.pages;
+        } else {
+            outcome.error = file.errorString();
+        }
+    } else if (print::cupsAvailable()) {
+        print::PrintJob job;
+        job.printer = printer.printerName();
+        job.name = printer.docName();
+        job.media = printer.pageLayout().pageSize().key();
+        job.copies = printer.copyCount();
+        if (printer.printRange() == QPrinter::PageRange) {
+            job.firstPage = printer.fromPage();
+            job.lastPage = printer.toPage();
+        }
+        outcome = print::submitToCups(shown_.pdf, shown_.pages, job);
+    } else {
+        outcome = print::printPdf(shown_.pdf, printer);
+    }
+    if (!outcome.ok()) {
+        snack(QStringLiteral("Unable to print the document: %1").arg(outcome.error),
+              theme::failure);
+        return false;
+    }
+    snack(QStringLiteral("Sent to %1: %2 %3")
+              .arg(destination)
+              .arg(outcome.pages)
+              .arg(outcome.pages == 1 ? QStringLiteral("page") : QStringLiteral("pages")));
     return true;
 }
 
