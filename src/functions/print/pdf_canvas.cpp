@@ -5,6 +5,7 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -214,6 +215,24 @@ std::string drawingOrderText(const char* text, const PangoGlyphItem* run) {
         out.replace(std::size_t(iter.start_index - item->offset), reversed.size(), reversed);
     }
     return out;
+}
+
+// An opaque image as JPEG (quality 94, as QPdfWriter stored images), encoded once per process:
+// cairo then writes those bytes as they are instead of compressing the pixels again for every
+// document, which would cost more time than the rest of a list. Empty when it cannot be encoded.
+const QByteArray& jpegOf(const QImage& image) {
+    static std::mutex mutex;
+    static std::map<qint64, QByteArray> encoded;
+    const std::lock_guard lock(mutex);
+    auto it = encoded.find(image.cacheKey());
+    if (it == encoded.end()) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "JPEG", 94)) bytes.clear();
+        it = encoded.emplace(image.cacheKey(), std::move(bytes)).first;
+    }
+    return it->second;
 }
 
 }  // namespace
@@ -460,6 +479,15 @@ void PdfCanvas::drawImage(const QRectF& rect, const QImage& image) {
             const_cast<uchar*>(stored.pixels.constBits()),
             alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, stored.pixels.width(),
             stored.pixels.height(), int(stored.pixels.bytesPerLine()));
+        if (!alpha) {
+            const QByteArray& jpeg = jpegOf(image);
+            // The cache keeps the bytes for the life of the process.
+            if (!jpeg.isEmpty())
+                cairo_surface_set_mime_data(
+                    stored.surface, CAIRO_MIME_TYPE_JPEG,
+                    reinterpret_cast<const unsigned char*>(jpeg.constData()),
+                    static_cast<unsigned long>(jpeg.size()), nullptr, nullptr);
+        }
         it = d.images.emplace(image.cacheKey(), std::move(stored)).first;
     }
     cairo_surface_t* surface = it->second.surface;
