@@ -22,7 +22,6 @@
 #include "functions/print/documents.h"
 #include "functions/print/print_pdf.h"
 #include "models/db.h"
-#include "table_document.h"
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -179,34 +178,8 @@ void BM_PrintList60At1200Dpi(benchmark::State& state) {
     state.counters["peak_rss_rise_kb"] = static_cast<double>(peakResidentKb() - before);
 }
 
-// The two drawing engines side by side on the same layout: a 60-row list of mixed scripts drawn
-// by PdfCanvas (Pango on cairo) and by QPdfWriter, as before. Counter: the PDF's bytes.
-print::TableDocument mixedList(int rows) {
-    print::TableDocument document;
-    document.title = QStringLiteral("Mappilappattu");
-    document.sectionLine = QStringLiteral("SENIOR");
-    document.columns = {"Name", "Team", "Morvane ID", "Code", "Sign"};
-    for (int i = 0; i < rows; ++i)
-        document.rows.push_back({QString::fromUtf8(kNames[i % 6]), "t" + QString::number(i % 60),
-                                 "MV" + QString::number(10000 + i), QString(), QString()});
-    document.runs = {19, 18, rows - 37};
-    return document;
-}
-
-void BM_Engine60(benchmark::State& state) {
-    const print::TableDocument document = mixedList(60);
-    const bool pango = state.range(0) == 1;
-    state.SetLabel(pango ? "pango-cairo" : "qpdfwriter");
-    Document built;
-    for (auto _ : state)
-        built = pango ? print::writeTableDocument(PageFormat::a4(), document)
-                      : print::writeTableDocumentWithQt(PageFormat::a4(), document);
-    report(state, built);
-}
-
 BENCHMARK(BM_ParticipantList60)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintList60At1200Dpi)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Engine60)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResultDocument)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TeamPoints60)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListSizeThreePagesOverOne)->Unit(benchmark::kMillisecond)->Iterations(3);

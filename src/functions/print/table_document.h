@@ -55,8 +55,6 @@ struct TableDocument {
 // Lays out and writes the document for the page format (its width and height; the 20 pt margins
 // replace the format's own).
 Document writeTableDocument(const PageFormat& format, const TableDocument& document);
-// The same document drawn by QPdfWriter, as before PdfCanvas, for bench_print's comparison.
-Document writeTableDocumentWithQt(const PageFormat& format, const TableDocument& document);
 
 // A text with its first letter in capitals ("minor" is "Minor").
 QString capitalised(const QString& text);
