@@ -13,6 +13,7 @@
 
 #include "fest_fixture.h"
 #include "models/db.h"
+#include "table_document.h"
 
 namespace {
 
@@ -659,6 +660,14 @@ TEST_F(FestBoxes, TextLayerAndDescriptionInEveryScript) {
         EXPECT_FALSE(info["CreationDate"].isEmpty());
         EXPECT_EQ(info["Tagged"], QStringLiteral("yes"));
         EXPECT_TRUE(result.pdf.contains("/Lang (en)"));
+        // The structure a screen reader reads: a heading, the section line, then a table of a
+        // header row and one row per name, each row of six cells.
+        const QStringList structure = pdfStructure(result.pdf);
+        ASSERT_GE(structure.size(), 4);
+        EXPECT_EQ(structure.mid(0, 4), (QStringList{"Document", "  H1", "  P", "  Table"}));
+        EXPECT_EQ(structure.count("    TR"), 1 + int(c.names.size()));
+        EXPECT_EQ(structure.count("      TH"), 6);
+        EXPECT_EQ(structure.count("      TD"), 6 * int(c.names.size()));
     }
     // The other two documents are named and described alike.
     const Document list =
@@ -668,6 +677,48 @@ TEST_F(FestBoxes, TextLayerAndDescriptionInEveryScript) {
     const Document teams = generateTeamScorePrint(PageFormat::a4(), {}, QStringLiteral("junior"));
     EXPECT_EQ(teams.name, QStringLiteral("Team points – Junior"));
     EXPECT_EQ(pdfInfo(teams.pdf)["Title"], QStringLiteral("Team points – Junior"));
+}
+
+// A footnote stands under the table of the last page only; a last page too full for it gives up
+// rows to a further page, which keeps at least three.
+TEST(TableFootnote, UnderTheTableOfTheLastPage) {
+    const QString note =
+        QStringLiteral("Teams with equal points are ordered by their first places.");
+    auto document = [&](int rows) {
+        print::TableDocument table;
+        table.title = QStringLiteral("ALL - Team Points (After 3 Results)");
+        table.useTeamTitle = true;
+        table.columns = {QStringLiteral("Team Name"), QStringLiteral("Team ID"),
+                         QStringLiteral("Point")};
+        for (int i = 1; i <= rows; ++i)
+            table.rows.push_back({rowName(i), QStringLiteral("C%1").arg(i), QString::number(i)});
+        table.runs = {rows};
+        table.footnote = note;
+        return print::writeTableDocument(PageFormat::a4(), table);
+    };
+    struct Case {
+        int rows;
+        std::vector<int> perPage;
+    };
+    // 22 rows fill an A4 page of team points; the footnote needs the room of one more.
+    const Case cases[] = {{5, {5}}, {21, {21}}, {22, {19, 3}}, {30, {22, 8}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + " rows");
+        const Document built = document(c.rows);
+        ASSERT_TRUE(built.ok()) << built.error.toStdString();
+        const PdfContent pdf = readPdf(built.pdf);
+        EXPECT_EQ(rowsPerPage(pdf), c.perPage);
+        for (std::size_t i = 0; i < pdf.pages.size(); ++i) {
+            const QString& text = pdf.pages[i].text;
+            const bool last = i + 1 == pdf.pages.size();
+            EXPECT_EQ(text.contains(note), last) << text.toStdString();
+            if (last) {
+                // Below the last row.
+                EXPECT_GT(text.indexOf(note), text.lastIndexOf(QStringLiteral("Row-")));
+                EXPECT_LE(pdf.pages[i].textBounds.bottom(), PageFormat::a4().height - 20 + 0.5);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -375,6 +375,8 @@ struct PdfCanvas::Impl {
         set(CAIRO_PDF_METADATA_CREATOR, QStringLiteral("Zelvari Software"));
         cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, created);
         cr = cairo_create(surface);
+        // One Document element holds the structure of every page.
+        cairo_tag_begin(cr, "Document", "");
     }
 
     void setColour(const QColor& colour) {
@@ -573,6 +575,7 @@ QByteArray PdfCanvas::finish() {
     if (d.finished) return d.error.isEmpty() ? d.bytes : QByteArray();
     if (!d.surface) beginPage(595.275590551181, 841.8897637795275);
     d.finished = true;
+    cairo_tag_end(d.cr, "Document");
     cairo_destroy(d.cr);
     d.cr = nullptr;
     cairo_surface_finish(d.surface);
