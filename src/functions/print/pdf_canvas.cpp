@@ -281,30 +281,30 @@ TextBlock::TextBlock(const QString& text, const TextStyle& style)
     pango_layout_set_alignment(d.layout, PANGO_ALIGN_LEFT);
     pango_layout_set_text(d.layout, d.utf8.constData(), int(d.utf8.size()));
 
+    PangoAttrList* attributes = pango_attr_list_new();
+    // A word broken across lines is broken as it is, without a hyphen of Pango's: names and ids
+    // are not words of a language.
+    pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
     // Malayalam and Arabic in their own faces, at the size that keeps them within the line.
-    const std::vector<ScriptRun> runs = scriptRuns(d.utf8);
-    if (!runs.empty()) {
-        PangoAttrList* attributes = pango_attr_list_new();
-        for (const ScriptRun& run : runs) {
-            const bool malayalam = run.script == G_UNICODE_SCRIPT_MALAYALAM;
-            const QByteArray own = malayalam ? kMalayalamFamily : kArabicFamily;
-            PangoAttribute* family = pango_attr_family_new(own.constData());
-            family->start_index = run.start;
-            family->end_index = run.end;
-            pango_attr_list_insert(attributes, family);
-            const double scale = scriptScale(run.script, own, d.line, style.size, style.bold);
-            if (scale < 1) {
-                PangoAttribute* size =
-                    pango_attr_size_new_absolute(int(style.size * scale * PANGO_SCALE));
-                size->start_index = run.start;
-                size->end_index = run.end;
-                pango_attr_list_insert(attributes, size);
-            }
-            if (!malayalam) d.needsDrawingOrder = true;
+    for (const ScriptRun& run : scriptRuns(d.utf8)) {
+        const bool malayalam = run.script == G_UNICODE_SCRIPT_MALAYALAM;
+        const QByteArray own = malayalam ? kMalayalamFamily : kArabicFamily;
+        PangoAttribute* family = pango_attr_family_new(own.constData());
+        family->start_index = run.start;
+        family->end_index = run.end;
+        pango_attr_list_insert(attributes, family);
+        const double scale = scriptScale(run.script, own, d.line, style.size, style.bold);
+        if (scale < 1) {
+            PangoAttribute* size =
+                pango_attr_size_new_absolute(int(style.size * scale * PANGO_SCALE));
+            size->start_index = run.start;
+            size->end_index = run.end;
+            pango_attr_list_insert(attributes, size);
         }
-        pango_layout_set_attributes(d.layout, attributes);
-        pango_attr_list_unref(attributes);
+        if (!malayalam) d.needsDrawingOrder = true;
     }
+    pango_layout_set_attributes(d.layout, attributes);
+    pango_attr_list_unref(attributes);
 }
 
 TextBlock::TextBlock(TextBlock&&) noexcept = default;
