@@ -525,7 +525,13 @@ bool DocumentPreview::printTo(QPrinter& printer) {
         print::PrintJob job;
         job.printer = printer.printerName();
         job.name = printer.docName();
-        job.media = printer.pageLayout().pageSize().key();
+        // The paper the pages were laid out for. Qt's dialog shows a CUPS printer's own default
+        // paper whatever the printer was given, so its page settings are not asked.
+        const PageFormat format = pageFormat();
+        job.media = QPageSize(QSizeF(std::min(format.width, format.height),
+                                     std::max(format.width, format.height)),
+                              QPageSize::Point)
+                        .key();
         job.copies = printer.copyCount();
         if (printer.printRange() == QPrinter::PageRange) {
             job.firstPage = printer.fromPage();
