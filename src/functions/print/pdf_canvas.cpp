@@ -124,33 +124,6 @@ LineMetrics faceLine(Face face, double size, bool bold) {
     return line;
 }
 
-// Clusters among the tallest of each script, to measure how far its letters reach.
-const char* probeText(GUnicodeScript script) {
-    return script == G_UNICODE_SCRIPT_MALAYALAM ? "ശ്രീലക്ഷ്മി ക്ക്ര ഞ്ഞു" : "لأمين إلهام طّ";
-}
-
-// The factor a script's face is set at beside a face whose line is `line`: 1 while its letters'
-// ink stays within the line widened by half of it above and below, smaller otherwise.
-double scriptScale(GUnicodeScript script, const QByteArray& family, const LineMetrics& line,
-                   double size, bool bold) {
-    thread_local std::map<std::tuple<int, double, bool, double>, double> known;
-    const auto key = std::make_tuple(int(script), size, bold, line.ascent + line.descent);
-    if (auto it = known.find(key); it != known.end()) return it->second;
-    PangoLayout* layout = pango_layout_new(pangoContext());
-    PangoFontDescription* d = description(family, size, bold);
-    pango_layout_set_font_description(layout, d);
-    pango_font_description_free(d);
-    pango_layout_set_text(layout, probeText(script), -1);
-    PangoRectangle ink;
-    pango_layout_get_extents(layout, &ink, nullptr);
-    g_object_unref(layout);
-    const double inkHeight = ink.height / double(PANGO_SCALE);
-    const double room = 2 * (line.ascent + line.descent);
-    const double scale = inkHeight > room ? room / inkHeight : 1.0;
-    known.emplace(key, scale);
-    return scale;
-}
-
 // The byte ranges of the text set in a script's own face: runs of Malayalam or Arabic letters,
 // with the spaces, digits and marks between letters of the same run.
 struct ScriptRun {
@@ -285,7 +258,9 @@ TextBlock::TextBlock(const QString& text, const TextStyle& style)
     // A word broken across lines is broken as it is, without a hyphen of Pango's: names and ids
     // are not words of a language.
     pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
-    // Malayalam and Arabic in their own faces, at the size that keeps them within the line.
+    // Malayalam and Arabic in their own faces, at the size of the text: their letters' ink (at
+    // 12 pt some 13 pt for Malayalam, 16 pt for Arabic) stays within a row's line and insets,
+    // though the faces' own lines are 1.25 and 2.1 em tall (room for marks stacked on marks).
     for (const ScriptRun& run : scriptRuns(d.utf8)) {
         const bool malayalam = run.script == G_UNICODE_SCRIPT_MALAYALAM;
         const QByteArray own = malayalam ? kMalayalamFamily : kArabicFamily;
@@ -293,14 +268,6 @@ TextBlock::TextBlock(const QString& text, const TextStyle& style)
         family->start_index = run.start;
         family->end_index = run.end;
         pango_attr_list_insert(attributes, family);
-        const double scale = scriptScale(run.script, own, d.line, style.size, style.bold);
-        if (scale < 1) {
-            PangoAttribute* size =
-                pango_attr_size_new_absolute(int(style.size * scale * PANGO_SCALE));
-            size->start_index = run.start;
-            size->end_index = run.end;
-            pango_attr_list_insert(attributes, size);
-        }
         if (!malayalam) d.needsDrawingOrder = true;
     }
     pango_layout_set_attributes(d.layout, attributes);

@@ -40,8 +40,8 @@ struct TextStyle {
 //
 // Every line is as tall as a line of the style's face (for the body face the line of Helvetica:
 // 0.718 em above the baseline, 0.207 em below) and has its baseline where that face puts it, so
-// a line in Malayalam or Arabic is as tall as a Latin one. A script's face whose letters would
-// reach far beyond that line is set smaller, by one factor per face and size.
+// a line in Malayalam or Arabic is as tall as a Latin one; their letters may reach a little
+// beyond it, into the space around the text.
 class TextBlock {
 public:
     TextBlock(const QString& text, const TextStyle& style);
