@@ -172,6 +172,17 @@ private:
     bool hadServer_ = false;
 };
 
+// How many pixels of two renderings at 1 pixel per point differ by more than a third of the
+// grey scale.
+int differingPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return a.width() * a.height();
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differing += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 85;
+    return differing;
+}
+
 class Printing : public FestBoxes {
 protected:
     // A result of three pages' worth of rows in Latin, Malayalam and Arabic.
@@ -253,14 +264,24 @@ TEST_F(Printing, PagesDrawnOnAPagedDeviceMatchTheFile) {
     // more than a third of the grey scale (edges of glyphs drawn by another rasteriser).
     for (int i = 0; i < document.pages; ++i) {
         const QImage file = renderPage(document.pdf, i, 1);
-        const QImage paper = renderPage(buffer.data(), i, 1);
-        ASSERT_EQ(file.size(), paper.size());
-        int differing = 0;
-        for (int y = 0; y < file.height(); ++y)
-            for (int x = 0; x < file.width(); ++x)
-                differing += std::abs(qGray(file.pixel(x, y)) - qGray(paper.pixel(x, y))) > 85;
-        EXPECT_LT(differing, file.width() * file.height() / 100) << "page " << i + 1;
+        EXPECT_LT(differingPixels(file, renderPage(buffer.data(), i, 1)),
+                  file.width() * file.height() / 100)
+            << "page " << i + 1;
     }
+    // A range of pages prints those pages alone.
+    QBuffer second;
+    second.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter device(&second);
+        device.setPageLayout(
+            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+        EXPECT_EQ(print::printPdf(document.pdf, device, 2, 2).pages, 1);
+    }
+    const PdfContent range = readPdf(second.data());
+    ASSERT_EQ(range.pages.size(), 1u);
+    const QImage page2 = renderPage(document.pdf, 1, 1);
+    EXPECT_LT(differingPixels(page2, renderPage(second.data(), 0, 1)),
+              page2.width() * page2.height() / 100);
     // Not a blank device: the table's rules and text are there.
     const QImage first = renderPage(buffer.data(), 0, 1);
     int inked = 0;

@@ -539,7 +539,9 @@ bool DocumentPreview::printTo(QPrinter& printer) {
         }
         outcome = print::submitToCups(shown_.pdf, shown_.pages, job);
     } else {
-        outcome = print::printPdf(shown_.pdf, printer);
+        const bool range = printer.printRange() == QPrinter::PageRange;
+        outcome = print::printPdf(shown_.pdf, printer, range ? printer.fromPage() : 0,
+                                  range ? printer.toPage() : 0);
     }
     if (!outcome.ok()) {
         snack(QStringLiteral("Unable to print the document: %1").arg(outcome.error),

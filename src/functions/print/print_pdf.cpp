@@ -12,7 +12,8 @@
 
 namespace print {
 
-PrintOutcome printPdf(const QByteArray& pdf, QPagedPaintDevice& device) {
+PrintOutcome printPdf(const QByteArray& pdf, QPagedPaintDevice& device, int firstPage,
+                      int lastPage) {
     PrintOutcome outcome;
     std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(pdf);
     if (!document || document->isLocked() || document->numPages() == 0) {
@@ -30,9 +31,12 @@ PrintOutcome printPdf(const QByteArray& pdf, QPagedPaintDevice& device) {
     }
     const double dpiX = device.logicalDpiX();
     const double dpiY = device.logicalDpiY();
-    for (int i = 0; i < document->numPages(); ++i) {
+    const int first = firstPage > 0 ? firstPage - 1 : 0;
+    const int end = lastPage >= firstPage && lastPage > 0 ? std::min(lastPage, document->numPages())
+                                                          : document->numPages();
+    for (int i = first; i < end; ++i) {
         const std::unique_ptr<Poppler::Page> page = document->page(i);
-        if (!page || (i > 0 && !device.newPage())) {
+        if (!page || (i > first && !device.newPage())) {
             outcome.error = QStringLiteral("Page %1 cannot be printed").arg(i + 1);
             break;
         }

@@ -17,10 +17,12 @@ struct PrintOutcome {
     bool ok() const { return error.isEmpty(); }
 };
 
-// Draws every page of `pdf` on `device`, one device page each, and ends the painting. The caller
-// sets the device's page size and orientation to the document's (the preview's format); a page
-// of another size is scaled to fit the device's page, centred, keeping its proportions.
-PrintOutcome printPdf(const QByteArray& pdf, QPagedPaintDevice& device);
+// Draws the pages of `pdf` from `firstPage` to `lastPage` (counted from 1; 0 and 0 for all of
+// them) on `device`, one device page each, and ends the painting. The caller sets the device's
+// page size and orientation to the document's (the preview's format); a page of another size is
+// scaled to fit the device's page, centred, keeping its proportions.
+PrintOutcome printPdf(const QByteArray& pdf, QPagedPaintDevice& device, int firstPage = 0,
+                      int lastPage = 0);
 
 // A print job for a CUPS queue.
 struct PrintJob {
