@@ -42,8 +42,26 @@ class PrivateCups {
 public:
     static constexpr const char* kQueue = "zelvari-test";
 
-    // Starts it; false with the reason when this machine cannot run one.
+    // Starts it; false with the reason when this machine cannot run one. A port taken between
+    // choosing it and the scheduler listening on it costs another try.
     bool start(QString& why) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (startOnce(why)) return true;
+            stop();
+        }
+        return false;
+    }
+
+    ~PrivateCups() {
+        stop();
+        if (hadServer_)
+            qputenv("CUPS_SERVER", previousServer_);
+        else
+            qunsetenv("CUPS_SERVER");
+    }
+
+private:
+    bool startOnce(QString& why) {
         const QString cupsd = QStandardPaths::findExecutable(
             QStringLiteral("cupsd"),
             {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin")});
@@ -53,7 +71,7 @@ public:
             why = QStringLiteral("cupsd, lpadmin or lp is not installed");
             return false;
         }
-        if (!printer_.listen(QHostAddress::LocalHost)) {
+        if (!printer_.isListening() && !printer_.listen(QHostAddress::LocalHost)) {
             why = QStringLiteral("no loopback port for the printer");
             return false;
         }
@@ -87,13 +105,16 @@ public:
             why = QStringLiteral("cupsd does not start");
             return false;
         }
-        previousServer_ = qgetenv("CUPS_SERVER");
-        hadServer_ = qEnvironmentVariableIsSet("CUPS_SERVER");
+        if (!savedServer_) {
+            previousServer_ = qgetenv("CUPS_SERVER");
+            hadServer_ = qEnvironmentVariableIsSet("CUPS_SERVER");
+            savedServer_ = true;
+        }
         qputenv("CUPS_SERVER", server_.toUtf8());
         QElapsedTimer waited;
         waited.start();
         while (!runClient(QStringLiteral("lpstat"), {QStringLiteral("-r")})) {
-            if (scheduler_.state() == QProcess::NotRunning || waited.elapsed() > 5000) {
+            if (scheduler_.state() == QProcess::NotRunning || waited.elapsed() > 15000) {
                 why = QStringLiteral("cupsd does not answer: %1")
                           .arg(QString::fromLocal8Bit(scheduler_.readAll()).trimmed());
                 return false;
@@ -111,18 +132,15 @@ public:
         return true;
     }
 
-    ~PrivateCups() {
+    void stop() {
         if (scheduler_.state() != QProcess::NotRunning) {
             scheduler_.terminate();
             if (!scheduler_.waitForFinished(5000)) scheduler_.kill();
             scheduler_.waitForFinished(2000);
         }
-        if (hadServer_)
-            qputenv("CUPS_SERVER", previousServer_);
-        else
-            qunsetenv("CUPS_SERVER");
     }
 
+public:
     // What the printer received of the next job: every byte until CUPS closes the connection.
     std::optional<QByteArray> nextJob(int timeoutMs = 20000) {
         QElapsedTimer waited;
@@ -170,6 +188,7 @@ private:
     QString lpadmin_;
     QByteArray previousServer_;
     bool hadServer_ = false;
+    bool savedServer_ = false;
 };
 
 // How many pixels of two renderings at 1 pixel per point differ by more than a third of the
