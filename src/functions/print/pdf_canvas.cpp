@@ -38,32 +38,32 @@ constexpr double kBodyDescent = 0.207;
 
 // A fontconfig configuration that knows the vendored faces and nothing else, so that no face of
 // the machine ever reaches a document. fontconfig reads files, so the faces are copied out of the
-// resources once per process into a folder that lives as long as the process.
+// resources once per process into a temporary folder, removed when the process ends. The
+// configuration itself is left to the end of the process: font maps of other threads use it.
 struct FaceSet {
     QTemporaryDir folder;
-    FcConfig* config = nullptr;
+    FcConfig* config = FcConfigCreate();
     bool hasTitleFace = false;
-};
 
-const FaceSet& faceSet() {
-    static FaceSet* set = [] {
-        auto* made = new FaceSet;
-        made->config = FcConfigCreate();
+    FaceSet() {
         for (const char* name : kFaceFiles) {
             QFile in(QStringLiteral(":/fonts/") + QString::fromLatin1(name));
-            const QString path = made->folder.filePath(QString::fromLatin1(name));
+            const QString path = folder.filePath(QString::fromLatin1(name));
             QFile out(path);
             if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) continue;
             out.write(in.readAll());
             out.close();
-            if (FcConfigAppFontAddFile(made->config, reinterpret_cast<const FcChar8*>(
-                                                         path.toLocal8Bit().constData())) &&
+            if (FcConfigAppFontAddFile(
+                    config, reinterpret_cast<const FcChar8*>(path.toLocal8Bit().constData())) &&
                 QLatin1String(name).startsWith(QLatin1String("Playfair")))
-                made->hasTitleFace = true;
+                hasTitleFace = true;
         }
-        return made;
-    }();
-    return *set;
+    }
+};
+
+const FaceSet& faceSet() {
+    static const FaceSet set;
+    return set;
 }
 
 // One Pango context per thread (Pango's font maps are not shared between threads), measuring in
