@@ -481,16 +481,24 @@ void DocumentPreview::resizeEvent(QResizeEvent* event) {
 
 // ---- Print and share ----
 
+namespace {
+
+// The paper of a page format, in its portrait form.
+QPageSize paperOf(const PageFormat& format) {
+    return QPageSize(
+        QSizeF(std::min(format.width, format.height), std::max(format.width, format.height)),
+        QPageSize::Point);
+}
+
+}  // namespace
+
 void DocumentPreview::preparePrinter(QPrinter& printer) const {
     printer.setDocName(shown_.name.isEmpty() ? QStringLiteral("Document") : shown_.name);
     printer.setCreator(QStringLiteral("Zelvari Software"));
     const PageFormat current = pageFormat();
     const bool wide = current.width > current.height;
-    printer.setPageLayout(QPageLayout(QPageSize(QSizeF(std::min(current.width, current.height),
-                                                       std::max(current.width, current.height)),
-                                                QPageSize::Point),
-                                      wide ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                      QMarginsF()));
+    printer.setPageLayout(QPageLayout(
+        paperOf(current), wide ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
     // After the layout, which would set the mode back: the documents keep their own margins.
     printer.setFullPage(true);
 }
@@ -527,11 +535,7 @@ bool DocumentPreview::printTo(QPrinter& printer) {
         job.name = printer.docName();
         // The paper the pages were laid out for. Qt's dialog shows a CUPS printer's own default
         // paper whatever the printer was given, so its page settings are not asked.
-        const PageFormat format = pageFormat();
-        job.media = QPageSize(QSizeF(std::min(format.width, format.height),
-                                     std::max(format.width, format.height)),
-                              QPageSize::Point)
-                        .key();
+        job.media = paperOf(pageFormat()).key();
         job.copies = printer.copyCount();
         if (printer.printRange() == QPrinter::PageRange) {
             job.firstPage = printer.fromPage();
