@@ -28,6 +28,7 @@
 
 #include "components/common/navigation.h"
 #include "models/db.h"
+#include "private_cups.h"
 
 namespace {
 
@@ -530,6 +531,48 @@ TEST_F(Documents, PrintsTheResultDocumentAsTheFileHoldsIt) {
     EXPECT_EQ(printed.metaData(QPdfDocument::MetaDataField::Title).toString(),
               "Result – Folk Dance (Senior)");
     EXPECT_EQ(bars, std::vector<QString>{"Sent to printed.pdf: 1 page"});
+}
+
+// Printing to a CUPS queue: the job is the document on show, byte for byte, named for it and on
+// the preview's paper, and the bar names the queue.
+TEST_F(Preview, PrintsToACupsQueueTheDocumentOnShow) {
+    test_support::PrivateCups cups;
+    QString why;
+    if (!cups.start(why)) GTEST_SKIP() << "no CUPS scheduler of our own: " << why.toStdString();
+    auto* preview = open(new PrintPreview("result", QString("7"), [&](const PageFormat& f) {
+        lastPdf = tinyPdf(f, 2);
+        Document document{lastPdf, {}};
+        document.name = QStringLiteral("Result – Folk Dance (Senior)");
+        document.pages = 2;
+        return document;
+    }));
+    // Letter landscape in the preview.
+    auto* format = preview->findChild<QComboBox*>("previewFormat");
+    ASSERT_TRUE(format);
+    format->setCurrentIndex(format->findText("Letter"));
+    preview->findChild<QToolButton*>("previewLandscape")->click();
+    QApplication::processEvents();
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::NativeFormat);
+    printer.setPrinterName(QString::fromLatin1(test_support::PrivateCups::kQueue));
+    // The CUPS library keeps the first server it was asked about for the life of the process,
+    // so Qt finds this queue only in a process that has not printed yet (ctest runs each test
+    // in one of its own).
+    if (printer.printerName() != QString::fromLatin1(test_support::PrivateCups::kQueue) ||
+        printer.outputFormat() != QPrinter::NativeFormat)
+        GTEST_SKIP() << "Qt asked another CUPS server earlier in this process";
+    preview->preparePrinter(printer);
+    ASSERT_TRUE(preview->printTo(printer));
+    const auto received = cups.nextJob();
+    ASSERT_TRUE(received) << "the printer got no job";
+    EXPECT_EQ(*received, lastPdf);
+    EXPECT_EQ(bars, std::vector<QString>{"Sent to zelvari-test: 2 pages"});
+    if (const auto jobs = cups.completedJobs()) {
+        EXPECT_TRUE(jobs->contains("job-name (nameWithoutLanguage) = Result – Folk Dance (Senior)"))
+            << jobs->toStdString();
+        EXPECT_TRUE(jobs->contains("media (keyword) = Letter")) << jobs->toStdString();
+    }
 }
 
 }  // namespace
