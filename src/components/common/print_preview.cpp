@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -30,6 +31,7 @@
 #include "components/common/navigation.h"
 #include "components/common/snack.h"
 #include "components/common/theme.h"
+#include "functions/print/print_pdf.h"
 #include "models/db.h"
 
 namespace {
@@ -303,6 +305,7 @@ void DocumentPreview::showDocument(const Document& document) {
     message_->hide();
     pdf_->close();
     bytes_->close();
+    shown_ = document;
     if (!document.ok()) {
         showText(document.error);
         return;
@@ -508,15 +511,24 @@ void DocumentPreview::resizeEvent(QResizeEvent* event) {
 
 // ---- Print and share ----
 
+namespace {
+
+// The paper of a page format, in its portrait form.
+QPageSize paperOf(const PageFormat& format) {
+    return QPageSize(
+        QSizeF(std::min(format.width, format.height), std::max(format.width, format.height)),
+        QPageSize::Point);
+}
+
+}  // namespace
+
 void DocumentPreview::preparePrinter(QPrinter& printer) const {
-    printer.setDocName(QStringLiteral("Document"));
+    printer.setDocName(shown_.name.isEmpty() ? QStringLiteral("Document") : shown_.name);
+    printer.setCreator(QStringLiteral("Zelvari Software"));
     const PageFormat current = pageFormat();
     const bool wide = current.width > current.height;
-    printer.setPageLayout(QPageLayout(QPageSize(QSizeF(std::min(current.width, current.height),
-                                                       std::max(current.width, current.height)),
-                                                QPageSize::Point),
-                                      wide ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                      QMarginsF()));
+    printer.setPageLayout(QPageLayout(
+        paperOf(current), wide ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
     // After the layout, which would set the mode back: the documents keep their own margins.
     printer.setFullPage(true);
 }
@@ -530,21 +542,50 @@ void DocumentPreview::print() {
 }
 
 bool DocumentPreview::printTo(QPrinter& printer) {
-    // Laid out again for the paper the printer dialog settled on, and handed over as drawing
-    // (text, rules and the header image), never as page-sized images.
-    const QSizeF paper = printer.pageLayout().fullRectPoints().size();
-    PageFormat format = pageFormat();
-    format.width = paper.width();
-    format.height = paper.height();
-    const Document document = builder_(format);
-    if (!document.ok()) {
-        showDocument(document);
-        return false;
-    }
-    if (!document.paint || !document.paint(printer)) {
+    // The pages on show, as the file holds them: the printer gets the preview's own PDF.
+    if (!shown_.ok() || shown_.pdf.isEmpty()) {
         snack(QStringLiteral("Unable to print the document"), theme::failure);
         return false;
     }
+    print::PrintOutcome outcome;
+    QString destination = printer.printerName();
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        // A PDF printer is a file: it gets the document's bytes.
+        destination = QFileInfo(printer.outputFileName()).fileName();
+        QSaveFile file(printer.outputFileName());
+        if (file.open(QIODevice::WriteOnly) && file.write(shown_.pdf) == shown_.pdf.size() &&
+            file.commit()) {
+            outcome.pages = shown_.pages;
+        } else {
+            outcome.error = file.errorString();
+        }
+    } else if (print::cupsAvailable()) {
+        print::PrintJob job;
+        job.printer = printer.printerName();
+        job.name = printer.docName();
+        // The paper the pages were laid out for. Qt's dialog shows a CUPS printer's own default
+        // paper whatever the printer was given, so its page settings are not asked.
+        job.media = paperOf(pageFormat()).key();
+        job.copies = printer.copyCount();
+        if (printer.printRange() == QPrinter::PageRange) {
+            job.firstPage = printer.fromPage();
+            job.lastPage = printer.toPage();
+        }
+        outcome = print::submitToCups(shown_.pdf, shown_.pages, job);
+    } else {
+        const bool range = printer.printRange() == QPrinter::PageRange;
+        outcome = print::printPdf(shown_.pdf, printer, range ? printer.fromPage() : 0,
+                                  range ? printer.toPage() : 0);
+    }
+    if (!outcome.ok()) {
+        snack(QStringLiteral("Unable to print the document: %1").arg(outcome.error),
+              theme::failure);
+        return false;
+    }
+    snack(QStringLiteral("Sent to %1: %2 %3")
+              .arg(destination)
+              .arg(outcome.pages)
+              .arg(outcome.pages == 1 ? QStringLiteral("page") : QStringLiteral("pages")));
     return true;
 }
 

@@ -97,12 +97,13 @@ public:
     // The print action is offered when the platform knows at least one printer.
     static bool canPrint();
 
-    // Readies a printer for the document: job name "Document", the page size and orientation
-    // chosen here, no margins of its own (the documents keep theirs).
+    // Readies a printer for the document on show: the job named for it ("Result – Elocution
+    // English (Minor)"), the page size and orientation chosen here, no margins of its own (the
+    // documents keep theirs).
     void preparePrinter(QPrinter& printer) const;
-    // Builds the document for the paper the printer is set to and hands it to the printer as
-    // vector drawing. On failure the builder's text shows in place of the pages, or a red bar
-    // says the document could not be printed; false then.
+    // Hands the document on show, the very PDF the preview draws, to the printer as vector
+    // drawing, and says "Sent to PRINTER: N pages" in a bar; a red bar says why it could not be
+    // printed, and false then.
     bool printTo(QPrinter& printer);
 
     QSize sizeHint() const override;
@@ -144,6 +145,7 @@ private:
     void share();
 
     DocumentBuilder builder_;
+    Document shown_;  // the last document built, printed as it is shown
     QComboBox* format_;
     QToolButton* landscape_;
     QLabel* zoomLevel_;

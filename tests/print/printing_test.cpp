@@ -1,0 +1,149 @@
+// Printing a built document: the PDF itself as a job of a real CUPS queue (a scheduler of the
+// test's own, on loopback, whose raw queue hands each job to a socket the test listens on, as a
+// network printer would take it), and the pages drawn on a paged device where no CUPS is at hand.
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <memory>
+
+#include "fest_fixture.h"
+#include "functions/print/documents.h"
+#include "functions/print/print_pdf.h"
+#include "models/db.h"
+#include "private_cups.h"
+
+namespace {
+
+using test_support::PrivateCups;
+
+// How many pixels of two renderings at 1 pixel per point differ by more than a third of the
+// grey scale.
+int differingPixels(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return a.width() * a.height();
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            differing += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 85;
+    return differing;
+}
+
+class Printing : public FestBoxes {
+protected:
+    // A result of three pages' worth of rows in Latin, Malayalam and Arabic.
+    Document result(const PageFormat& format) {
+        addProgram("p1", "Elocution English", "minor", "s", "1");
+        addTeam("t1", QStringLiteral("كلية النور 2"));
+        const QString names[] = {QStringLiteral("Anandu Nair"), QStringLiteral("ശ്രീലക്ഷ്മി ബഷീർ"),
+                                 QStringLiteral("الأمين")};
+        for (int i = 1; i <= 50; ++i) {
+            const QString id = QString::number(i);
+            addStudent("s" + id, names[i % 3] + " " + id, "t1", "M" + id);
+            addParticipation(QStringLiteral("a%1").arg(i, 2, 10, QLatin1Char('0')), "p1", "s" + id,
+                             id, "a");
+        }
+        return generateResultPrint(format, "p1");
+    }
+};
+
+TEST_F(Printing, ACupsQueueGetsTheDocumentItselfUnderItsName) {
+    PrivateCups cups;
+    QString why;
+    if (!cups.start(why)) GTEST_SKIP() << "no CUPS scheduler of our own: " << why.toStdString();
+
+    const Document document = result(PageFormat::a4().landscape());
+    ASSERT_TRUE(document.ok()) << document.error.toStdString();
+    ASSERT_GT(document.pages, 1);
+    print::PrintJob job;
+    job.printer = QString::fromLatin1(PrivateCups::kQueue);
+    job.name = document.name;
+    job.media = QStringLiteral("A4");
+    const print::PrintOutcome outcome = print::submitToCups(document.pdf, document.pages, job);
+    ASSERT_TRUE(outcome.ok()) << outcome.error.toStdString();
+    EXPECT_EQ(outcome.pages, document.pages);
+
+    const auto received = cups.nextJob();
+    ASSERT_TRUE(received) << "the printer got no job";
+    EXPECT_EQ(*received, document.pdf);  // the very bytes of the file, text layer and all
+
+    // The queue names the job for the document and asked for the preview's paper.
+    const auto jobs = cups.completedJobs();
+    if (jobs) {
+        EXPECT_TRUE(
+            jobs->contains("job-name (nameWithoutLanguage) = Result – Elocution English "
+                           "(Minor)"))
+            << jobs->toStdString();
+        EXPECT_TRUE(jobs->contains("media (keyword) = A4")) << jobs->toStdString();
+    }
+
+    // A queue that does not exist is a failure with CUPS's reason.
+    job.printer = QStringLiteral("no-such-queue");
+    const print::PrintOutcome refused = print::submitToCups(document.pdf, document.pages, job);
+    EXPECT_FALSE(refused.ok());
+    EXPECT_FALSE(refused.error.isEmpty());
+}
+
+// Where the platform prints through its painter, each page is drawn on the device at the
+// device's page, as vector drawing: the same pages, their size, and their look.
+TEST_F(Printing, PagesDrawnOnAPagedDeviceMatchTheFile) {
+    const Document document = result(PageFormat::a4());
+    ASSERT_TRUE(document.ok()) << document.error.toStdString();
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter device(&buffer);
+        device.setResolution(600);
+        device.setPageLayout(
+            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+        const print::PrintOutcome outcome = print::printPdf(document.pdf, device);
+        ASSERT_TRUE(outcome.ok()) << outcome.error.toStdString();
+        EXPECT_EQ(outcome.pages, document.pages);
+    }
+    const PdfContent printed = readPdf(buffer.data());
+    ASSERT_EQ(int(printed.pages.size()), document.pages);
+    for (const PdfPage& page : printed.pages) {
+        EXPECT_NEAR(page.size.width(), 595.3, 1);
+        EXPECT_NEAR(page.size.height(), 841.9, 1);
+    }
+    // Rendered alike: at 1 pixel per point, no more than a few pixels in a hundred differ by
+    // more than a third of the grey scale (edges of glyphs drawn by another rasteriser).
+    for (int i = 0; i < document.pages; ++i) {
+        const QImage file = renderPage(document.pdf, i, 1);
+        EXPECT_LT(differingPixels(file, renderPage(buffer.data(), i, 1)),
+                  file.width() * file.height() / 100)
+            << "page " << i + 1;
+    }
+    // A range of pages prints those pages alone.
+    QBuffer second;
+    second.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter device(&second);
+        device.setPageLayout(
+            QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+        EXPECT_EQ(print::printPdf(document.pdf, device, 2, 2).pages, 1);
+    }
+    const PdfContent range = readPdf(second.data());
+    ASSERT_EQ(range.pages.size(), 1u);
+    const QImage page2 = renderPage(document.pdf, 1, 1);
+    EXPECT_LT(differingPixels(page2, renderPage(second.data(), 0, 1)),
+              page2.width() * page2.height() / 100);
+    // Not a blank device: the table's rules and text are there.
+    const QImage first = renderPage(buffer.data(), 0, 1);
+    int inked = 0;
+    for (int y = 0; y < first.height(); ++y)
+        for (int x = 0; x < first.width(); ++x) inked += qGray(first.pixel(x, y)) < 128;
+    EXPECT_GT(inked, 2000);
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+#pragma once
+// A CUPS scheduler of a test's own, for tests that print to a real queue: in a temporary folder,
+// on a free loopback port, with one raw queue whose device is a loopback socket the test listens
+// on, as a network printer would take a job. Needs cupsd, lpadmin and lp; start() says why not
+// when the machine cannot run one, and the test skips.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <memory>
+#include <optional>
+
+namespace test_support {
+
+// Runs a CUPS client program; its standard output, or nothing when it fails.
+inline std::optional<QString> runClient(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// A CUPS scheduler in a temporary folder, listening on a free loopback port, with one raw queue
+// whose device is a loopback socket the test listens on. CUPS_SERVER points at it while it runs,
+// so that lp reaches it.
+class PrivateCups {
+public:
+    static constexpr const char* kQueue = "zelvari-test";
+
+    // Starts it; false with the reason when this machine cannot run one. A port taken between
+    // choosing it and the scheduler listening on it costs another try.
+    bool start(QString& why) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (startOnce(why)) return true;
+            stop();
+        }
+        return false;
+    }
+
+    ~PrivateCups() {
+        stop();
+        if (hadServer_)
+            qputenv("CUPS_SERVER", previousServer_);
+        else
+            qunsetenv("CUPS_SERVER");
+    }
+
+private:
+    bool startOnce(QString& why) {
+        const QString cupsd = QStandardPaths::findExecutable(
+            QStringLiteral("cupsd"),
+            {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin")});
+        lpadmin_ = QStandardPaths::findExecutable(
+            QStringLiteral("lpadmin"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
+        if (cupsd.isEmpty() || lpadmin_.isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("lp")).isEmpty()) {
+            why = QStringLiteral("cupsd, lpadmin or lp is not installed");
+            return false;
+        }
+        if (!printer_.isListening() && !printer_.listen(QHostAddress::LocalHost)) {
+            why = QStringLiteral("no loopback port for the printer");
+            return false;
+        }
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost)) {
+            why = QStringLiteral("no loopback port for the scheduler");
+            return false;
+        }
+        server_ = QStringLiteral("127.0.0.1:%1").arg(probe.serverPort());
+        probe.close();
+
+        const QString root = dir_.path();
+        for (const char* sub : {"spool", "cache", "state", "log"}) QDir(root).mkpath(sub);
+        writeFile(root + "/cupsd.conf",
+                  QStringLiteral("Listen %1\nLogLevel warn\nBrowsing No\n"
+                                 "<Location />\nOrder allow,deny\nAllow 127.0.0.1\n</Location>\n"
+                                 "<Policy default>\nJobPrivateAccess all\nJobPrivateValues none\n"
+                                 "<Limit All>\nOrder deny,allow\n</Limit>\n</Policy>\n")
+                      .arg(server_));
+        writeFile(root + "/cups-files.conf",
+                  QStringLiteral("ServerRoot %1\nRequestRoot %1/spool\nCacheDir %1/cache\n"
+                                 "StateDir %1/state\nTempDir %1/spool\n"
+                                 "AccessLog %1/log/access_log\nErrorLog %1/log/error_log\n"
+                                 "PageLog %1/log/page_log\nServerBin /usr/lib/cups\n"
+                                 "DataDir /usr/share/cups\n")
+                      .arg(root));
+        scheduler_.setProcessChannelMode(QProcess::MergedChannels);
+        scheduler_.start(cupsd, {QStringLiteral("-f"), QStringLiteral("-c"), root + "/cupsd.conf",
+                                 QStringLiteral("-s"), root + "/cups-files.conf"});
+        if (!scheduler_.waitForStarted(5000)) {
+            why = QStringLiteral("cupsd does not start");
+            return false;
+        }
+        if (!savedServer_) {
+            previousServer_ = qgetenv("CUPS_SERVER");
+            hadServer_ = qEnvironmentVariableIsSet("CUPS_SERVER");
+            savedServer_ = true;
+        }
+        qputenv("CUPS_SERVER", server_.toUtf8());
+        QElapsedTimer waited;
+        waited.start();
+        while (!runClient(QStringLiteral("lpstat"), {QStringLiteral("-r")})) {
+            if (scheduler_.state() == QProcess::NotRunning || waited.elapsed() > 15000) {
+                why = QStringLiteral("cupsd does not answer: %1")
+                          .arg(QString::fromLocal8Bit(scheduler_.readAll()).trimmed());
+                return false;
+            }
+            QThread::msleep(50);
+        }
+        if (!runClient(lpadmin_,
+                       {QStringLiteral("-p"), QString::fromLatin1(kQueue), QStringLiteral("-E"),
+                        QStringLiteral("-v"),
+                        QStringLiteral("socket://127.0.0.1:%1").arg(printer_.serverPort()),
+                        QStringLiteral("-m"), QStringLiteral("raw")})) {
+            why = QStringLiteral("the queue cannot be added");
+            return false;
+        }
+        return true;
+    }
+
+    void stop() {
+        if (scheduler_.state() != QProcess::NotRunning) {
+            scheduler_.terminate();
+            if (!scheduler_.waitForFinished(5000)) scheduler_.kill();
+            scheduler_.waitForFinished(2000);
+        }
+    }
+
+public:
+    // What the printer received of the next job: every byte until CUPS closes the connection.
+    std::optional<QByteArray> nextJob(int timeoutMs = 20000) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!printer_.hasPendingConnections() && waited.elapsed() < timeoutMs)
+            printer_.waitForNewConnection(100);
+        std::unique_ptr<QTcpSocket> socket(printer_.nextPendingConnection());
+        if (!socket) return std::nullopt;
+        QByteArray bytes;
+        while (waited.elapsed() < timeoutMs) {
+            if (socket->waitForReadyRead(200)) bytes += socket->readAll();
+            if (socket->state() != QAbstractSocket::ConnectedState) break;
+        }
+        bytes += socket->readAll();
+        return bytes;
+    }
+
+    // The name and the media of the queue's completed jobs, through ipptool; nothing when
+    // ipptool is not installed.
+    std::optional<QString> completedJobs() {
+        const QString ipptool = QStandardPaths::findExecutable(QStringLiteral("ipptool"));
+        if (ipptool.isEmpty()) return std::nullopt;
+        const QString test = dir_.filePath(QStringLiteral("get-jobs.test"));
+        writeFile(test,
+                  QStringLiteral("{\nOPERATION Get-Jobs\nGROUP operation-attributes-tag\n"
+                                 "ATTR charset attributes-charset utf-8\n"
+                                 "ATTR naturalLanguage attributes-natural-language en\n"
+                                 "ATTR uri printer-uri $uri\nATTR keyword which-jobs completed\n"
+                                 "ATTR keyword requested-attributes job-name,media\n}\n"));
+        return runClient(ipptool,
+                         {QStringLiteral("-t"), QStringLiteral("-v"),
+                          QStringLiteral("ipp://%1/printers/%2").arg(server_, kQueue), test});
+    }
+
+private:
+    static void writeFile(const QString& path, const QString& text) {
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly)) file.write(text.toUtf8());
+    }
+
+    QTemporaryDir dir_;
+    QTcpServer printer_;
+    QProcess scheduler_;
+    QString server_;
+    QString lpadmin_;
+    QByteArray previousServer_;
+    bool hadServer_ = false;
+    bool savedServer_ = false;
+};
+
+}  // namespace test_support
