@@ -101,6 +101,12 @@ TEST_F(ExportTool, CsvAndJson) {
          "position,studentid,name,morvaneId,team,points\r\n"
          "1,s2,فاطمة عبد الرحمن,M2,t2,5\r\n"
          "2,s1,ശ്രീലക്ഷ്മി മേനോൻ,M1,t1,3\r\n"},
+        // The default rule (no layout stored yet) and the numbers the application would give.
+        {{"certificate-register"},
+         "number,programid,program,studentid,student,team,place,grade,firstPrinted,lastPrinted\r\n"
+         "1,p1,Elocution,s2,فاطمة عبد الرحمن,\"Noor, \"\"Main\"\"\",1,A+,,\r\n"
+         "2,p1,Elocution,s1,ശ്രീലക്ഷ്മി മേനോൻ,Darul Huda,2,A,,\r\n"
+         "3,p2,Group Song,s3,Anna,\"Noor, \"\"Main\"\"\",,A,,\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());

@@ -18,6 +18,7 @@
 #include "box_copy.h"
 #include "csv.h"
 #include "file_names.h"
+#include "functions/certificates/certificates.h"
 #include "functions/font_warnings.h"
 #include "functions/print/documents.h"
 #include "functions/scoring/point_file.h"
@@ -68,6 +69,10 @@ Commands:
                                         studentid, name, grade, points; the rows of the
                                         programs' result documents, as they print them
   points                                the point table as JSON, all 56 keys in grid order
+  certificate-register                  CSV: number, programid, program, studentid, student,
+                                        team, place, grade, firstPrinted, lastPrinted; every
+                                        certificate the rule of the certificate layout gives,
+                                        printed or not, in program then rank order
   scoreboard [--section KEY] [--size WxH] -o FILE.png
                                         the hall's scoreboard as a PNG (default 1920x1080): the
                                         first page of KEY (default all) and the latest results
@@ -152,7 +157,8 @@ QString parse(const QStringList& args, Options& options) {
     const bool document = needsProgram || c == QLatin1String("results-all") ||
                           c == QLatin1String("team-points") || c == QLatin1String("scoreboard");
     const bool table = c == QLatin1String("standings") || c == QLatin1String("champions") ||
-                       c == QLatin1String("results") || c == QLatin1String("points");
+                       c == QLatin1String("results") || c == QLatin1String("points") ||
+                       c == QLatin1String("certificate-register");
     if (!document && !table) return QStringLiteral("Unknown command %1").arg(c);
     if (options.operands.size() != (needsProgram ? 1 : 0))
         return needsProgram ? QStringLiteral("%1 takes one PROGRAM_ID").arg(c)
@@ -337,6 +343,27 @@ int pointsJson(const Options& o) {
     return writeOrFail(o.output, pointTableJson(PointTable::read(*DB::rankPoint)));
 }
 
+// The certificate layout of the data folder, or the defaults when it holds none; a stored
+// layout that cannot be read is told on standard error and the defaults apply.
+CertificateLayout certificateLayout() {
+    const LayoutRead stored = storedLayout(DB::certificateLayout);
+    if (!stored.ok()) complain(stored.error + QStringLiteral(" The default layout applies."));
+    return stored.layout;
+}
+
+// Every certificate the rule gives, numbered as the application numbers it. A participant without
+// a name is listed with an empty name and a program that cannot be read is left out; each is told
+// on standard error (exit 1).
+int certificateRegisterCsv(const Options& o) {
+    const CertificateList list = certificateRegister(certificateLayout().rule);
+    QByteArray out;
+    appendCsvRecord(out, registerHeader());
+    for (const Certificate& c : list.certificates) appendCsvRecord(out, registerRow(c));
+    for (const QString& problem : list.problems) complain(problem);
+    const int written = writeOrFail(o.output, out);
+    return written != kOk ? written : list.problems.isEmpty() ? kOk : kDocumentFailure;
+}
+
 int scoreboard(const Options& o) {
     QString error;
     const QByteArray png = scoreboardPng(o.section.value_or(QStringLiteral("all")), o.size, error);
@@ -361,6 +388,7 @@ int run(const Options& o) {
     if (c == QLatin1String("champions")) return championsCsv(o);
     if (c == QLatin1String("results")) return resultsCsv(o);
     if (c == QLatin1String("scoreboard")) return scoreboard(o);
+    if (c == QLatin1String("certificate-register")) return certificateRegisterCsv(o);
     return pointsJson(o);
 }
 
