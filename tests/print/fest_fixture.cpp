@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QPdfDocument>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
@@ -128,4 +129,44 @@ QStringList pdfFontNames(const QByteArray& pdf) {
         if (!names.contains(name)) names << name;
     }
     return names;
+}
+
+namespace {
+
+// Runs a poppler tool on the PDF written to a temporary file, given between the options and
+// the arguments after it; its standard output, or nothing.
+std::optional<QByteArray> runPoppler(const QString& tool, QStringList options,
+                                     const QStringList& after, const QByteArray& pdf) {
+    QTemporaryFile file;
+    if (!file.open() || file.write(pdf) != pdf.size() || !file.flush()) return std::nullopt;
+    options << file.fileName() << after;
+    QProcess process;
+    process.start(tool, options);
+    if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return std::nullopt;
+    return process.readAllStandardOutput();
+}
+
+}  // namespace
+
+std::optional<QString> pdfToText(const QByteArray& pdf, int page) {
+    QStringList options{QStringLiteral("-enc"), QStringLiteral("UTF-8")};
+    if (page > 0)
+        options << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
+                << QString::number(page);
+    const auto out = runPoppler(QStringLiteral("pdftotext"), options, {QStringLiteral("-")}, pdf);
+    if (!out) return std::nullopt;
+    return QString::fromUtf8(*out);
+}
+
+std::map<QString, QString> pdfInfo(const QByteArray& pdf) {
+    std::map<QString, QString> fields;
+    const auto out = runPoppler(QStringLiteral("pdfinfo"), {QStringLiteral("-isodates")}, {}, pdf);
+    if (!out) return fields;
+    for (const QString& line : QString::fromUtf8(*out).split(QLatin1Char('\n'))) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon > 0) fields[line.left(colon)] = line.mid(colon + 1).trimmed();
+    }
+    return fields;
 }

@@ -14,7 +14,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <initializer_list>
+#include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -62,5 +64,11 @@ struct PdfContent {
 PdfContent readPdf(const QByteArray& pdf);
 // Page `page` rendered at `scale` pixels per point on white.
 QImage renderPage(const QByteArray& pdf, int page, double scale);
+// The text of the PDF as poppler's pdftotext gives it (one page, counted from 1, or all of
+// them), or nothing when pdftotext cannot run.
+std::optional<QString> pdfToText(const QByteArray& pdf, int page = 0);
+// The fields pdfinfo prints ("Title", "Author", "Pages", "Page size" ...), empty when it cannot
+// run.
+std::map<QString, QString> pdfInfo(const QByteArray& pdf);
 // The base names of the fonts the PDF carries ("LiberationSans", without the subset prefix).
 QStringList pdfFontNames(const QByteArray& pdf);

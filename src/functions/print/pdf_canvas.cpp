@@ -1,0 +1,564 @@
+#include "functions/print/pdf_canvas.h"
+
+#include <cairo-pdf.h>
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "assets.h"
+#include "pdf_info.h"
+
+namespace print {
+
+namespace {
+
+// The vendored faces the documents are set in, as compiled into the resources.
+const char* const kFaceFiles[] = {
+    "LiberationSans-Regular.ttf",    "LiberationSans-Bold.ttf",    "PlayfairDisplay-Regular.ttf",
+    "NotoSansMalayalam-Regular.ttf", "NotoSansMalayalam-Bold.ttf", "NotoSansArabic-Regular.ttf",
+    "NotoSansArabic-Bold.ttf",
+};
+const char* const kMalayalamFamily = "Noto Sans Malayalam";
+const char* const kArabicFamily = "Noto Sans Arabic";
+
+// Helvetica's ascender and descender (its font metrics: 718 and 207 per 1000): the line of the
+// body face, whose widths Liberation Sans shares.
+constexpr double kBodyAscent = 0.718;
+constexpr double kBodyDescent = 0.207;
+
+// A fontconfig configuration that knows the vendored faces and nothing else, so that no face of
+// the machine ever reaches a document. fontconfig reads files, so the faces are copied out of the
+// resources once per process into a folder that lives as long as the process.
+struct FaceSet {
+    QTemporaryDir folder;
+    FcConfig* config = nullptr;
+    bool hasTitleFace = false;
+};
+
+const FaceSet& faceSet() {
+    static FaceSet* set = [] {
+        auto* made = new FaceSet;
+        made->config = FcConfigCreate();
+        for (const char* name : kFaceFiles) {
+            QFile in(QStringLiteral(":/fonts/") + QString::fromLatin1(name));
+            const QString path = made->folder.filePath(QString::fromLatin1(name));
+            QFile out(path);
+            if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) continue;
+            out.write(in.readAll());
+            out.close();
+            if (FcConfigAppFontAddFile(made->config, reinterpret_cast<const FcChar8*>(
+                                                         path.toLocal8Bit().constData())) &&
+                QLatin1String(name).startsWith(QLatin1String("Playfair")))
+                made->hasTitleFace = true;
+        }
+        return made;
+    }();
+    return *set;
+}
+
+// One Pango context per thread (Pango's font maps are not shared between threads), measuring in
+// unhinted outline metrics so that a layout measures as it prints at any size.
+PangoContext* pangoContext() {
+    struct Context {
+        PangoFontMap* map = nullptr;
+        PangoContext* context = nullptr;
+        Context() {
+            map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+            pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), faceSet().config);
+            context = pango_font_map_create_context(map);
+            cairo_font_options_t* options = cairo_font_options_create();
+            cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+            cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+            pango_cairo_context_set_font_options(context, options);
+            cairo_font_options_destroy(options);
+            pango_context_set_round_glyph_positions(context, FALSE);
+            pango_context_set_base_dir(context, PANGO_DIRECTION_LTR);
+            pango_cairo_context_set_resolution(context, 72);
+        }
+        ~Context() {
+            g_object_unref(context);
+            g_object_unref(map);
+        }
+    };
+    thread_local Context context;
+    return context.context;
+}
+
+QByteArray familyOf(Face face) {
+    if (face == Face::Title && faceSet().hasTitleFace) return QByteArrayLiteral("Playfair Display");
+    return QByteArrayLiteral("Liberation Sans");
+}
+
+PangoFontDescription* description(const QByteArray& family, double size, bool bold) {
+    PangoFontDescription* d = pango_font_description_new();
+    pango_font_description_set_family(d, family.constData());
+    pango_font_description_set_absolute_size(d, size * PANGO_SCALE);
+    pango_font_description_set_weight(d, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(d, PANGO_STYLE_NORMAL);
+    return d;
+}
+
+struct LineMetrics {
+    double ascent = 0;
+    double descent = 0;
+};
+
+LineMetrics faceLine(Face face, double size, bool bold) {
+    if (familyOf(face) == "Liberation Sans") return {kBodyAscent * size, kBodyDescent * size};
+    PangoFontDescription* d = description(familyOf(face), size, bold);
+    PangoFontMetrics* metrics = pango_context_get_metrics(pangoContext(), d, nullptr);
+    const LineMetrics line{pango_font_metrics_get_ascent(metrics) / double(PANGO_SCALE),
+                           pango_font_metrics_get_descent(metrics) / double(PANGO_SCALE)};
+    pango_font_metrics_unref(metrics);
+    pango_font_description_free(d);
+    return line;
+}
+
+// Clusters among the tallest of each script, to measure how far its letters reach.
+const char* probeText(GUnicodeScript script) {
+    return script == G_UNICODE_SCRIPT_MALAYALAM ? "ശ്രീലക്ഷ്മി ക്ക്ര ഞ്ഞു" : "لأمين إلهام طّ";
+}
+
+// The factor a script's face is set at beside a face whose line is `line`: 1 while its letters'
+// ink stays within the line widened by half of it above and below, smaller otherwise.
+double scriptScale(GUnicodeScript script, const QByteArray& family, const LineMetrics& line,
+                   double size, bool bold) {
+    thread_local std::map<std::tuple<int, double, bool, double>, double> known;
+    const auto key = std::make_tuple(int(script), size, bold, line.ascent + line.descent);
+    if (auto it = known.find(key); it != known.end()) return it->second;
+    PangoLayout* layout = pango_layout_new(pangoContext());
+    PangoFontDescription* d = description(family, size, bold);
+    pango_layout_set_font_description(layout, d);
+    pango_font_description_free(d);
+    pango_layout_set_text(layout, probeText(script), -1);
+    PangoRectangle ink;
+    pango_layout_get_extents(layout, &ink, nullptr);
+    g_object_unref(layout);
+    const double inkHeight = ink.height / double(PANGO_SCALE);
+    const double room = 2 * (line.ascent + line.descent);
+    const double scale = inkHeight > room ? room / inkHeight : 1.0;
+    known.emplace(key, scale);
+    return scale;
+}
+
+// The byte ranges of the text set in a script's own face: runs of Malayalam or Arabic letters,
+// with the spaces, digits and marks between letters of the same run.
+struct ScriptRun {
+    GUnicodeScript script;
+    guint start;
+    guint end;
+};
+
+std::vector<ScriptRun> scriptRuns(const QByteArray& utf8) {
+    std::vector<ScriptRun> runs;
+    const char* begin = utf8.constData();
+    const char* end = begin + utf8.size();
+    GUnicodeScript current = G_UNICODE_SCRIPT_COMMON;
+    guint runStart = 0;
+    guint lastStrong = 0;  // end of the last letter of the current run
+    for (const char* p = begin; p < end; p = g_utf8_next_char(p)) {
+        const gunichar c = g_utf8_get_char(p);
+        GUnicodeScript script = g_unichar_get_script(c);
+        const guint at = guint(p - begin);
+        const guint after = guint(g_utf8_next_char(p) - begin);
+        if (script == G_UNICODE_SCRIPT_COMMON || script == G_UNICODE_SCRIPT_INHERITED) {
+            // Joiners and marks belong to the letter before them.
+            if (script == G_UNICODE_SCRIPT_INHERITED && current != G_UNICODE_SCRIPT_COMMON)
+                lastStrong = after;
+            continue;
+        }
+        if (script != G_UNICODE_SCRIPT_MALAYALAM && script != G_UNICODE_SCRIPT_ARABIC)
+            script = G_UNICODE_SCRIPT_COMMON;
+        if (script != current) {
+            if (current != G_UNICODE_SCRIPT_COMMON) runs.push_back({current, runStart, lastStrong});
+            current = script;
+            runStart = at;
+        }
+        lastStrong = after;
+    }
+    if (current != G_UNICODE_SCRIPT_COMMON) runs.push_back({current, runStart, lastStrong});
+    return runs;
+}
+
+// The text handed to cairo with a right-to-left run's glyphs. Readers of PDF text (poppler,
+// pdf.js and others) take the glyphs of a right-to-left line in drawing order and reverse them;
+// the letters of one glyph that stands for several (the lam-alef ligature, a letter with its
+// marks) are spread across the glyph from the left and so come out reversed. Writing those
+// letters in drawing order too makes the reversal give them back in the order they were typed.
+std::string drawingOrderText(const char* text, const PangoGlyphItem* run) {
+    const PangoItem* item = run->item;
+    std::string out(text + item->offset, text + item->offset + item->length);
+    if ((item->analysis.level & 1) == 0) return out;
+    PangoGlyphItemIter iter;
+    for (gboolean more =
+             pango_glyph_item_iter_init_start(&iter, const_cast<PangoGlyphItem*>(run), text);
+         more; more = pango_glyph_item_iter_next_cluster(&iter)) {
+        if (iter.end_char - iter.start_char < 2 || std::abs(iter.end_glyph - iter.start_glyph) != 1)
+            continue;
+        const char* from = text + iter.start_index;
+        const char* to = text + iter.end_index;
+        std::vector<std::string> letters;
+        for (const char* p = from; p < to; p = g_utf8_next_char(p))
+            letters.emplace_back(p, static_cast<const char*>(g_utf8_next_char(p)));
+        std::string reversed;
+        for (auto it = letters.rbegin(); it != letters.rend(); ++it) reversed += *it;
+        out.replace(std::size_t(iter.start_index - item->offset), reversed.size(), reversed);
+    }
+    return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+struct TextBlock::Impl {
+    TextStyle style;
+    QByteArray utf8;
+    PangoLayout* layout = nullptr;
+    LineMetrics line;
+    double natural = -1;
+    double width = -1;
+    double height = 0;
+    int lines = 1;
+    bool needsDrawingOrder = false;
+
+    ~Impl() {
+        if (layout) g_object_unref(layout);
+    }
+
+    void applyWidth(double w) {
+        if (style.wrap && w >= 0) {
+            pango_layout_set_width(layout, int(std::floor(w * PANGO_SCALE)));
+        } else {
+            pango_layout_set_width(layout, -1);
+        }
+    }
+};
+
+TextBlock::TextBlock(const QString& text, const TextStyle& style)
+    : impl_(std::make_unique<Impl>()) {
+    Impl& d = *impl_;
+    d.style = style;
+    QString shown = text;
+    shown.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    d.utf8 = shown.toUtf8();
+    d.line = faceLine(style.face, style.size, style.bold);
+    d.layout = pango_layout_new(pangoContext());
+    const QByteArray family = familyOf(style.face);
+    PangoFontDescription* desc = description(family, style.size, style.bold);
+    pango_layout_set_font_description(d.layout, desc);
+    pango_font_description_free(desc);
+    pango_layout_set_auto_dir(d.layout, TRUE);
+    pango_layout_set_wrap(d.layout, PANGO_WRAP_WORD_CHAR);
+    pango_layout_set_alignment(d.layout, PANGO_ALIGN_LEFT);
+    pango_layout_set_text(d.layout, d.utf8.constData(), int(d.utf8.size()));
+
+    // Malayalam and Arabic in their own faces, at the size that keeps them within the line.
+    const std::vector<ScriptRun> runs = scriptRuns(d.utf8);
+    if (!runs.empty()) {
+        PangoAttrList* attributes = pango_attr_list_new();
+        for (const ScriptRun& run : runs) {
+            const bool malayalam = run.script == G_UNICODE_SCRIPT_MALAYALAM;
+            const QByteArray own = malayalam ? kMalayalamFamily : kArabicFamily;
+            PangoAttribute* family = pango_attr_family_new(own.constData());
+            family->start_index = run.start;
+            family->end_index = run.end;
+            pango_attr_list_insert(attributes, family);
+            const double scale = scriptScale(run.script, own, d.line, style.size, style.bold);
+            if (scale < 1) {
+                PangoAttribute* size =
+                    pango_attr_size_new_absolute(int(style.size * scale * PANGO_SCALE));
+                size->start_index = run.start;
+                size->end_index = run.end;
+                pango_attr_list_insert(attributes, size);
+            }
+            if (!malayalam) d.needsDrawingOrder = true;
+        }
+        pango_layout_set_attributes(d.layout, attributes);
+        pango_attr_list_unref(attributes);
+    }
+}
+
+TextBlock::TextBlock(TextBlock&&) noexcept = default;
+TextBlock& TextBlock::operator=(TextBlock&&) noexcept = default;
+TextBlock::~TextBlock() = default;
+
+double TextBlock::naturalWidth() const {
+    Impl& d = *impl_;
+    if (d.natural < 0) {
+        if (d.utf8.isEmpty()) {
+            d.natural = 0;
+        } else {
+            pango_layout_set_width(d.layout, -1);
+            PangoRectangle logical;
+            pango_layout_get_extents(d.layout, nullptr, &logical);
+            d.natural = logical.width / double(PANGO_SCALE);
+            d.width = -1;
+        }
+    }
+    return d.natural;
+}
+
+double TextBlock::fit(double width) {
+    Impl& d = *impl_;
+    if (width == d.width) return d.height;
+    d.width = width;
+    d.applyWidth(width);
+    d.lines = d.utf8.isEmpty() ? 1 : std::max(1, pango_layout_get_line_count(d.layout));
+    d.height = d.lines * lineHeight();
+    return d.height;
+}
+
+double TextBlock::lineHeight() const { return impl_->line.ascent + impl_->line.descent; }
+int TextBlock::lineCount() const { return impl_->lines; }
+const TextStyle& TextBlock::style() const { return impl_->style; }
+
+// ---------------------------------------------------------------------------------------------
+
+struct PdfCanvas::Impl {
+    DocumentInfo info;
+    QByteArray bytes;
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+    int pages = 0;
+    bool finished = false;
+    QString error;
+    struct StoredImage {
+        QImage pixels;  // keeps the pixels cairo reads alive until the document ends
+        cairo_surface_t* surface = nullptr;
+    };
+    std::map<qint64, StoredImage> images;
+
+    static cairo_status_t write(void* closure, const unsigned char* data, unsigned int length) {
+        static_cast<QByteArray*>(closure)->append(reinterpret_cast<const char*>(data),
+                                                  qsizetype(length));
+        return CAIRO_STATUS_SUCCESS;
+    }
+
+    void start(double width, double height) {
+        surface = cairo_pdf_surface_create_for_stream(&Impl::write, &bytes, width, height);
+        const QByteArray created = info.created.toUTC().toString(Qt::ISODate).toUtf8();
+        auto set = [&](cairo_pdf_metadata_t key, const QString& value) {
+            if (!value.isEmpty()) cairo_pdf_surface_set_metadata(surface, key, value.toUtf8());
+        };
+        set(CAIRO_PDF_METADATA_TITLE, info.title);
+        set(CAIRO_PDF_METADATA_AUTHOR, info.author);
+        set(CAIRO_PDF_METADATA_SUBJECT, info.subject);
+        set(CAIRO_PDF_METADATA_CREATOR, QStringLiteral("Zelvari Software"));
+        cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, created);
+        cr = cairo_create(surface);
+    }
+
+    void setColour(const QColor& colour) {
+        cairo_set_source_rgba(cr, colour.redF(), colour.greenF(), colour.blueF(), colour.alphaF());
+    }
+
+    ~Impl() {
+        if (cr) cairo_destroy(cr);
+        for (auto& [key, image] : images) cairo_surface_destroy(image.surface);
+        if (surface) cairo_surface_destroy(surface);
+    }
+};
+
+PdfCanvas::PdfCanvas(const DocumentInfo& info) : impl_(std::make_unique<Impl>()) {
+    impl_->info = info;
+}
+
+PdfCanvas::~PdfCanvas() = default;
+
+void PdfCanvas::beginPage(double width, double height) {
+    Impl& d = *impl_;
+    if (d.finished) return;
+    if (!d.surface) {
+        d.start(width, height);
+    } else {
+        cairo_show_page(d.cr);
+        cairo_pdf_surface_set_size(d.surface, width, height);
+    }
+    ++d.pages;
+}
+
+void PdfCanvas::drawText(const TextBlock& text, QPointF topLeft) {
+    Impl& d = *impl_;
+    if (!d.cr) return;
+    TextBlock::Impl& t = *text.impl_;
+    if (t.utf8.isEmpty()) return;
+    if (t.width < 0 && t.natural < 0) const_cast<TextBlock&>(text).fit(-1);
+    cairo_save(d.cr);
+    d.setColour(t.style.colour);
+    const char* all = pango_layout_get_text(t.layout);
+    const double boxWidth = t.width >= 0 ? t.width : text.naturalWidth();
+    double baseline = topLeft.y() + t.line.ascent;
+    for (GSList* l = pango_layout_get_lines_readonly(t.layout); l; l = l->next) {
+        PangoLayoutLine* line = static_cast<PangoLayoutLine*>(l->data);
+        PangoRectangle logical;
+        pango_layout_line_get_extents(line, nullptr, &logical);
+        const double lineWidth = logical.width / double(PANGO_SCALE);
+        const double shift = t.style.align == Align::Left     ? 0
+                             : t.style.align == Align::Centre ? (boxWidth - lineWidth) / 2
+                                                              : boxWidth - lineWidth;
+        double x = topLeft.x() + shift - logical.x / double(PANGO_SCALE);
+        for (GSList* r = line->runs; r; r = r->next) {
+            PangoGlyphItem* run = static_cast<PangoGlyphItem*>(r->data);
+            cairo_move_to(d.cr, x, baseline);
+            if (t.needsDrawingOrder && (run->item->analysis.level & 1)) {
+                // The run's own text, with a glyph's several letters in drawing order; the glyph
+                // item's byte offsets then count from the start of this copy.
+                std::string ordered = drawingOrderText(all, run);
+                const int offset = run->item->offset;
+                run->item->offset = 0;
+                pango_cairo_show_glyph_item(d.cr, ordered.c_str(), run);
+                run->item->offset = offset;
+            } else {
+                pango_cairo_show_glyph_item(d.cr, all, run);
+            }
+            x += pango_glyph_string_get_width(run->glyphs) / double(PANGO_SCALE);
+        }
+        baseline += text.lineHeight();
+    }
+    cairo_restore(d.cr);
+}
+
+double PdfCanvas::drawText(const QRectF& box, const QString& text, TextStyle style, bool fit) {
+    TextBlock block(text, style);
+    double height = block.fit(box.width());
+    if (fit) {
+        const double smallest = style.size / 2;
+        auto tooBig = [&] {
+            return height > box.height() + 1e-6 ||
+                   (!style.wrap && block.naturalWidth() > box.width() + 1e-6);
+        };
+        while (tooBig() && style.size > smallest) {
+            style.size = std::max(smallest, style.size * 0.95);
+            block = TextBlock(text, style);
+            height = block.fit(box.width());
+        }
+    }
+    drawText(block, box.topLeft());
+    return height;
+}
+
+void PdfCanvas::drawImage(const QRectF& rect, const QImage& image) {
+    Impl& d = *impl_;
+    if (!d.cr || image.isNull()) return;
+    auto it = d.images.find(image.cacheKey());
+    if (it == d.images.end()) {
+        Impl::StoredImage stored;
+        const bool alpha = image.hasAlphaChannel();
+        stored.pixels = image.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied
+                                                    : QImage::Format_RGB32);
+        stored.surface = cairo_image_surface_create_for_data(
+            const_cast<uchar*>(stored.pixels.constBits()),
+            alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, stored.pixels.width(),
+            stored.pixels.height(), int(stored.pixels.bytesPerLine()));
+        it = d.images.emplace(image.cacheKey(), std::move(stored)).first;
+    }
+    cairo_surface_t* surface = it->second.surface;
+    cairo_save(d.cr);
+    cairo_translate(d.cr, rect.x(), rect.y());
+    cairo_scale(d.cr, rect.width() / image.width(), rect.height() / image.height());
+    cairo_set_source_surface(d.cr, surface, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(d.cr), CAIRO_FILTER_GOOD);
+    cairo_rectangle(d.cr, 0, 0, image.width(), image.height());
+    cairo_fill(d.cr);
+    cairo_restore(d.cr);
+}
+
+void PdfCanvas::drawLine(QPointF from, QPointF to, double width, const QColor& colour) {
+    Impl& d = *impl_;
+    if (!d.cr) return;
+    cairo_save(d.cr);
+    d.setColour(colour);
+    cairo_set_line_width(d.cr, width);
+    cairo_set_line_cap(d.cr, CAIRO_LINE_CAP_SQUARE);
+    cairo_move_to(d.cr, from.x(), from.y());
+    cairo_line_to(d.cr, to.x(), to.y());
+    cairo_stroke(d.cr);
+    cairo_restore(d.cr);
+}
+
+void PdfCanvas::fillRect(const QRectF& rect, const QColor& colour) {
+    Impl& d = *impl_;
+    if (!d.cr) return;
+    cairo_save(d.cr);
+    d.setColour(colour);
+    cairo_rectangle(d.cr, rect.x(), rect.y(), rect.width(), rect.height());
+    cairo_fill(d.cr);
+    cairo_restore(d.cr);
+}
+
+void PdfCanvas::strokeRect(const QRectF& rect, double width, const QColor& colour) {
+    Impl& d = *impl_;
+    if (!d.cr) return;
+    cairo_save(d.cr);
+    d.setColour(colour);
+    cairo_set_line_width(d.cr, width);
+    cairo_set_line_join(d.cr, CAIRO_LINE_JOIN_MITER);
+    cairo_rectangle(d.cr, rect.x(), rect.y(), rect.width(), rect.height());
+    cairo_stroke(d.cr);
+    cairo_restore(d.cr);
+}
+
+namespace {
+const char* tagName(Tag tag) {
+    switch (tag) {
+        case Tag::Heading:
+            return "H1";
+        case Tag::Paragraph:
+            return "P";
+        case Tag::Figure:
+            return "Figure";
+        case Tag::Table:
+            return "Table";
+        case Tag::TableRow:
+            return "TR";
+        case Tag::TableHeader:
+            return "TH";
+        case Tag::TableCell:
+            return "TD";
+    }
+    return "P";
+}
+}  // namespace
+
+void PdfCanvas::beginTag(Tag tag) {
+    if (impl_->cr) cairo_tag_begin(impl_->cr, tagName(tag), "");
+}
+
+void PdfCanvas::endTag(Tag tag) {
+    if (impl_->cr) cairo_tag_end(impl_->cr, tagName(tag));
+}
+
+int PdfCanvas::pageCount() const { return impl_->pages; }
+
+QByteArray PdfCanvas::finish() {
+    Impl& d = *impl_;
+    if (d.finished) return d.error.isEmpty() ? d.bytes : QByteArray();
+    if (!d.surface) beginPage(595.275590551181, 841.8897637795275);
+    d.finished = true;
+    cairo_destroy(d.cr);
+    d.cr = nullptr;
+    cairo_surface_finish(d.surface);
+    const cairo_status_t status = cairo_surface_status(d.surface);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        d.error = QStringLiteral("The PDF cannot be written: %1")
+                      .arg(QString::fromUtf8(cairo_status_to_string(status)));
+        d.bytes.clear();
+        return {};
+    }
+    d.bytes = withLanguage(d.bytes, d.info.language);
+    return d.bytes;
+}
+
+QString PdfCanvas::error() const { return impl_->error; }
+
+}  // namespace print
