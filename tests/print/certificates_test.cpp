@@ -1,14 +1,18 @@
-// Certificates without their drawing: who gets one by the office's rule and in which order, their
-// numbers across reprints and restarts, and the certificate layout's checks and file.
+// Certificates: who gets one by the office's rule and in which order, their numbers across
+// reprints and restarts, the certificate layout's checks and file, and the drawn certificates read
+// back through poppler (their texts in every script, the alignment page's boxes where the layout
+// puts them).
 
 #include "functions/certificates/certificates.h"
 
 #include <boxstore/value.h>
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <nlohmann/json.hpp>
 
 #include "fest_fixture.h"
+#include "functions/print/certificates.h"
 #include "models/db.h"
 
 namespace {
@@ -291,6 +295,142 @@ TEST(CertificateLayout, TheFileCarriesEveryValueAndRefusesWhatIsNoLayout) {
         EXPECT_TRUE(read.error.contains(QLatin1String(c.named))) << read.error.toStdString();
         EXPECT_EQ(read.layout, CertificateLayout::defaults());
     }
+}
+
+// A page's text as compared: NFC, without the direction marks pdftotext puts around a line that
+// runs right to left, one line per line of the page.
+QStringList pageLines(const QByteArray& pdf, int page) {
+    static const QRegularExpression marks(
+        QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]"));
+    QString text = pdfToText(pdf, page).value_or(QString());
+    text.remove(marks);
+    QStringList out;
+    for (const QString& line : text.normalized(QString::NormalizationForm_C).split('\n'))
+        if (!line.trimmed().isEmpty()) out << line.trimmed();
+    return out;
+}
+
+TEST_F(Certificates, EachCertificatesTextsComeBackFromTheFileInEveryScript) {
+    addStudent("s7", "الأمين", "t2", "M7");
+    addParticipation("a8", "p1", "s7", "3", "aplus");
+    addStudent("s8", "Zoë Ångström-Núñez", "t1", "M8");
+    addParticipation("a9", "p1", "s8", "0", "aplus");
+    CertificateLayout layout = CertificateLayout::defaults();
+    layout.text(TextId::SecondSignature) = "ജനറൽ കൺവീനർ";
+    const CertificateList list = certificatesOf({"p1"}, layout.rule);
+    const auto printable = list.printable();
+    ASSERT_EQ(printable.size(), 6u);
+    const QDate day(2027, 2, 14);
+
+    for (PaperKind paper : {PaperKind::Designed, PaperKind::PrePrinted}) {
+        layout.paper = paper;
+        const Document document =
+            generateCertificates(layout, printable, day, "Certificates – Elocution");
+        ASSERT_TRUE(document.ok()) << document.error.toStdString();
+        const auto info = pdfInfo(document.pdf);
+        EXPECT_EQ(info.at("Pages"), "6");
+        EXPECT_EQ(info.at("Title"), "Certificates – Elocution");
+        EXPECT_TRUE(info.at("Page size").startsWith("841.89 x 595.276"))
+            << info.at("Page size").toStdString();
+        for (std::size_t i = 0; i < printable.size(); ++i) {
+            const Certificate& c = *printable[i];
+            SCOPED_TRACE(c.student.toStdString());
+            const QStringList lines = pageLines(document.pdf, int(i) + 1);
+            const QString all = lines.join('\n');
+            EXPECT_TRUE(lines.contains(c.student)) << all.toStdString();
+            // pdftotext moves a digit in a right-to-left line to where a left-to-right page puts
+            // it.
+            if (c.team == "كلية النور 2") {
+                EXPECT_TRUE(all.contains("كلية النور")) << all.toStdString();
+            } else {
+                EXPECT_TRUE(lines.contains(c.team)) << all.toStdString();
+            }
+            EXPECT_TRUE(all.contains("Elocution")) << all.toStdString();
+            EXPECT_TRUE(all.contains("Sub Junior"));
+            EXPECT_TRUE(all.contains("No. " + QString::number(c.number)));
+            EXPECT_TRUE(all.contains("14 February 2027"));
+            if (!c.award.place.isEmpty()) {
+                EXPECT_TRUE(all.contains(placeInWords(layout, c.award.place)));
+            }
+            if (!c.award.grade.isEmpty()) {
+                EXPECT_TRUE(all.contains(gradeInWords(layout, c.award.grade)));
+            }
+            EXPECT_FALSE(all.contains("Duplicate"));
+            EXPECT_EQ(all.contains("ജനറൽ കൺവീനർ"), paper == PaperKind::Designed);
+            EXPECT_EQ(all.contains("Certificate of Merit"), paper == PaperKind::Designed);
+        }
+    }
+
+    // A reprint says so only when the layout asks for it.
+    recordPrinted(*DB::certificateNumbers, {{printable[0]->numberKey, printable[0]->number}},
+                  QDateTime::currentDateTime());
+    const CertificateList again = certificatesOf({"p1"}, layout.rule);
+    for (bool mark : {false, true}) {
+        layout.markDuplicates = mark;
+        for (PaperKind paper : {PaperKind::Designed, PaperKind::PrePrinted}) {
+            layout.paper = paper;
+            const QByteArray pdf = generateCertificates(layout, again.printable(), day, "t").pdf;
+            EXPECT_EQ(pageLines(pdf, 1).contains("Duplicate"), mark);
+            EXPECT_FALSE(pageLines(pdf, 2).contains("Duplicate"));
+        }
+    }
+}
+
+// The bounding box, in pixels, of the pixels near the colour of the fields' boxes.
+QRect boxPixels(const QImage& page) {
+    QRect found;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            if (c.red() > 150 && c.green() < 120 && c.blue() < 110) found |= QRect(x, y, 1, 1);
+        }
+    return found;
+}
+
+TEST(CertificateLayout, TheAlignmentPagePutsEachFieldsBoxAtItsPosition) {
+    CertificateLayout layout = CertificateLayout::defaults();
+    layout.paper = PaperKind::PrePrinted;
+    layout.landscape = false;  // A4 portrait, 210 x 297 mm
+    for (CertificateField& f : layout.fields) f.visible = false;
+    const double scale = 4;  // pixels per point
+    const double pxPerMm = scale * 72 / 25.4;
+    struct Case {
+        FieldId id;
+        CertificateField field;
+    };
+    const Case cases[] = {
+        {FieldId::Name, {20, 30, 120, 15, 20, FieldAlign::Centre, true}},
+        {FieldId::Date, {150.5, 250, 40, 8, 10, FieldAlign::Left, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fieldInfo(c.id).label.data());
+        CertificateLayout one = layout;
+        one.field(c.id) = c.field;
+        const Document page = generateAlignmentPage(one);
+        ASSERT_TRUE(page.ok()) << page.error.toStdString();
+        const QStringList lines = pageLines(page.pdf, 1);
+        EXPECT_TRUE(lines.join(' ').contains(QString::fromUtf8(fieldInfo(c.id).label.data())));
+        const QRect box = boxPixels(renderPage(page.pdf, 0, scale));
+        ASSERT_FALSE(box.isEmpty());
+        // Within half a millimetre of where the layout puts it (the line's own width aside).
+        EXPECT_NEAR(box.left() / pxPerMm, c.field.x, 0.5);
+        EXPECT_NEAR(box.top() / pxPerMm, c.field.y, 0.5);
+        EXPECT_NEAR((box.right() + 1) / pxPerMm, c.field.x + c.field.width, 0.5);
+        EXPECT_NEAR((box.bottom() + 1) / pxPerMm, c.field.y + c.field.height, 0.5);
+    }
+
+    // The file of a pre-printed run holds only the texts; its preview adds the grid and boxes.
+    CertificateLayout run = layout;
+    run.field(FieldId::Name) = cases[0].field;
+    Certificate c;
+    c.student = "ശ്രീലക്ഷ്മി ബഷീർ";
+    const QDate day(2027, 2, 14);
+    const QByteArray paper = generateCertificates(run, {&c}, day, "t").pdf;
+    const QByteArray preview =
+        generateCertificates(run, {&c}, day, "t", CertificateView::Preview).pdf;
+    EXPECT_TRUE(boxPixels(renderPage(paper, 0, 1)).isEmpty());
+    EXPECT_FALSE(boxPixels(renderPage(preview, 0, 1)).isEmpty());
+    EXPECT_EQ(pageLines(paper, 1), QStringList({"ശ്രീലക്ഷ്മി ബഷീർ"}));
 }
 
 }  // namespace
