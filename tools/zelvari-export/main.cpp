@@ -399,7 +399,9 @@ int certificates(const Options& o) {
     return written != kOk ? written : run.problems.isEmpty() ? kOk : kDocumentFailure;
 }
 
-// One certificates PDF per program in which somebody earns one, named as results-all names them.
+// One certificates PDF per program in which somebody earns one, named as results-all names them;
+// a program that cannot be read gets no file (its problem says why). The certificates are listed
+// once for all programs.
 int certificatesAll(const Options& o) {
     if (!QDir().mkpath(o.output)) {
         complain(QStringLiteral("Cannot create the folder %1").arg(o.output));
@@ -407,20 +409,23 @@ int certificatesAll(const Options& o) {
     }
     const QDir folder(o.output);
     const CertificateLayout layout = certificateLayout();
-    int status = kOk;
-    for (const QString& id : programsWithCertificates(layout.rule)) {
+    const CertificateList list = certificateRegister(layout.rule);
+    for (const QString& problem : list.problems) complain(problem);
+    int status = list.problems.isEmpty() ? kOk : kDocumentFailure;
+    const auto printable = list.printable();
+    for (auto from = printable.begin(); from != printable.end();) {
+        const QString& id = (*from)->programId;
+        auto to = std::find_if(from, printable.end(),
+                               [&](const Certificate* c) { return c->programId != id; });
         const QString name = safeFileName(id, QStringLiteral(".pdf"));
         if (name != id + QStringLiteral(".pdf"))
             complain(QStringLiteral("Program \"%1\" is written as %2").arg(id, name));
-        const CertificateRun run = certificateRun(layout, id);
-        for (const QString& problem : run.problems) complain(problem);
-        if (!run.problems.isEmpty()) status = kDocumentFailure;
-        // A program that cannot be read gives no file at all; its problem says why.
-        if (run.document.ok() && !run.problems.isEmpty() &&
-            readRecord<ProgramObj>(*DB::program, boxstore::Key(id.toStdString())) == std::nullopt)
-            continue;
-        const int done = writeDocument(run.document, folder.filePath(name));
+        const int done = writeDocument(
+            generateCertificates(layout, {from, to}, QDate::currentDate(),
+                                 QStringLiteral("Certificates – ") + (*from)->program),
+            folder.filePath(name));
         if (done != kOk) status = done;
+        from = to;
     }
     return status;
 }
