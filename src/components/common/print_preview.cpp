@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -59,6 +60,27 @@ QImage renderPage(QPdfDocument& pdf, int page, QSize size) {
     paper.fill(Qt::white);
     QPainter(&paper).drawImage(0, 0, ink);
     return paper;
+}
+
+// The pages of a PDF that has no drawing of its own for a printer (certificates), each drawn at
+// 300 dpi on its own printer page, one page in memory at a time.
+bool printPdfPages(QPrinter& printer, const QByteArray& pdf) {
+    QTemporaryFile file;
+    QPdfDocument document;
+    if (!file.open() || file.write(pdf) != pdf.size() || !file.flush() ||
+        document.load(file.fileName()) != QPdfDocument::Error::None)
+        return false;
+    QPainter painter;
+    if (!painter.begin(&printer)) return false;
+    const QRect target = printer.pageLayout().fullRectPixels(printer.resolution());
+    for (int page = 0; page < document.pageCount(); ++page) {
+        if (page > 0 && !printer.newPage()) return false;
+        const QSizeF points = document.pagePointSize(page);
+        const QImage image = renderPage(document, page, (points * 300.0 / 72.0).toSize());
+        if (image.isNull()) return false;
+        painter.drawImage(target, image);
+    }
+    return painter.end();
 }
 
 QToolButton* actionButton(const QString& icon, const QString& name, const QString& objectName) {
@@ -506,20 +528,30 @@ bool DocumentPreview::printTo(QPrinter& printer) {
     PageFormat format = pageFormat();
     format.width = paper.width();
     format.height = paper.height();
-    const Document document = builder_(format);
+    const Document document = (paperBuilder_ ? paperBuilder_ : builder_)(format);
     if (!document.ok()) {
         showDocument(document);
         return false;
     }
-    if (!document.paint || !document.paint(printer)) {
+    if (!(document.paint ? document.paint(printer) : printPdfPages(printer, document.pdf))) {
         snack(QStringLiteral("Unable to print the document"), theme::failure);
         return false;
     }
+    emit printed();
     return true;
 }
 
+void DocumentPreview::keepDocumentsFormat() {
+    format_->hide();
+    landscape_->hide();
+}
+
+void DocumentPreview::setPaperBuilder(DocumentBuilder builder) {
+    paperBuilder_ = std::move(builder);
+}
+
 void DocumentPreview::share() {
-    const Document document = builder_(pageFormat());
+    const Document document = (paperBuilder_ ? paperBuilder_ : builder_)(pageFormat());
     if (!document.ok()) {
         showDocument(document);
         return;

@@ -157,6 +157,19 @@ QStringList programsWithCertificates(const CertificateRule& rule) {
     return out + unknown;
 }
 
+bool programEarnsCertificate(const boxstore::Box& participations, const QString& programId,
+                             const CertificateRule& rule) {
+    static constexpr std::string_view kFields[] = {"programid", "rank", "grade"};
+    const std::string wanted = programId.toStdString();
+    bool earns = false;
+    participations.forEachTextFields(
+        kFields, [&](const boxstore::Key& key, const boxstore::TextFields& f) {
+            if (earns || key.isInt() || f[0].asText() != std::string_view(wanted)) return;
+            earns = awardOf(rule, f[1].asText().value_or(""), f[2].asText().value_or("")).earned();
+        });
+    return earns;
+}
+
 CertificateList certificateRegister(const CertificateRule& rule) {
     return certificatesOf(programsWithCertificates(rule), rule);
 }

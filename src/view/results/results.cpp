@@ -2,13 +2,16 @@
 
 #include <boxstore/error.h>
 
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "api/api.h"
 #include "api/outbox.h"
+#include "components/common/certificate_preview.h"
 #include "components/common/common_layout.h"
 #include "components/common/controls.h"
 #include "components/common/icons.h"
@@ -50,7 +53,24 @@ Results::Results(QWidget* parent)
     QLabel* total = text(QStringLiteral("Total Entered: ") + QString::number(entered_.size()),
                          {.color = theme::accent, .size = 16, .weight = 700});
     total->setObjectName(QStringLiteral("totalEntered"));
-    column->addWidget(total);
+    certificates_ = new FxIconLargeButton(
+        QStringLiteral("star"),
+        [this] {
+            showCertificatePreview(
+                certificatePrograms_,
+                QStringLiteral("Certificates – %1 programs").arg(certificatePrograms_.size()));
+        },
+        QStringLiteral("Certificates"));
+    certificates_->setObjectName(QStringLiteral("resultsCertificates"));
+    certificates_->setAccessibleName(QStringLiteral("Certificates"));
+    certificates_->setToolTip(
+        QStringLiteral("Certificates of the announced programs the search shows"));
+    auto* totalRow = new QHBoxLayout;
+    totalRow->setContentsMargins(0, 0, 12, 0);
+    totalRow->addWidget(total);
+    totalRow->addStretch(1);
+    totalRow->addWidget(certificates_);
+    column->addLayout(totalRow);
     column->addWidget(br(8));
 
     view_->setObjectName(QStringLiteral("resultsList"));
@@ -81,7 +101,8 @@ Results::Results(QWidget* parent)
     connect(view_->resultsDelegate(), &ResultsDelegate::printRequested, this,
             [](const QString& id) { showPrintPreview(QStringLiteral("result"), id); });
     // The rows read the programs and the participations, the open rows the students' names.
-    watch_ = new BoxWatch({DB::program, DB::programList, DB::students}, this);
+    watch_ =
+        new BoxWatch({DB::program, DB::programList, DB::students, DB::certificateLayout}, this);
     connect(watch_, &BoxWatch::changed, this, [this] { rebuild(true); });
     rebuild(false);
 }
@@ -94,6 +115,9 @@ void Results::rebuild(bool readParticipations) {
     for (const ProgramObj& program : all_) folded_ << foldForSearch(program.name);
     if (readParticipations)
         if (const auto index = RankedIndex::ofDb()) ranked_ = index->rankedByProgram();
+    const QStringList earning =
+        programsWithCertificates(storedLayout(DB::certificateLayout).layout.rule);
+    earning_ = QSet<QString>(earning.begin(), earning.end());
     showMatches(true);
     stack_->setCurrentWidget(DB::program->count() == 0 ? empty_ : static_cast<QWidget*>(view_));
 }
@@ -105,6 +129,15 @@ void Results::showMatches(bool keepScroll) {
     const QString current = view_->currentIndex().data(ResultsModel::ProgramIdRole).toString();
     const QSet<QString> open = expanded_;
     const int scroll = view_->verticalScrollBar()->value();
+    // The announced programs among the matches that give certificates, in the program box's order.
+    std::vector<std::string> printable;
+    for (const ProgramObj& program : shown)
+        if (program.resultAnnounced == QLatin1String("1") && earning_.contains(program.id))
+            printable.push_back(program.id.toStdString());
+    std::sort(printable.begin(), printable.end());
+    certificatePrograms_.clear();
+    for (const std::string& id : printable) certificatePrograms_ << QString::fromStdString(id);
+    certificates_->setEnabled(!certificatePrograms_.isEmpty());
     model_->reset(shown, ranked_, entered_);
     for (const QString& id : open) {
         const int row = model_->rowOf(id);

@@ -95,6 +95,13 @@ public:
     // says the document could not be printed; false then.
     bool printTo(QPrinter& printer);
 
+    // For a document that brings its own page format (certificates): the page format selector
+    // and the landscape toggle are hidden, and the builders are given the A4 format they ignore.
+    void keepDocumentsFormat();
+    // Print and share hand over this builder's document instead of the one on show, for a
+    // preview that shows guides the paper must not carry.
+    void setPaperBuilder(DocumentBuilder builder);
+
     QSize sizeHint() const override;
 
 public slots:
@@ -108,6 +115,8 @@ signals:
     void rebuilt();
     // Every page has been drawn for the current zoom.
     void pagesRendered();
+    // The document was handed to the printer.
+    void printed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -133,6 +142,7 @@ private:
     void share();
 
     DocumentBuilder builder_;
+    DocumentBuilder paperBuilder_;  // empty: builder_
     QComboBox* format_;
     QToolButton* landscape_;
     QLabel* zoomLevel_;

@@ -55,6 +55,11 @@ CertificateList certificatesOf(const QStringList& programIds, const CertificateR
 // order; programs without a record too (after the others, in id order), since they are reported.
 QStringList programsWithCertificates(const CertificateRule& rule);
 
+// Whether somebody in the program `programId` earns a certificate by `rule` (one pass over the
+// participations, reading three fields in place).
+bool programEarnsCertificate(const boxstore::Box& participations, const QString& programId,
+                             const CertificateRule& rule);
+
 // Every certificate the rule gives today, printed or not, in program order and then rank order:
 // the register.
 CertificateList certificateRegister(const CertificateRule& rule);
