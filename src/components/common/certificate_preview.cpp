@@ -83,6 +83,11 @@ CertificatePreview::CertificatePreview(const QStringList& programIds, const QStr
     }
 }
 
+QSize CertificatePreview::sizeHint() const {
+    const QSize preview = preview_->sizeHint();
+    return {preview.width() + 24, preview.height()};
+}
+
 void CertificatePreview::readList() { *list_ = certificatesOf(programIds_, layout_.rule); }
 
 void CertificatePreview::notePrinted(const QDateTime& when) {

@@ -64,6 +64,9 @@ QDoubleSpinBox* number(double max, const QString& suffix, const QString& name) {
     box->setSuffix(suffix);
     box->setAccessibleName(name);
     box->setKeyboardTracking(true);
+    // Typed or stepped with the arrow keys; without step buttons the seven columns fit the form.
+    box->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    box->setFixedWidth(76);
     return box;
 }
 

@@ -39,6 +39,10 @@ public:
     // again, so that a second print is a reprint. A failed write shows a red message bar.
     void notePrinted(const QDateTime& when);
 
+    // As tall as the preview alone asks to be, so that the lines above it take from its pages
+    // and not from its actions.
+    QSize sizeHint() const override;
+
 private:
     void readList();
 
