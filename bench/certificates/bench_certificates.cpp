@@ -46,6 +46,11 @@ int main(int argc, char** argv) {
         recordNumbers(*DB::certificateNumbers, *DB::programList, layout.rule);
     });
 
+    // What the application's recorder does after each change of the participations: one result
+    // recorded, the numbers followed.
+    const Sample followed = bench::bestOf(
+        runs, [&] { recordNumbers(*DB::certificateNumbers, *DB::programList, layout.rule); });
+
     // One document per program from one list of them all, as certificates-all writes them.
     std::size_t bytes = 0;
     const Sample perProgram = bench::bestOf(runs, [&] {
@@ -94,6 +99,7 @@ int main(int argc, char** argv) {
     bench::printHeading("Certificates of the large sample");
     bench::printMeasure("list every certificate (register)", listed, 0);
     bench::printMeasure("number every certificate into an empty box", numbered, 0);
+    bench::printMeasureUnder("follow one change of the participations", followed, 50.0);
     bench::printMeasureUnder("per certificate, one document per program",
                              {perProgram.wall / count, perProgram.cpu / count}, 2.0);
     bench::printMeasureUnder("per certificate, all in one document",

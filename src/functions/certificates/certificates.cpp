@@ -97,10 +97,10 @@ CertificateList certificatesOf(const QStringList& programIds, const CertificateR
         for (const EarnedCertificate* e : entries) {
             Certificate c;
             c.numberKey = numberKey(e->participationId, e->award);
-            if (const auto n = plan.numbers.find(c.numberKey); n != plan.numbers.end()) {
-                c.number = n->second.number;
-                c.firstPrinted = n->second.firstPrinted;
-                c.lastPrinted = n->second.lastPrinted;
+            if (const auto n = numberOf(DB::certificateNumbers, plan, c.numberKey)) {
+                c.number = n->number;
+                c.firstPrinted = n->firstPrinted;
+                c.lastPrinted = n->lastPrinted;
             }
             c.participationId = e->participationId;
             c.programId = programId;

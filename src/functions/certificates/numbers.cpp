@@ -92,16 +92,41 @@ std::vector<EarnedCertificate> earnedCertificates(const boxstore::Box& participa
 
 NumberPlan planNumbers(const boxstore::Box* numbers, const std::vector<EarnedCertificate>& earned) {
     NumberPlan plan;
-    plan.numbers = readNumbers(numbers);
-    std::int64_t largest = 0;
-    for (const auto& [key, record] : plan.numbers) largest = std::max(largest, record.number);
+    std::vector<QString> missing;
     for (const EarnedCertificate& e : earned) {
-        const QString key = numberKey(e.participationId, e.award);
-        if (plan.numbers.count(key)) continue;
-        plan.numbers[key] = NumberRecord{++largest, std::nullopt, std::nullopt};
-        plan.added.emplace_back(key, largest);
+        QString key = numberKey(e.participationId, e.award);
+        const std::string utf8 = key.toStdString();
+        // A key the box cannot hold is never stored, so it is never numbered for good.
+        if (utf8.size() > 255) continue;
+        if (numbers && numbers->contains(boxstore::Key(utf8))) continue;
+        if (plan.addedByKey.count(key)) continue;
+        plan.addedByKey.emplace(key, 0);
+        missing.push_back(std::move(key));
+    }
+    if (missing.empty()) return plan;
+    std::int64_t largest = 0;
+    for (const auto& [key, record] : readNumbers(numbers))
+        largest = std::max(largest, record.number);
+    for (QString& key : missing) {
+        plan.addedByKey[key] = ++largest;
+        plan.added.emplace_back(std::move(key), largest);
     }
     return plan;
+}
+
+std::optional<NumberRecord> numberOf(const boxstore::Box* numbers, const NumberPlan& plan,
+                                     const QString& key) {
+    if (const auto it = plan.addedByKey.find(key); it != plan.addedByKey.end())
+        return NumberRecord{it->second, std::nullopt, std::nullopt};
+    if (!numbers) return std::nullopt;
+    const std::string utf8 = key.toStdString();
+    if (utf8.size() > 255) return std::nullopt;
+    const auto stored = numbers->get(boxstore::Key(utf8));
+    if (!stored || !stored->isMap()) return std::nullopt;
+    const boxstore::Value* number = stored->find("number");
+    if (!number || number->kind() != boxstore::Kind::Int) return std::nullopt;
+    return NumberRecord{number->asInt(), timeOf(*stored, "firstPrinted"),
+                        timeOf(*stored, "lastPrinted")};
 }
 
 bool recordNumbers(boxstore::Box& numbers, const boxstore::Box& participations,

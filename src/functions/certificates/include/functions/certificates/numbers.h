@@ -56,14 +56,21 @@ struct EarnedCertificate {
 std::vector<EarnedCertificate> earnedCertificates(const boxstore::Box& participations,
                                                   const CertificateRule& rule);
 
-// The numbers as the box will hold them once it has followed `earned`: the stored ones, and for
-// each earned certificate the box lacks the next number in numbering order (`added`, in that
-// order). zelvari-export numbers with this, so that it prints what the application records.
+// The numbers the box will give the earned certificates it lacks once it has followed `earned`:
+// the next numbers after the largest stored one, in numbering order (`added`, in that order).
+// zelvari-export numbers with this, so that it prints what the application records. The stored
+// values are decoded only when something is missing: following a change that adds nothing reads
+// no more than the keys.
 struct NumberPlan {
-    CertificateNumbers numbers;
     std::vector<std::pair<QString, std::int64_t>> added;
+    std::unordered_map<QString, std::int64_t> addedByKey;
 };
 NumberPlan planNumbers(const boxstore::Box* numbers, const std::vector<EarnedCertificate>& earned);
+
+// The number of the certificate `key` as the box holds it, or as `plan` will add it (then
+// without times); nothing when neither knows it.
+std::optional<NumberRecord> numberOf(const boxstore::Box* numbers, const NumberPlan& plan,
+                                     const QString& key);
 
 // Puts the numbers planNumbers() adds, in one write. Returns whether anything was added. A failed
 // write throws boxstore::BoxError; the box is unchanged then.
