@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "functions/print/documents.h"
+#include "functions/print/print_pdf.h"
 #include "models/db.h"
 
 #ifndef _WIN32
@@ -152,12 +153,12 @@ void BM_ListSizeThreePagesOverOne(benchmark::State& state) {
     state.counters["ratio"] = static_cast<double>(three.pdf.size()) / one.pdf.size();
 }
 
-// Printing: the 60-row list handed to a 1200 dpi paged device as drawing, as the preview hands
-// it to a printer. Counter: how far the process's peak resident memory rose while printing
+// Printing: the 60-row list's PDF handed to a 1200 dpi paged device as drawing, as the preview
+// hands it to a printer. Counter: how far the process's peak resident memory rose while printing
 // (drawing whole pages as images at this resolution would take over 1 GB for two A4 images).
 void BM_PrintList60At1200Dpi(benchmark::State& state) {
     const Document document = generateParticipantPrint(PageFormat::a4(), programObj("p60"));
-    if (!document.ok() || !document.paint) {
+    if (!document.ok()) {
         state.SkipWithError("the list cannot be built");
         return;
     }
@@ -170,7 +171,7 @@ void BM_PrintList60At1200Dpi(benchmark::State& state) {
         printer.setResolution(1200);
         printer.setPageLayout(
             QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-        if (!document.paint(printer)) state.SkipWithError("printing failed");
+        if (!print::printPdf(document.pdf, printer).ok()) state.SkipWithError("printing failed");
         bytes = buffer.size();
     }
     state.counters["bytes"] = static_cast<double>(bytes);

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -317,55 +318,49 @@ TEST_F(Preview, KeysScrollThePages) {
     EXPECT_GT(across->value(), left);
 }
 
-// Printing hands the document, laid out for the printer's paper, to the printer as drawing:
-// here a PDF printer, read back for its pages, their size, the text and the job name.
-TEST_F(Preview, PrintsToAPdfPrinterThroughTheSameCode) {
+// Printing hands the document on show, the PDF itself, to the printer: here a PDF printer, read
+// back for its pages, their size and text; the job is named for the document and a bar says
+// where it went.
+TEST_F(Preview, PrintsTheDocumentOnShowToAPdfPrinter) {
     QTemporaryDir dir;
-    std::vector<PageFormat> asked;
     auto* preview = open(new PrintPreview("result", QString("7"), [&](const PageFormat& f) {
-        asked.push_back(f);
-        Document document{tinyPdf(f, 3), {}};
-        document.paint = [f](QPagedPaintDevice& device) {
-            QPainter painter(&device);
-            if (!painter.isActive()) return false;
-            const double scale = device.logicalDpiX() / 72.0;
-            for (int i = 0; i < 3; ++i) {
-                if (i > 0) device.newPage();
-                painter.drawText(
-                    QPointF(100, 100) * scale,
-                    QStringLiteral("Printed %1 of %2 x %3").arg(i + 1).arg(f.width).arg(f.height));
-            }
-            return painter.end();
-        };
+        calls.push_back(f);
+        lastPdf = tinyPdf(f, 3);
+        Document document{lastPdf, {}};
+        document.name = QStringLiteral("Result – Folk Dance (Senior)");
+        document.pages = 3;
         return document;
     }));
     preview->findChild<QToolButton*>("previewLandscape")->click();
     QApplication::processEvents();
+    const std::size_t built = calls.size();
 
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(dir.filePath("printed.pdf"));
     preview->preparePrinter(printer);
-    EXPECT_EQ(printer.docName(), "Document");
+    EXPECT_EQ(printer.docName(), "Result – Folk Dance (Senior)");
     EXPECT_TRUE(printer.fullPage());
     EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
-    // The printer dialog settles on Letter: the document is laid out again for it.
-    printer.setPageSize(QPageSize(QPageSize::Letter));
+    const QSizeF paper = printer.pageLayout().fullRectPoints().size();
+    EXPECT_NEAR(paper.width(), 841.9, 0.5);
+    EXPECT_NEAR(paper.height(), 595.3, 0.5);
     ASSERT_TRUE(preview->printTo(printer));
-    EXPECT_NEAR(asked.back().width, 792, 0.5);
-    EXPECT_NEAR(asked.back().height, 612, 0.5);
+    EXPECT_EQ(calls.size(), built);  // the pages on show, not a new build
 
     QPdfDocument printed;
     ASSERT_EQ(printed.load(dir.filePath("printed.pdf")), QPdfDocument::Error::None);
     ASSERT_EQ(printed.pageCount(), 3);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_NEAR(printed.pagePointSize(i).width(), 792, 1);
-        EXPECT_NEAR(printed.pagePointSize(i).height(), 612, 1);
-        EXPECT_TRUE(printed.getAllText(i).text().contains(
-            QStringLiteral("Printed %1 of 792 x 612").arg(i + 1)));
+        EXPECT_NEAR(printed.pagePointSize(i).width(), 841.9, 1);
+        EXPECT_NEAR(printed.pagePointSize(i).height(), 595.3, 1);
+        EXPECT_TRUE(printed.getAllText(i).text().contains(QStringLiteral("Page %1").arg(i + 1)))
+            << printed.getAllText(i).text().toStdString();
     }
-    EXPECT_EQ(printed.metaData(QPdfDocument::MetaDataField::Title).toString(), "Document");
-    EXPECT_TRUE(bars.empty());
+    QFile file(dir.filePath("printed.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), lastPdf);  // the very document on show
+    EXPECT_EQ(bars, std::vector<QString>{"Sent to printed.pdf: 3 pages"});
 }
 
 TEST_F(Preview, ActionBarOffersItsControlsInOrderEachNamed) {
@@ -506,15 +501,17 @@ TEST_F(Documents, EachKindOpensItsOwnDocumentInADialog) {
     EXPECT_TRUE(bars.empty());
 }
 
-// The real result document printed to a PDF printer: the same pages as the preview shows, at the
-// printer's paper size, with their text as text.
-TEST_F(Documents, PrintsTheResultDocumentAsDrawing) {
+// The real result document printed to a PDF printer: the same pages as the file, at its size,
+// with its text as text, under the document's name.
+TEST_F(Documents, PrintsTheResultDocumentAsTheFileHoldsIt) {
     QTemporaryDir out;
     DialogOverlay* dialog = showPrintPreview("result", QString("7"));
     ASSERT_TRUE(dialog);
     QApplication::processEvents();
     auto* preview = qobject_cast<DocumentPreview*>(dialog->content());
     ASSERT_TRUE(preview);
+    const Document file = generateResultPrint(preview->pageFormat(), "7");
+    ASSERT_TRUE(file.ok());
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(out.filePath("printed.pdf"));
@@ -523,14 +520,16 @@ TEST_F(Documents, PrintsTheResultDocumentAsDrawing) {
 
     QPdfDocument printed;
     ASSERT_EQ(printed.load(out.filePath("printed.pdf")), QPdfDocument::Error::None);
+    ASSERT_EQ(printed.pageCount(), file.pages);
     ASSERT_EQ(printed.pageCount(), preview->pageCount());
     EXPECT_NEAR(printed.pagePointSize(0).width(), 595.3, 1);
     EXPECT_NEAR(printed.pagePointSize(0).height(), 841.9, 1);
     const QString text = printed.getAllText(0).text();
-    EXPECT_TRUE(text.contains("Result: Folk Dance")) << text.toStdString();
-    EXPECT_TRUE(text.contains("Anu Joseph")) << text.toStdString();
-    EXPECT_EQ(printed.metaData(QPdfDocument::MetaDataField::Title).toString(), "Document");
-    EXPECT_TRUE(bars.empty());
+    for (const char* expected : {"Result: Folk Dance", "SENIOR", "Anu Joseph", "Team One", "M-21"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << text.toStdString();
+    EXPECT_EQ(printed.metaData(QPdfDocument::MetaDataField::Title).toString(),
+              "Result – Folk Dance (Senior)");
+    EXPECT_EQ(bars, std::vector<QString>{"Sent to printed.pdf: 1 page"});
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "fest_fixture.h"
 #include "models/db.h"
+#include "table_document.h"
 
 namespace {
 
@@ -23,6 +24,15 @@ std::vector<int> rowsOnPage(const QString& text) {
     auto it = row.globalMatch(text);
     while (it.hasNext()) rows.push_back(it.next().captured(1).toInt());
     return rows;
+}
+
+// Text as compared with what was typed: NFC, without the direction marks pdftotext puts around
+// right-to-left lines.
+QString normalised(QString text) {
+    static const QRegularExpression marks(
+        QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]"));
+    text.remove(marks);
+    return text.normalized(QString::NormalizationForm_C);
 }
 
 QString rowName(int i) { return QStringLiteral("Row-%1").arg(i, 2, 10, QLatin1Char('0')); }
@@ -135,21 +145,23 @@ TEST_F(ParticipantList, RowsPerPage) {
         {"A4", a4, 19, Scripts::Mixed, {}, {19, 0}, true},
         {"A4", a4, 27, Scripts::Mixed, {}, {19, 8}, true},
         {"A4", a4, 28, Scripts::Latin, {}, {19, 9}, true},
-        {"A4", a4, 40, Scripts::Latin, {}, {19, 19, 2}, true},
-        {"A4", a4, 40, Scripts::Mixed, {}, {19, 19, 2}, true},
+        {"A4", a4, 40, Scripts::Latin, {}, {19, 21}, true},
+        {"A4", a4, 40, Scripts::Mixed, {}, {19, 21}, true},
         {"A4", a4, 41, Scripts::Mixed, {}, {19, 18, 4}, true},
-        {"A4", a4, 58, Scripts::Mixed, {}, {19, 18, 19, 2}, true},
-        {"A4", a4, 100, Scripts::Mixed, {}, {19, 18, 19, 19, 19, 6}, true},
-        {"A4", a4, 130, Scripts::Mixed, {}, {19, 18, 19, 19, 19, 19, 17}, true},
+        {"A4", a4, 58, Scripts::Mixed, {}, {19, 18, 21}, true},
+        // The third run does not fit: its rows fill pages, and the last keeps three of them.
+        {"A4", a4, 60, Scripts::Latin, {}, {19, 18, 20, 3}, true},
+        {"A4", a4, 100, Scripts::Mixed, {}, {19, 18, 21, 21, 21}, true},
+        {"A4", a4, 130, Scripts::Mixed, {}, {19, 18, 21, 21, 21, 21, 9}, true},
         // Wrapped names on page 1: its run no longer fits, so every row is laid out again.
-        {"A4", a4, 19, Scripts::Mixed, {3, 4}, {17, 2}, true},
+        {"A4", a4, 19, Scripts::Mixed, {3, 4, 5}, {16, 3}, true},
         {"A4", a4, 41, Scripts::Mixed, {30}, {19, 18, 4}, true},
-        {"A4", a4, 58, Scripts::Mixed, {25, 26}, {19, 17, 19, 3}, true},
-        {"A4 landscape", a4.landscape(), 18, Scripts::Mixed, {}, {9, 9}, true},
-        {"A4 landscape", a4.landscape(), 58, Scripts::Mixed, {}, {9, 9, 9, 9, 9, 9, 4}, true},
-        {"Letter", letter, 18, Scripts::Mixed, {}, {17, 1}, true},
-        {"Letter", letter, 40, Scripts::Mixed, {}, {17, 17, 6}, true},
-        {"Letter landscape", letter.landscape(), 40, Scripts::Latin, {}, {10, 10, 10, 10}, true},
+        {"A4", a4, 58, Scripts::Mixed, {25, 26, 27, 28, 29}, {19, 17, 19, 3}, true},
+        {"A4 landscape", a4.landscape(), 18, Scripts::Mixed, {}, {10, 8}, true},
+        {"A4 landscape", a4.landscape(), 58, Scripts::Mixed, {}, {10, 10, 10, 10, 10, 8}, true},
+        {"Letter", letter, 18, Scripts::Mixed, {}, {18}, false},
+        {"Letter", letter, 40, Scripts::Mixed, {}, {19, 18, 3}, true},
+        {"Letter landscape", letter.landscape(), 40, Scripts::Latin, {}, {11, 11, 11, 7}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.format) + ", " + std::to_string(c.rows) + " rows" +
@@ -220,6 +232,8 @@ TEST_F(ParticipantList, EvenRowsInEveryScript) {
     for (int row = 0; row < 4; ++row) {
         SCOPED_TRACE(names[row].toStdString());
         EXPECT_NEAR(rules[row + 2] - rules[row + 1], height, 1) << "row height in pixels";
+        // The row of the layout: Helvetica's 12 pt line (11.1 pt) and two 8 pt insets.
+        EXPECT_NEAR((rules[row + 2] - rules[row + 1]) / scale, 27.1, 0.5);
         const int name = inkBottom(row, 0), team = inkBottom(row, 1);
         ASSERT_GT(name, 0);
         ASSERT_GT(team, 0);
@@ -337,9 +351,9 @@ TEST_F(ResultDocument, EmptyAndOverlongResults) {
         std::vector<int> perPage;
     };
     const Case cases[] = {
-        {"A4", PageFormat::a4(), {19, 19, 2}},
-        {"A4 landscape", PageFormat::a4().landscape(), {9, 9, 9, 9, 4}},
-        {"Letter", PageFormat::letter(), {17, 17, 6}},
+        {"A4", PageFormat::a4(), {21, 19}},
+        {"A4 landscape", PageFormat::a4().landscape(), {10, 10, 10, 10}},
+        {"Letter", PageFormat::letter(), {19, 18, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
@@ -457,15 +471,10 @@ TEST_F(TeamPoints, SplitsAndTitle) {
         {"A4", a4, 18, {}, {18}, false},
         {"A4", a4, 19, {}, {19, 0}, false},
         {"A4", a4, 25, {}, {19, 6}, false},
-        {"A4", a4, 60, {}, {19, 20, 20, 1}, true},
-        {"A4", a4, 25, {2, 3, 4, 5}, {16, 9}, true},
-        {"A4 landscape", a4.landscape(), 25, {}, {10, 10, 5}, true},
-        {"Letter landscape",
-         PageFormat::letter().landscape(),
-         60,
-         {},
-         {11, 11, 11, 11, 11, 5},
-         true},
+        {"A4", a4, 60, {}, {19, 22, 19}, true},
+        {"A4", a4, 25, {2, 3, 4, 5, 6, 7}, {17, 8}, true},
+        {"A4 landscape", a4.landscape(), 25, {}, {11, 11, 3}, true},
+        {"Letter landscape", PageFormat::letter().landscape(), 60, {}, {12, 12, 12, 12, 12}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.format) + ", " + std::to_string(c.teams) + " teams, " +
@@ -584,15 +593,130 @@ TEST_F(FestBoxes, MalayalamAndArabicNamesAreShaped) {
         ASSERT_GT(std::abs(oneByOne - shaped), 6) << "the name does not tell shaping apart";
         EXPECT_NEAR(inkWidth, shaped, 2.5) << "set one by one: " << oneByOne;
 
-        // The text layer: an Arabic name comes back as written; a Malayalam conjunct drawn as
-        // one glyph has no text of its own there, so the Malayalam text is only recorded.
-        const PdfContent pdf = readPdf(document.pdf);
-        ASSERT_EQ(pdf.pages.size(), 1u);
-        const QString text = pdf.pages[0].text;
-        const QString row = text.mid(text.indexOf("Sign") + 4).trimmed();
-        RecordProperty(face.toStdString(), row.toStdString());
-        if (face.startsWith("NotoSansArabic")) {
-            EXPECT_EQ(row.normalized(QString::NormalizationForm_KC), name);
+        // The text layer gives the name back as typed.
+        const auto text = pdfToText(document.pdf);
+        ASSERT_TRUE(text) << "pdftotext cannot run";
+        EXPECT_TRUE(normalised(*text).contains(name.normalized(QString::NormalizationForm_C)))
+            << text->toStdString();
+    }
+}
+
+// Every name, team and program comes back from the file's text exactly, in each script, and
+// the file describes itself. A document per script, as the office prints one program at a time
+// (pdftotext reads a page in the direction most of its letters run).
+TEST_F(FestBoxes, TextLayerAndDescriptionInEveryScript) {
+    struct Case {
+        const char* script;
+        const char* program;
+        std::vector<const char*> names;
+        const char* team;
+    };
+    const Case cases[] = {
+        {"Latin",
+         "Élocution Française",
+         {"Zoë Ångström", "José Núñez", "Anandu Nair"},
+         "Café Lumière House 2"},
+        {"Malayalam",
+         "മാപ്പിളപ്പാട്ട്",
+         {"ശ്രീലക്ഷ്മി ബഷീർ", "ക്ഷേത്ര പ്രസാദ്", "മുഹമ്മദ് ഫൈസൽ"},
+         "ദാറുൽ ഹുദാ കാമ്പസ് 3"},
+        {"Arabic",
+         "الخطابة العربية",
+         {"الأمين", "فاطمة عبد الرحمن", "عبد الله لالا"},
+         "كلية النور 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        TearDown();
+        SetUp();
+        addProgram("p1", QString::fromUtf8(c.program), "minor", "s", "1");
+        addTeam("t1", QString::fromUtf8(c.team));
+        for (std::size_t i = 0; i < c.names.size(); ++i) {
+            const QString id = QString::number(i + 1);
+            addStudent("s" + id, QString::fromUtf8(c.names[i]), "t1", "M" + id);
+            addParticipation("a" + id, "p1", "s" + id, id, "a");
+        }
+        const Document result = generateResultPrint(PageFormat::a4(), "p1");
+        ASSERT_TRUE(result.ok()) << result.error.toStdString();
+        const auto text = pdfToText(result.pdf);
+        ASSERT_TRUE(text) << "pdftotext cannot run";
+        const QString got = normalised(*text);
+        QStringList expected{QString::fromUtf8(c.program), QString::fromUtf8(c.team)};
+        for (const char* name : c.names) expected << QString::fromUtf8(name);
+        for (const QString& want : expected)
+            EXPECT_TRUE(got.contains(want.normalized(QString::NormalizationForm_C)))
+                << want.toStdString() << " not in:\n"
+                << got.toStdString();
+        // Letters, never the presentation forms of Arabic.
+        for (QChar ch : got) EXPECT_FALSE(ch.unicode() >= 0xFB50 && ch.unicode() <= 0xFEFC);
+
+        const QString name =
+            QStringLiteral("Result – %1 (Minor)").arg(QString::fromUtf8(c.program));
+        EXPECT_EQ(result.name, name);
+        auto info = pdfInfo(result.pdf);
+        EXPECT_EQ(info["Title"], name);
+        EXPECT_EQ(info["Author"], QStringLiteral("Zelvari Software"));
+        EXPECT_EQ(info["Subject"], QStringLiteral("Result of program p1"));
+        EXPECT_FALSE(info["CreationDate"].isEmpty());
+        EXPECT_EQ(info["Tagged"], QStringLiteral("yes"));
+        EXPECT_TRUE(result.pdf.contains("/Lang (en)"));
+        // The structure a screen reader reads: a heading, the section line, then a table of a
+        // header row and one row per name, each row of six cells.
+        const QStringList structure = pdfStructure(result.pdf);
+        ASSERT_GE(structure.size(), 4);
+        EXPECT_EQ(structure.mid(0, 4), (QStringList{"Document", "  H1", "  P", "  Table"}));
+        EXPECT_EQ(structure.count("    TR"), 1 + int(c.names.size()));
+        EXPECT_EQ(structure.count("      TH"), 6);
+        EXPECT_EQ(structure.count("      TD"), 6 * int(c.names.size()));
+    }
+    // The other two documents are named and described alike.
+    const Document list =
+        generateParticipantPrint(PageFormat::a4(), ProgramObj(*DB::program->get("p1")));
+    EXPECT_EQ(list.name, QStringLiteral("Participants – الخطابة العربية (Minor)"));
+    EXPECT_EQ(pdfInfo(list.pdf)["Subject"], QStringLiteral("Participant list of program p1"));
+    const Document teams = generateTeamScorePrint(PageFormat::a4(), {}, QStringLiteral("junior"));
+    EXPECT_EQ(teams.name, QStringLiteral("Team points – Junior"));
+    EXPECT_EQ(pdfInfo(teams.pdf)["Title"], QStringLiteral("Team points – Junior"));
+}
+
+// A footnote stands under the table of the last page only; a last page too full for it gives up
+// rows to a further page, which keeps at least three.
+TEST(TableFootnote, UnderTheTableOfTheLastPage) {
+    const QString note =
+        QStringLiteral("Teams with equal points are ordered by their first places.");
+    auto document = [&](int rows) {
+        print::TableDocument table;
+        table.title = QStringLiteral("ALL - Team Points (After 3 Results)");
+        table.useTeamTitle = true;
+        table.columns = {QStringLiteral("Team Name"), QStringLiteral("Team ID"),
+                         QStringLiteral("Point")};
+        for (int i = 1; i <= rows; ++i)
+            table.rows.push_back({rowName(i), QStringLiteral("C%1").arg(i), QString::number(i)});
+        table.runs = {rows};
+        table.footnote = note;
+        return print::writeTableDocument(PageFormat::a4(), table);
+    };
+    struct Case {
+        int rows;
+        std::vector<int> perPage;
+    };
+    // 22 rows fill an A4 page of team points; the footnote needs the room of one more.
+    const Case cases[] = {{5, {5}}, {21, {21}}, {22, {19, 3}}, {30, {22, 8}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + " rows");
+        const Document built = document(c.rows);
+        ASSERT_TRUE(built.ok()) << built.error.toStdString();
+        const PdfContent pdf = readPdf(built.pdf);
+        EXPECT_EQ(rowsPerPage(pdf), c.perPage);
+        for (std::size_t i = 0; i < pdf.pages.size(); ++i) {
+            const QString& text = pdf.pages[i].text;
+            const bool last = i + 1 == pdf.pages.size();
+            EXPECT_EQ(text.contains(note), last) << text.toStdString();
+            if (last) {
+                // Below the last row.
+                EXPECT_GT(text.indexOf(note), text.lastIndexOf(QStringLiteral("Row-")));
+                EXPECT_LE(pdf.pages[i].textBounds.bottom(), PageFormat::a4().height - 20 + 0.5);
+            }
         }
     }
 }

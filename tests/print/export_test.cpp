@@ -136,10 +136,14 @@ TEST_F(ExportTool, Documents) {
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     QFile file(list);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const PdfContent pdf = readPdf(file.readAll());
+    const QByteArray bytes = file.readAll();
+    const PdfContent pdf = readPdf(bytes);
     ASSERT_EQ(pdf.pages.size(), 1u);
     EXPECT_EQ(pdf.pages[0].size.toSize(), QSize(792, 612));
-    EXPECT_TRUE(pdf.pages[0].text.contains("فاطمة عبد الرحمن"));
+    const auto text = pdfToText(bytes);
+    ASSERT_TRUE(text) << "pdftotext cannot run";
+    EXPECT_TRUE(text->contains("فاطمة عبد الرحمن")) << text->toStdString();
+    EXPECT_TRUE(text->contains("ശ്രീലക്ഷ്മി മേനോൻ")) << text->toStdString();
 
     run = exportRun({"result", "p1", "-o", "-"});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();

@@ -170,3 +170,13 @@ std::map<QString, QString> pdfInfo(const QByteArray& pdf) {
     }
     return fields;
 }
+
+QStringList pdfStructure(const QByteArray& pdf) {
+    const auto out = runPoppler(QStringLiteral("pdfinfo"), {QStringLiteral("-struct")}, {}, pdf);
+    if (!out) return {};
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(*out).split(QLatin1Char('\n'))) {
+        if (!line.trimmed().isEmpty()) lines << QString(line).remove(QStringLiteral(" (block)"));
+    }
+    return lines;
+}

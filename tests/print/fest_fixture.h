@@ -70,5 +70,8 @@ std::optional<QString> pdfToText(const QByteArray& pdf, int page = 0);
 // The fields pdfinfo prints ("Title", "Author", "Pages", "Page size" ...), empty when it cannot
 // run.
 std::map<QString, QString> pdfInfo(const QByteArray& pdf);
+// The structure tree as pdfinfo -struct prints it, one element name a line (indented by depth
+// with two spaces each), empty when it cannot run.
+QStringList pdfStructure(const QByteArray& pdf);
 // The base names of the fonts the PDF carries ("LiberationSans", without the subset prefix).
 QStringList pdfFontNames(const QByteArray& pdf);

@@ -23,6 +23,15 @@ DialogOverlay* showDialog(QWidget* content) {
     return nav->showDialog(content);
 }
 
+// The layout's page as a page format, so that the printer is readied for it.
+PageFormat formatOf(const CertificateLayout& layout) {
+    const QSizeF page = certificatePageSize(layout);
+    PageFormat format;
+    format.width = page.width();
+    format.height = page.height();
+    return format;
+}
+
 }  // namespace
 
 CertificatePreview::CertificatePreview(const QStringList& programIds, const QString& title,
@@ -51,7 +60,7 @@ CertificatePreview::CertificatePreview(const QStringList& programIds, const QStr
             shown.resize(std::size_t(kPreviewedCertificates));
         return generateCertificates(layout, shown, today, title, CertificateView::Preview);
     });
-    preview_->keepDocumentsFormat();
+    preview_->keepDocumentsFormat(formatOf(layout));
     preview_->setPaperBuilder([list, layout, today, title](const PageFormat&) {
         return generateCertificates(layout, list->printable(), today, title);
     });
@@ -112,6 +121,6 @@ DialogOverlay* showAlignmentPage(const CertificateLayout& layout) {
     auto* preview =
         new DocumentPreview([layout](const PageFormat&) { return generateAlignmentPage(layout); });
     preview->setObjectName(QStringLiteral("alignmentPagePreview"));
-    preview->keepDocumentsFormat();
+    preview->keepDocumentsFormat(formatOf(layout));
     return showDialog(preview);
 }

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -19,7 +20,6 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 #include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -31,6 +31,7 @@
 #include "components/common/navigation.h"
 #include "components/common/snack.h"
 #include "components/common/theme.h"
+#include "functions/print/print_pdf.h"
 #include "models/db.h"
 
 namespace {
@@ -60,27 +61,6 @@ QImage renderPage(QPdfDocument& pdf, int page, QSize size) {
     paper.fill(Qt::white);
     QPainter(&paper).drawImage(0, 0, ink);
     return paper;
-}
-
-// The pages of a PDF that has no drawing of its own for a printer (certificates), each drawn at
-// 300 dpi on its own printer page, one page in memory at a time.
-bool printPdfPages(QPrinter& printer, const QByteArray& pdf) {
-    QTemporaryFile file;
-    QPdfDocument document;
-    if (!file.open() || file.write(pdf) != pdf.size() || !file.flush() ||
-        document.load(file.fileName()) != QPdfDocument::Error::None)
-        return false;
-    QPainter painter;
-    if (!painter.begin(&printer)) return false;
-    const QRect target = printer.pageLayout().fullRectPixels(printer.resolution());
-    for (int page = 0; page < document.pageCount(); ++page) {
-        if (page > 0 && !printer.newPage()) return false;
-        const QSizeF points = document.pagePointSize(page);
-        const QImage image = renderPage(document, page, (points * 300.0 / 72.0).toSize());
-        if (image.isNull()) return false;
-        painter.drawImage(target, image);
-    }
-    return painter.end();
 }
 
 QToolButton* actionButton(const QString& icon, const QString& name, const QString& objectName) {
@@ -293,6 +273,7 @@ DocumentPreview::~DocumentPreview() {
 bool DocumentPreview::canPrint() { return !QPrinterInfo::availablePrinters().isEmpty(); }
 
 PageFormat DocumentPreview::pageFormat() const {
+    if (fixedFormat_) return *fixedFormat_;
     const PageFormat chosen = kFormats[std::max(0, format_->currentIndex())].format();
     return landscape_->isChecked() ? chosen.landscape() : chosen;
 }
@@ -316,6 +297,7 @@ void DocumentPreview::showDocument(const Document& document) {
     message_->hide();
     pdf_->close();
     bytes_->close();
+    shown_ = document;
     if (!document.ok()) {
         showText(document.error);
         return;
@@ -501,7 +483,8 @@ void DocumentPreview::resizeEvent(QResizeEvent* event) {
 // ---- Print and share ----
 
 void DocumentPreview::preparePrinter(QPrinter& printer) const {
-    printer.setDocName(QStringLiteral("Document"));
+    printer.setDocName(shown_.name.isEmpty() ? QStringLiteral("Document") : shown_.name);
+    printer.setCreator(QStringLiteral("Zelvari Software"));
     const PageFormat current = pageFormat();
     const bool wide = current.width > current.height;
     printer.setPageLayout(QPageLayout(QPageSize(QSizeF(std::min(current.width, current.height),
@@ -522,26 +505,54 @@ void DocumentPreview::print() {
 }
 
 bool DocumentPreview::printTo(QPrinter& printer) {
-    // Laid out again for the paper the printer dialog settled on, and handed over as drawing
-    // (text, rules and the header image), never as page-sized images.
-    const QSizeF paper = printer.pageLayout().fullRectPoints().size();
-    PageFormat format = pageFormat();
-    format.width = paper.width();
-    format.height = paper.height();
-    const Document document = (paperBuilder_ ? paperBuilder_ : builder_)(format);
-    if (!document.ok()) {
-        showDocument(document);
-        return false;
-    }
-    if (!(document.paint ? document.paint(printer) : printPdfPages(printer, document.pdf))) {
+    // The pages on show, as the file holds them: the printer gets the preview's own PDF, or the
+    // paper's own when the preview shows guides.
+    const Document paper = paperBuilder_ ? paperBuilder_(pageFormat()) : shown_;
+    if (!paper.ok() || paper.pdf.isEmpty()) {
         snack(QStringLiteral("Unable to print the document"), theme::failure);
         return false;
     }
+    print::PrintOutcome outcome;
+    QString destination = printer.printerName();
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        // A PDF printer is a file: it gets the document's bytes.
+        destination = QFileInfo(printer.outputFileName()).fileName();
+        QSaveFile file(printer.outputFileName());
+        if (file.open(QIODevice::WriteOnly) && file.write(paper.pdf) == paper.pdf.size() &&
+            file.commit()) {
+            outcome.pages = paper.pages;
+        } else {
+            outcome.error = file.errorString();
+        }
+    } else if (print::cupsAvailable()) {
+        print::PrintJob job;
+        job.printer = printer.printerName();
+        job.name = printer.docName();
+        job.media = printer.pageLayout().pageSize().key();
+        job.copies = printer.copyCount();
+        if (printer.printRange() == QPrinter::PageRange) {
+            job.firstPage = printer.fromPage();
+            job.lastPage = printer.toPage();
+        }
+        outcome = print::submitToCups(paper.pdf, paper.pages, job);
+    } else {
+        outcome = print::printPdf(paper.pdf, printer);
+    }
+    if (!outcome.ok()) {
+        snack(QStringLiteral("Unable to print the document: %1").arg(outcome.error),
+              theme::failure);
+        return false;
+    }
+    snack(QStringLiteral("Sent to %1: %2 %3")
+              .arg(destination)
+              .arg(outcome.pages)
+              .arg(outcome.pages == 1 ? QStringLiteral("page") : QStringLiteral("pages")));
     emit printed();
     return true;
 }
 
-void DocumentPreview::keepDocumentsFormat() {
+void DocumentPreview::keepDocumentsFormat(const PageFormat& format) {
+    fixedFormat_ = format;
     format_->hide();
     landscape_->hide();
 }

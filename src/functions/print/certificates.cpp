@@ -311,10 +311,14 @@ Document generateCertificates(const CertificateLayout& layout,
                         QStringLiteral("Nobody earns a certificate here by the office's rule."),
                         style(Face::Body, 14));
     }
+    const int pages = canvas.pageCount();
     QByteArray pdf = canvas.finish();
     if (pdf.isEmpty())
         return {{}, QStringLiteral("The certificates cannot be written: %1").arg(canvas.error())};
-    return {std::move(pdf), {}};
+    Document out(std::move(pdf), {});
+    out.name = title;
+    out.pages = pages;
+    return out;
 }
 
 Document generateAlignmentPage(const CertificateLayout& layout) {
@@ -329,5 +333,8 @@ Document generateAlignmentPage(const CertificateLayout& layout) {
     QByteArray pdf = canvas.finish();
     if (pdf.isEmpty())
         return {{}, QStringLiteral("The alignment page cannot be written: %1").arg(canvas.error())};
-    return {std::move(pdf), {}};
+    Document out(std::move(pdf), {});
+    out.name = info.title;
+    out.pages = 1;
+    return out;
 }

@@ -27,6 +27,8 @@ Document generateParticipantPrint(const PageFormat& format, const ProgramObj& pr
     if (!print::headerImage()) return {{}, print::headerImageError()};
 
     print::TableDocument document;
+    document.name = QStringLiteral("Participants – ") + print::programLabel(program);
+    document.subject = QStringLiteral("Participant list of program %1").arg(program.id);
     document.title = program.name;
     document.sectionLine = program.section.toUpper();
     document.columns = {QStringLiteral("Name"), QStringLiteral("Team"),

@@ -5,6 +5,7 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
+#include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -216,6 +217,24 @@ std::string drawingOrderText(const char* text, const PangoGlyphItem* run) {
     return out;
 }
 
+// An opaque image as JPEG (quality 94, as QPdfWriter stored images), encoded once per process:
+// cairo then writes those bytes as they are instead of compressing the pixels again for every
+// document, which would cost more time than the rest of a list. Empty when it cannot be encoded.
+const QByteArray& jpegOf(const QImage& image) {
+    static std::mutex mutex;
+    static std::map<qint64, QByteArray> encoded;
+    const std::lock_guard lock(mutex);
+    auto it = encoded.find(image.cacheKey());
+    if (it == encoded.end()) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "JPEG", 94)) bytes.clear();
+        it = encoded.emplace(image.cacheKey(), std::move(bytes)).first;
+    }
+    return it->second;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -262,30 +281,30 @@ TextBlock::TextBlock(const QString& text, const TextStyle& style)
     pango_layout_set_alignment(d.layout, PANGO_ALIGN_LEFT);
     pango_layout_set_text(d.layout, d.utf8.constData(), int(d.utf8.size()));
 
+    PangoAttrList* attributes = pango_attr_list_new();
+    // A word broken across lines is broken as it is, without a hyphen of Pango's: names and ids
+    // are not words of a language.
+    pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
     // Malayalam and Arabic in their own faces, at the size that keeps them within the line.
-    const std::vector<ScriptRun> runs = scriptRuns(d.utf8);
-    if (!runs.empty()) {
-        PangoAttrList* attributes = pango_attr_list_new();
-        for (const ScriptRun& run : runs) {
-            const bool malayalam = run.script == G_UNICODE_SCRIPT_MALAYALAM;
-            const QByteArray own = malayalam ? kMalayalamFamily : kArabicFamily;
-            PangoAttribute* family = pango_attr_family_new(own.constData());
-            family->start_index = run.start;
-            family->end_index = run.end;
-            pango_attr_list_insert(attributes, family);
-            const double scale = scriptScale(run.script, own, d.line, style.size, style.bold);
-            if (scale < 1) {
-                PangoAttribute* size =
-                    pango_attr_size_new_absolute(int(style.size * scale * PANGO_SCALE));
-                size->start_index = run.start;
-                size->end_index = run.end;
-                pango_attr_list_insert(attributes, size);
-            }
-            if (!malayalam) d.needsDrawingOrder = true;
+    for (const ScriptRun& run : scriptRuns(d.utf8)) {
+        const bool malayalam = run.script == G_UNICODE_SCRIPT_MALAYALAM;
+        const QByteArray own = malayalam ? kMalayalamFamily : kArabicFamily;
+        PangoAttribute* family = pango_attr_family_new(own.constData());
+        family->start_index = run.start;
+        family->end_index = run.end;
+        pango_attr_list_insert(attributes, family);
+        const double scale = scriptScale(run.script, own, d.line, style.size, style.bold);
+        if (scale < 1) {
+            PangoAttribute* size =
+                pango_attr_size_new_absolute(int(style.size * scale * PANGO_SCALE));
+            size->start_index = run.start;
+            size->end_index = run.end;
+            pango_attr_list_insert(attributes, size);
         }
-        pango_layout_set_attributes(d.layout, attributes);
-        pango_attr_list_unref(attributes);
+        if (!malayalam) d.needsDrawingOrder = true;
     }
+    pango_layout_set_attributes(d.layout, attributes);
+    pango_attr_list_unref(attributes);
 }
 
 TextBlock::TextBlock(TextBlock&&) noexcept = default;
@@ -356,6 +375,8 @@ struct PdfCanvas::Impl {
         set(CAIRO_PDF_METADATA_CREATOR, QStringLiteral("Zelvari Software"));
         cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATE_DATE, created);
         cr = cairo_create(surface);
+        // One Document element holds the structure of every page.
+        cairo_tag_begin(cr, "Document", "");
     }
 
     void setColour(const QColor& colour) {
@@ -460,6 +481,15 @@ void PdfCanvas::drawImage(const QRectF& rect, const QImage& image) {
             const_cast<uchar*>(stored.pixels.constBits()),
             alpha ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24, stored.pixels.width(),
             stored.pixels.height(), int(stored.pixels.bytesPerLine()));
+        if (!alpha) {
+            const QByteArray& jpeg = jpegOf(image);
+            // The cache keeps the bytes for the life of the process.
+            if (!jpeg.isEmpty())
+                cairo_surface_set_mime_data(
+                    stored.surface, CAIRO_MIME_TYPE_JPEG,
+                    reinterpret_cast<const unsigned char*>(jpeg.constData()),
+                    static_cast<unsigned long>(jpeg.size()), nullptr, nullptr);
+        }
         it = d.images.emplace(image.cacheKey(), std::move(stored)).first;
     }
     cairo_surface_t* surface = it->second.surface;
@@ -545,6 +575,7 @@ QByteArray PdfCanvas::finish() {
     if (d.finished) return d.error.isEmpty() ? d.bytes : QByteArray();
     if (!d.surface) beginPage(595.275590551181, 841.8897637795275);
     d.finished = true;
+    cairo_tag_end(d.cr, "Document");
     cairo_destroy(d.cr);
     d.cr = nullptr;
     cairo_surface_finish(d.surface);

@@ -33,7 +33,13 @@ QByteArray withLanguage(const QByteArray& pdf, const QString& language) {
     QByteArray out = pdf;
     if (!out.endsWith('\n')) out += '\n';
     const qsizetype offset = out.size();
-    out += number + " 0 obj\n" + pdf.mid(open, close - open) + "/Lang (" + language.toLatin1() +
+    const QByteArray catalog = pdf.mid(open, close - open);
+    // A file with a structure tree says that its content is marked for it, which cairo leaves
+    // out; readers look for this before they read the structure.
+    const QByteArray marked = catalog.contains("/StructTreeRoot") && !catalog.contains("/MarkInfo")
+                                  ? QByteArray("/MarkInfo << /Marked true >>\n")
+                                  : QByteArray();
+    out += number + " 0 obj\n" + catalog + marked + "/Lang (" + language.toLatin1() +
            ")\n>>\nendobj\n";
     const qsizetype xref = out.size();
     out += "xref\n" + number + " 1\n" + QByteArray::number(offset).rightJustified(10, '0') +

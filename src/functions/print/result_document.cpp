@@ -198,6 +198,8 @@ Document generateResultPrint(const PageFormat& format, const QString& programId)
     if (!rows.ok()) return {{}, rows.error};
 
     print::TableDocument document;
+    document.name = QStringLiteral("Result – ") + print::programLabel(*program);
+    document.subject = QStringLiteral("Result of program %1").arg(program->id);
     document.title = QStringLiteral("Result: ") + program->name;
     document.sectionLine = program->section.toUpper();
     document.columns = {QStringLiteral("Name"),       QStringLiteral("Team"),

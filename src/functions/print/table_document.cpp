@@ -1,16 +1,10 @@
 #include "table_document.h"
 
-#include <QBuffer>
-#include <QFontDatabase>
 #include <QGuiApplication>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
-#include <QTextLayout>
 #include <memory>
 
 #include "assets.h"
+#include "functions/print/pdf_canvas.h"
 #include "models/db.h"
 
 namespace print {
@@ -22,138 +16,50 @@ constexpr double kPageMargin = 20;
 constexpr double kTopGap = 20;
 constexpr double kSectionGapAbove = 5;
 constexpr double kGapAboveTable = 20;
+constexpr double kGapAboveFootnote = 10;
 constexpr double kTableInset = 20;
 constexpr double kCellInset = 8;
 constexpr double kRuleWidth = 0.5;
 const QColor kHeaderRowColour(238, 238, 238);
 
-// The writer works at 72 dots per inch, so that one device unit is one point and the whole
-// layout is done in points.
-constexpr int kResolution = 72;
+// Fewest rows left alone on the last of the filled pages when rows can be moved to it.
+constexpr int kFewestLastRows = 3;
 
-const char* const kMalayalamFamily = "Noto Sans Malayalam";
-const char* const kArabicFamily = "Noto Sans Arabic";
-
-QFont documentFont(const QString& primary, int pixelSize, QFont::Weight weight) {
-    QFont font;
-    font.setFamilies(
-        {primary, QString::fromLatin1(kMalayalamFamily), QString::fromLatin1(kArabicFamily)});
-    // Sizes in pixels of a 72 dpi device are sizes in points, whatever device measures the text.
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    font.setStyle(QFont::StyleNormal);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    return font;
+TextStyle bodyStyle(bool bold = false, Align align = Align::Left) {
+    TextStyle style;
+    style.bold = bold;
+    style.align = align;
+    return style;
 }
 
-DocumentFonts makeFonts() {
-    loadAppFonts();
-    const QString body = QString::fromLatin1(kDocumentFontFamily);
-    // The title face is compiled in; should it ever be missing the Helvetica-metric face takes
-    // its place, as the documents promise.
-    const QString title = QFontDatabase::hasFamily(QString::fromLatin1(kTitleFontFamily))
-                              ? QString::fromLatin1(kTitleFontFamily)
-                              : body;
-    return DocumentFonts{
-        documentFont(body, 12, QFont::Normal),
-        documentFont(body, 12, QFont::Bold),
-        documentFont(title, 22, QFont::Normal),
-        documentFont(body, 20, QFont::Bold),
-    };
+TextStyle titleStyle(bool teamTitle) {
+    TextStyle style;
+    style.align = Align::Centre;
+    if (teamTitle) {
+        style.size = 20;
+        style.bold = true;
+    } else {
+        style.face = Face::Title;
+        style.size = 22;
+    }
+    return style;
 }
-
-// A text laid out in a given width: wrapped at word boundaries (anywhere when a word is wider
-// than the width), aligned left or centred. The layout is kept for drawing.
-class TextBox {
-public:
-    TextBox(const QString& text, const QFont& font, Qt::Alignment alignment) : font_(font) {
-        QString shown = text;
-        shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
-        layout_.setText(shown);
-        layout_.setFont(font);
-        QTextOption option(alignment | Qt::AlignAbsolute);
-        // Left-to-right paragraphs: a right-to-left name is shaped and ordered as such within
-        // its run, and the cell still reads from the left like every other cell.
-        option.setTextDirection(Qt::LeftToRight);
-        option.setUseDesignMetrics(true);
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout_.setTextOption(option);
-        layout_.setCacheEnabled(true);
-    }
-
-    // The width of the text on one line (its widest line when it holds line breaks).
-    double naturalWidth() {
-        if (natural_ < 0) {
-            if (layout_.text().isEmpty()) {
-                natural_ = 0;
-            } else {
-                layout_.beginLayout();
-                double widest = 0;
-                for (QTextLine line = layout_.createLine(); line.isValid();
-                     line = layout_.createLine()) {
-                    line.setLineWidth(1e9);
-                    widest = std::max(widest, line.naturalTextWidth());
-                }
-                layout_.endLayout();
-                natural_ = widest;
-                width_ = -1;
-            }
-        }
-        return natural_;
-    }
-
-    // Lays the text out in `width` and returns its height.
-    //
-    // Every line is as tall as a line of the primary face and has its baseline where that face
-    // puts it: a line set partly in a fallback face (Malayalam, Arabic), whose ascent and descent
-    // are larger, would otherwise be taller and sit lower than its neighbours. Marks of the
-    // fallback face that reach beyond the line stand in the cell's inset. So only a text that
-    // wraps makes its cell taller.
-    double fit(double width) {
-        if (width == width_) return height_;
-        width_ = width;
-        const QFontMetricsF metrics(font_);
-        const double lineHeight = metrics.ascent() + metrics.descent();
-        double y = 0;
-        layout_.beginLayout();
-        for (QTextLine line = layout_.createLine(); line.isValid(); line = layout_.createLine()) {
-            line.setLineWidth(width);
-            line.setPosition(QPointF(0, y + metrics.ascent() - line.ascent()));
-            y += lineHeight;
-        }
-        layout_.endLayout();
-        height_ = y > 0 ? y : lineHeight;
-        return height_;
-    }
-
-    void draw(QPainter& painter, QPointF topLeft) const { layout_.draw(&painter, topLeft); }
-
-private:
-    QFont font_;
-    QTextLayout layout_;
-    double natural_ = -1;
-    double width_ = -1;
-    double height_ = 0;
-};
 
 // One row of the table: its cells and, once the columns are known, its height.
 struct TableRow {
-    std::vector<std::unique_ptr<TextBox>> cells;
+    std::vector<TextBlock> cells;
     double height = 0;
 
-    TableRow(const QStringList& texts, const QFont& font, int columns) {
+    TableRow(const QStringList& texts, const TextStyle& style, int columns) {
         cells.reserve(columns);
-        for (int c = 0; c < columns; ++c) {
-            cells.push_back(std::make_unique<TextBox>(c < texts.size() ? texts[c] : QString(), font,
-                                                      Qt::AlignLeft));
-        }
+        for (int c = 0; c < columns; ++c)
+            cells.emplace_back(c < texts.size() ? texts[c] : QString(), style);
     }
 
     double fit(const std::vector<double>& widths) {
         double tallest = 0;
-        for (std::size_t c = 0; c < cells.size(); ++c) {
-            tallest = std::max(tallest, cells[c]->fit(std::max(0.0, widths[c] - 2 * kCellInset)));
-        }
+        for (std::size_t c = 0; c < cells.size(); ++c)
+            tallest = std::max(tallest, cells[c].fit(std::max(0.0, widths[c] - 2 * kCellInset)));
         height = tallest + 2 * kCellInset;
         return height;
     }
@@ -169,10 +75,8 @@ struct PagePlan {
 
 class Layout {
 public:
-    Layout(const PageFormat& format, const TableDocument& document, const DocumentFonts& fonts,
-           const QImage& image)
+    Layout(const PageFormat& format, const TableDocument& document, const QImage& image)
         : document_(document),
-          fonts_(fonts),
           pageWidth_(format.width),
           pageHeight_(format.height),
           contentWidth_(format.width - 2 * kPageMargin),
@@ -180,14 +84,18 @@ public:
           imageHeight_(image.isNull() || image.width() == 0
                            ? 0
                            : contentWidth_ * image.height() / image.width()),
-          header_(document.columns, fonts.bold, static_cast<int>(document.columns.size())) {
+          header_(document.columns, bodyStyle(true), static_cast<int>(document.columns.size())) {
         const int columns = static_cast<int>(document.columns.size());
         rows_.reserve(document.rows.size());
-        for (const QStringList& row : document.rows) rows_.emplace_back(row, fonts.body, columns);
+        for (const QStringList& row : document.rows) rows_.emplace_back(row, bodyStyle(), columns);
         if (document.sectionLine) {
             section_ =
-                std::make_unique<TextBox>(*document.sectionLine, fonts.body, Qt::AlignHCenter);
+                std::make_unique<TextBlock>(*document.sectionLine, bodyStyle(false, Align::Centre));
             section_->fit(contentWidth_);
+        }
+        if (document.footnote) {
+            footnote_ = std::make_unique<TextBlock>(*document.footnote, bodyStyle());
+            footnoteHeight_ = kGapAboveFootnote + footnote_->fit(tableWidth_);
         }
     }
 
@@ -209,36 +117,43 @@ public:
         return pages;
     }
 
-    void paint(QPainter& painter, const PagePlan& page, const QImage& image) {
+    void draw(PdfCanvas& canvas, const PagePlan& page, const QImage& image, bool last) {
+        canvas.beginPage(pageWidth_, pageHeight_);
         double y = kPageMargin + kTopGap;
-        if (!image.isNull()) {
-            painter.drawImage(QRectF(kPageMargin, y, contentWidth_, imageHeight_), image);
-        }
+        if (!image.isNull())
+            canvas.drawImage(QRectF(kPageMargin, y, contentWidth_, imageHeight_), image);
         y += imageHeight_;
-        const auto title = titleBox(page.title);
-        title->draw(painter, QPointF(kPageMargin, y));
-        y += title->fit(contentWidth_);
+        TextBlock title = titleBlock(page.title);
+        canvas.beginTag(Tag::Heading);
+        canvas.drawText(title, QPointF(kPageMargin, y));
+        canvas.endTag(Tag::Heading);
+        y += title.fit(contentWidth_);
         if (section_) {
             y += kSectionGapAbove;
-            section_->draw(painter, QPointF(kPageMargin, y));
-            y += section_->fit(contentWidth_) + kGapAboveTable;
-        } else {
-            y += kGapAboveTable;
+            canvas.beginTag(Tag::Paragraph);
+            canvas.drawText(*section_, QPointF(kPageMargin, y));
+            canvas.endTag(Tag::Paragraph);
+            y += section_->fit(contentWidth_);
         }
-        paintTable(painter, page, y);
+        y += kGapAboveTable;
+        y = drawTable(canvas, page, y);
+        if (last && footnote_) {
+            canvas.beginTag(Tag::Paragraph);
+            canvas.drawText(*footnote_, QPointF(kPageMargin + kTableInset, y + kGapAboveFootnote));
+            canvas.endTag(Tag::Paragraph);
+        }
     }
 
 private:
-    std::unique_ptr<TextBox> titleBox(const QString& text) const {
-        auto box = std::make_unique<TextBox>(
-            text, document_.useTeamTitle ? fonts_.teamTitle : fonts_.title, Qt::AlignHCenter);
-        box->fit(contentWidth_);
-        return box;
+    TextBlock titleBlock(const QString& text) const {
+        TextBlock block(text, titleStyle(document_.useTeamTitle));
+        block.fit(contentWidth_);
+        return block;
     }
 
     // Where the table begins on a page with this title.
     double tableTop(const QString& title) const {
-        double y = kPageMargin + kTopGap + imageHeight_ + titleBox(title)->fit(contentWidth_);
+        double y = kPageMargin + kTopGap + imageHeight_ + titleBlock(title).fit(contentWidth_);
         if (section_) y += kSectionGapAbove + section_->fit(contentWidth_);
         return y + kGapAboveTable;
     }
@@ -248,10 +163,9 @@ private:
     std::vector<double> columnWidths(int first, int count) {
         const std::size_t columns = header_.cells.size();
         std::vector<double> natural(columns, 0);
-        auto widen = [&](TableRow& row) {
-            for (std::size_t c = 0; c < columns; ++c) {
-                natural[c] = std::max(natural[c], row.cells[c]->naturalWidth() + 2 * kCellInset);
-            }
+        auto widen = [&](const TableRow& row) {
+            for (std::size_t c = 0; c < columns; ++c)
+                natural[c] = std::max(natural[c], row.cells[c].naturalWidth() + 2 * kCellInset);
         };
         widen(header_);
         for (int r = first; r < first + count; ++r) widen(rows_[r]);
@@ -270,9 +184,11 @@ private:
     }
 
     double bottom() const { return pageHeight_ - kPageMargin; }
+    int rowCount() const { return static_cast<int>(rows_.size()); }
 
     // Plans the runs, one page each, from the first on for as long as they fit; returns how many
-    // were planned. A run without rows always fits: its page holds the header row alone.
+    // were planned. A run without rows always fits: its page holds the header row alone. The
+    // last run's page also holds the footnote.
     std::size_t keptRuns(bool numbered, std::vector<PagePlan>& pages) {
         int first = 0;
         for (std::size_t i = 0; i < document_.runs.size(); ++i) {
@@ -284,6 +200,7 @@ private:
             page.columnWidths = columnWidths(first, run);
             double y = tableTop(page.title) + header_.fit(page.columnWidths);
             for (int r = first; r < first + run; ++r) y += rows_[r].fit(page.columnWidths);
+            if (first + run == rowCount()) y += footnoteHeight_;
             if (run > 0 && y > bottom()) return i;
             pages.push_back(std::move(page));
             first += run;
@@ -293,13 +210,16 @@ private:
 
     // Lays the rows from `first` to the last on numbered pages, each holding as many rows as fit
     // and at least one, so that a row taller than a page is still printed. The columns share the
-    // width by the widest content of all these rows, alike on every page.
+    // width by the widest content of all these rows, alike on every page. The last page keeps
+    // room for the footnote and, where the page before can spare them, at least
+    // kFewestLastRows rows.
     void fillPages(int first, std::vector<PagePlan>& pages) {
-        const int end = static_cast<int>(rows_.size());
+        const int end = rowCount();
         if (first >= end) return;
         const std::vector<double> widths = columnWidths(first, end - first);
         const double headerHeight = header_.fit(widths);
         for (int r = first; r < end; ++r) rows_[r].fit(widths);
+        const std::size_t firstFilled = pages.size();
         int next = first;
         while (next < end) {
             PagePlan page;
@@ -311,51 +231,82 @@ private:
                 y += rows_[next].height;
                 ++next;
             }
+            // The footnote goes under the last row: when it does not fit, the page gives up its
+            // last row to a further page.
+            if (next == end && footnote_ && y + footnoteHeight_ > bottom() &&
+                next - page.firstRow > 1) {
+                --next;
+            }
             page.rowCount = next - page.firstRow;
             pages.push_back(std::move(page));
         }
+        balanceLastPage(pages, firstFilled);
     }
 
-    void paintTable(QPainter& painter, const PagePlan& page, double top) {
+    // Moves rows from the page before the last to the last while the last holds fewer than
+    // kFewestLastRows and the page before keeps at least as many.
+    void balanceLastPage(std::vector<PagePlan>& pages, std::size_t firstFilled) {
+        if (pages.size() < firstFilled + 2) return;
+        PagePlan& before = pages[pages.size() - 2];
+        PagePlan& last = pages.back();
+        const int missing = kFewestLastRows - last.rowCount;
+        if (missing <= 0 || before.rowCount - missing < kFewestLastRows) return;
+        before.rowCount -= missing;
+        last.firstRow -= missing;
+        last.rowCount += missing;
+        // The moved rows fit: every row of the last page but the first stood on a fuller page.
+        double y = tableTop(last.title) + header_.height + footnoteHeight_;
+        for (int r = last.firstRow; r < last.firstRow + last.rowCount; ++r) y += rows_[r].height;
+        if (y > bottom()) {
+            before.rowCount += missing;
+            last.firstRow += missing;
+            last.rowCount -= missing;
+        }
+    }
+
+    // Draws the header row and the page's rows with their rules; returns the table's bottom.
+    double drawTable(PdfCanvas& canvas, const PagePlan& page, double top) {
         const double left = kPageMargin + kTableInset;
         const double right = left + tableWidth_;
         std::vector<double> rowEdges{top};
 
-        auto paintRow = [&](TableRow& row, double y) {
+        auto drawRow = [&](TableRow& row, double y, Tag cellTag) {
             row.fit(page.columnWidths);
+            canvas.beginTag(Tag::TableRow);
             double x = left;
             for (std::size_t c = 0; c < row.cells.size(); ++c) {
-                row.cells[c]->draw(painter, QPointF(x + kCellInset, y + kCellInset));
+                canvas.beginTag(cellTag);
+                canvas.drawText(row.cells[c], QPointF(x + kCellInset, y + kCellInset));
+                canvas.endTag(cellTag);
                 x += page.columnWidths[c];
             }
+            canvas.endTag(Tag::TableRow);
             return y + row.height;
         };
 
         header_.fit(page.columnWidths);
-        painter.fillRect(QRectF(left, top, tableWidth_, header_.height), kHeaderRowColour);
-        double y = paintRow(header_, top);
+        canvas.fillRect(QRectF(left, top, tableWidth_, header_.height), kHeaderRowColour);
+        canvas.beginTag(Tag::Table);
+        double y = drawRow(header_, top, Tag::TableHeader);
         rowEdges.push_back(y);
         for (int r = page.firstRow; r < page.firstRow + page.rowCount; ++r) {
-            y = paintRow(rows_[r], y);
+            y = drawRow(rows_[r], y, Tag::TableCell);
             rowEdges.push_back(y);
         }
+        canvas.endTag(Tag::Table);
 
-        QPen rule(Qt::black, kRuleWidth);
-        rule.setCapStyle(Qt::SquareCap);
-        rule.setJoinStyle(Qt::MiterJoin);
-        painter.setPen(rule);
-        painter.setBrush(Qt::NoBrush);
-        for (double edge : rowEdges) painter.drawLine(QPointF(left, edge), QPointF(right, edge));
+        for (double edge : rowEdges)
+            canvas.drawLine(QPointF(left, edge), QPointF(right, edge), kRuleWidth);
         double x = left;
-        painter.drawLine(QPointF(x, top), QPointF(x, y));
+        canvas.drawLine(QPointF(x, top), QPointF(x, y), kRuleWidth);
         for (double w : page.columnWidths) {
             x += w;
-            painter.drawLine(QPointF(x, top), QPointF(x, y));
+            canvas.drawLine(QPointF(x, top), QPointF(x, y), kRuleWidth);
         }
+        return y;
     }
 
     const TableDocument& document_;
-    const DocumentFonts& fonts_;
     double pageWidth_;
     double pageHeight_;
     double contentWidth_;
@@ -363,34 +314,21 @@ private:
     double imageHeight_;
     TableRow header_;
     std::vector<TableRow> rows_;
-    std::unique_ptr<TextBox> section_;
+    std::unique_ptr<TextBlock> section_;
+    std::unique_ptr<TextBlock> footnote_;
+    double footnoteHeight_ = 0;
 };
 
-QPageLayout pageLayout(const PageFormat& format) {
-    // A page wider than high is the landscape form of its portrait size.
-    const bool landscape = format.width > format.height;
-    const QSizeF portrait =
-        landscape ? QSizeF(format.height, format.width) : QSizeF(format.width, format.height);
-    return QPageLayout(QPageSize(portrait, QPageSize::Point),
-                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                       QMarginsF(0, 0, 0, 0), QPageLayout::Point);
-}
-
 }  // namespace
-
-const DocumentFonts& documentFonts() {
-    static const DocumentFonts fonts = makeFonts();
-    return fonts;
-}
 
 const QImage* headerImage() {
     static QImage image;
     if (image.isNull()) {
         QImage loaded(QString::fromLatin1(kHeaderImagePath));
         if (loaded.isNull()) return nullptr;
-        // The writer works on 32-bit pixels; convert once instead of once per document.
-        image = loaded.convertToFormat(loaded.hasAlphaChannel() ? QImage::Format_ARGB32
-                                                                : QImage::Format_RGB32);
+        // The PDF surface reads 32-bit pixels; convert once instead of once per document.
+        image = loaded.convertToFormat(
+            loaded.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     }
     return &image;
 }
@@ -409,29 +347,6 @@ QString environmentError(bool needsBoxes) {
     return {};
 }
 
-namespace {
-
-// Lays the document out for the format and draws its pages on `device`, whose page size the
-// caller has set. The layout is in points; the painter is scaled to the device's resolution, so
-// that a printer receives the same vector drawing as the PDF writer at 72 dots per inch.
-bool paintTableDocument(QPagedPaintDevice& device, const PageFormat& format,
-                        const TableDocument& document, const QImage& image) {
-    Layout layout(format, document, documentFonts(), image);
-    const std::vector<PagePlan> pages = layout.plan();
-    QPainter painter(&device);
-    if (!painter.isActive()) return false;
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.scale(device.logicalDpiX() / double(kResolution),
-                  device.logicalDpiY() / double(kResolution));
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        if (i > 0 && !device.newPage()) return false;
-        layout.paint(painter, pages[i], image);
-    }
-    return painter.end();
-}
-
-}  // namespace
-
 Document writeTableDocument(const PageFormat& format, const TableDocument& document) {
     if (!(format.width > 2 * (kPageMargin + kTableInset)) || !(format.height > 2 * kPageMargin)) {
         return Document{{},
@@ -442,26 +357,30 @@ Document writeTableDocument(const PageFormat& format, const TableDocument& docum
     const QImage* image = headerImage();
     if (!image) return Document{{}, headerImageError()};
 
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(kResolution);
-        writer.setCreator(QStringLiteral("Zelvari Software"));
-        writer.setTitle(document.title);
-        writer.setPageLayout(pageLayout(format));
-        if (!paintTableDocument(writer, format, document, *image))
-            return Document{{}, QStringLiteral("The PDF cannot be written")};
-    }
-    Document built{bytes, {}};
-    // The same pages for a printer, laid out again from a copy of the rows when asked.
-    built.paint = [kept = std::make_shared<const TableDocument>(document),
-                   format](QPagedPaintDevice& device) {
-        const QImage* header = headerImage();
-        return header && paintTableDocument(device, format, *kept, *header);
-    };
+    Layout layout(format, document, *image);
+    const std::vector<PagePlan> pages = layout.plan();
+    DocumentInfo info;
+    info.title = document.name.isEmpty() ? document.title : document.name;
+    info.subject = document.subject;
+    PdfCanvas canvas(info);
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        layout.draw(canvas, pages[i], *image, i + 1 == pages.size());
+    QByteArray bytes = canvas.finish();
+    if (bytes.isEmpty()) return Document{{}, canvas.error()};
+    Document built{std::move(bytes), {}};
+    built.name = info.title;
+    built.pages = static_cast<int>(pages.size());
     return built;
+}
+
+QString capitalised(const QString& text) {
+    return text.isEmpty() ? text : text.left(1).toUpper() + text.mid(1);
+}
+
+QString programLabel(const ProgramObj& program) {
+    return program.section.isEmpty() ? program.name
+                                     : program.name + QStringLiteral(" (") +
+                                           capitalised(program.section) + QLatin1Char(')');
 }
 
 QString keyText(const boxstore::Key& key) {

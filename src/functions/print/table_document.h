@@ -1,16 +1,17 @@
 #pragma once
 // The layout every printed document shares: the header block (gap, header image across the
-// content width, title, optional section line) above one ruled table, page after page, written
-// with QPdfWriter. The three builders only gather their rows and say how the rows are split among
-// pages; this file decides what fits and paints.
+// content width, title, optional section line) above one ruled table, page after page, drawn on
+// a PdfCanvas. The three builders only gather their rows and say how the rows are split among
+// pages; this file decides what fits and draws.
 //
 // Geometry is in PDF points: 20 pt page margins, the table set in by a further 20 pt on each
 // side, 8 pt cell insets, 0.5 pt black rules drawn over the cell boundaries (they take no room),
-// a #EEEEEE header row and column widths in proportion to the widest content of each column.
+// a #EEEEEE header row and column widths in proportion to the widest content of each column. A
+// single-line row is one line of the body face (Helvetica's line, 11.1 pt) plus its insets high
+// in every script.
 
 #include <boxstore/key.h>
 
-#include <QFont>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -21,21 +22,8 @@
 
 namespace print {
 
-// The faces of the documents. Every face names the vendored Noto faces as explicit fallbacks, so
-// that names in Malayalam or Arabic are shaped with them and never with a face the machine
-// happens to have.
-struct DocumentFonts {
-    QFont body;       // Liberation Sans 12 pt (Helvetica metrics)
-    QFont bold;       // Liberation Sans Bold 12 pt: header cells
-    QFont title;      // Playfair Display Regular 22 pt (Liberation Sans when it is missing)
-    QFont teamTitle;  // Liberation Sans Bold 20 pt
-};
-
-// The fonts, once the bundled faces are registered. Needs a QGuiApplication.
-const DocumentFonts& documentFonts();
-
 // The header image, decoded once per process; nothing when the asset cannot be loaded. Drawing
-// the same QImage on every page lets QPdfWriter store it once per document.
+// the same QImage on every page stores it once per document.
 const QImage* headerImage();
 
 // The text of a builder failure naming the header image.
@@ -46,8 +34,10 @@ QString headerImageError();
 QString environmentError(bool needsBoxes);
 
 struct TableDocument {
-    QString title;              // " - Page N" is appended on every page when the pages are numbered
-    bool useTeamTitle = false;  // the team points title face instead of Playfair
+    QString name;     // what the document is called: its file's title and its print job's name
+    QString subject;  // the file's subject
+    QString title;    // " - Page N" is appended on every page when the pages are numbered
+    bool useTeamTitle = false;           // the team points title face instead of Playfair
     std::optional<QString> sectionLine;  // gap 5, the line, gap 20; without it a gap of 20
     QStringList columns;                 // the header row
     std::vector<QStringList> rows;       // body rows, in print order
@@ -57,11 +47,19 @@ struct TableDocument {
     std::vector<int> runs;
     // The pages carry " - Page N" when the document has more pages than this.
     int unnumberedPages = 1;
+    // A line under the table on the last page (gap of 10 pt, the body face, as wide as the
+    // table); the last page keeps room for it.
+    std::optional<QString> footnote;
 };
 
 // Lays out and writes the document for the page format (its width and height; the 20 pt margins
 // replace the format's own).
 Document writeTableDocument(const PageFormat& format, const TableDocument& document);
+
+// A text with its first letter in capitals ("minor" is "Minor").
+QString capitalised(const QString& text);
+// A program as document names call it: "Elocution English (Minor)".
+QString programLabel(const ProgramObj& program);
 
 // The record key as the failure texts name it.
 QString keyText(const boxstore::Key& key);

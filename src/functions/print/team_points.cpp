@@ -18,6 +18,10 @@ Document generateTeamScorePrint(const PageFormat& format, const Standings& stand
     });
 
     print::TableDocument document;
+    document.name = QStringLiteral("Team points – ") + print::capitalised(sectionFilter);
+    document.subject = QStringLiteral("Team points of the %1 standings after %2 announced results")
+                           .arg(sectionFilter)
+                           .arg(announced);
     document.title = sectionFilter.toUpper() + QStringLiteral(" - Team Points (After ") +
                      QString::number(announced) + QStringLiteral(" Results)");
     document.useTeamTitle = true;

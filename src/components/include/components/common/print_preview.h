@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <variant>
 
 #include "functions/print/documents.h"
@@ -87,17 +88,19 @@ public:
     // The print action is offered when the platform knows at least one printer.
     static bool canPrint();
 
-    // Readies a printer for the document: job name "Document", the page size and orientation
-    // chosen here, no margins of its own (the documents keep theirs).
+    // Readies a printer for the document on show: the job named for it ("Result – Elocution
+    // English (Minor)"), the page size and orientation chosen here, no margins of its own (the
+    // documents keep theirs).
     void preparePrinter(QPrinter& printer) const;
-    // Builds the document for the paper the printer is set to and hands it to the printer as
-    // vector drawing. On failure the builder's text shows in place of the pages, or a red bar
-    // says the document could not be printed; false then.
+    // Hands the document on show, the very PDF the preview draws, to the printer as vector
+    // drawing, and says "Sent to PRINTER: N pages" in a bar; a red bar says why it could not be
+    // printed, and false then.
     bool printTo(QPrinter& printer);
 
     // For a document that brings its own page format (certificates): the page format selector
-    // and the landscape toggle are hidden, and the builders are given the A4 format they ignore.
-    void keepDocumentsFormat();
+    // and the landscape toggle are hidden, and `format` is the format from then on (the printer
+    // is readied for it).
+    void keepDocumentsFormat(const PageFormat& format);
     // Print and share hand over this builder's document instead of the one on show, for a
     // preview that shows guides the paper must not carry.
     void setPaperBuilder(DocumentBuilder builder);
@@ -143,6 +146,8 @@ private:
 
     DocumentBuilder builder_;
     DocumentBuilder paperBuilder_;  // empty: builder_
+    Document shown_;                // the last document built, printed as it is shown
+    std::optional<PageFormat> fixedFormat_;
     QComboBox* format_;
     QToolButton* landscape_;
     QLabel* zoomLevel_;

@@ -1,8 +1,8 @@
 #pragma once
 // The three documents the office prints, each built from scratch as a complete PDF for one page
 // format. They read the boxes through DB when called and change nothing. No widgets: the print
-// preview, the tests and zelvari-export call the same builders, so a document is byte for byte
-// the one the preview shows for the same format.
+// preview (which shows and prints the PDF itself), the tests and zelvari-export call the same
+// builders, so screen, paper and file hold the same pages for the same format.
 
 #include <QByteArray>
 #include <QString>
@@ -25,8 +25,6 @@ struct PageFormat {
     PageFormat landscape() const;  // width and height exchanged (margins rotated)
 };
 
-class QPagedPaintDevice;
-
 // A built document, or the reason it could not be built (naming the record), shown by the
 // preview in place of the pages.
 struct Document {
@@ -36,11 +34,10 @@ struct Document {
 
     QByteArray pdf;
     QString error;  // empty on success
-    // Draws the same pages as vector drawing on a paged device whose page size matches the
-    // format the document was built for (a printer), one device page per page, and ends the
-    // painting; false when the device cannot be painted on. Set by the builders on success;
-    // empty for a document that exists only as bytes.
-    std::function<bool(QPagedPaintDevice&)> paint;
+    // What the document is called ("Result – Elocution English (Minor)"): the file's title and
+    // the name of its print job. Set by the builders on success.
+    QString name;
+    int pages = 0;  // the PDF's page count, set by the builders
 
     bool ok() const { return error.isEmpty(); }
 };
