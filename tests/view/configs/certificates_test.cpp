@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -184,11 +185,20 @@ TEST_F(CertificatesOnScreen, ARunNamesWhoIsLeftOutAndKeepsItsPrinting) {
     ASSERT_EQ(preview.list().printable().size(), 1u);
     EXPECT_FALSE(preview.list().printable()[0]->printedBefore());
 
-    const QDateTime when = QDateTime::currentDateTime();
-    preview.notePrinted(when);
+    // Printed to a PDF printer: the file holds the paper's pages, and the printing is kept.
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("printed.pdf"));
+    preview.preview()->preparePrinter(printer);
+    EXPECT_EQ(printer.docName(), "Certificates – Elocution");
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+    ASSERT_TRUE(preview.preview()->printTo(printer));
+    QFile printed(dir.filePath("printed.pdf"));
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(printed.readAll().startsWith("%PDF"));
     ASSERT_TRUE(preview.list().printable()[0]->printedBefore());
-    EXPECT_EQ(preview.list().printable()[0]->lastPrinted->toSecsSinceEpoch(),
-              when.toSecsSinceEpoch());
+    EXPECT_GE(*preview.list().printable()[0]->lastPrinted, before);
     // Only the printable one was printed.
     const auto numbers = readNumbers(DB::certificateNumbers);
     EXPECT_TRUE(numbers.count("a/1/aplus"));
