@@ -264,7 +264,7 @@ TEST_F(ResultsTest, CertificatesPrintTheAnnouncedProgramsTheSearchShows) {
     auto* search = page->findChild<QLineEdit*>("resultsSearch");
     ASSERT_TRUE(button && search);
     EXPECT_TRUE(button->isEnabled());  // P2 is announced
-    QTest::keyClicks(search, "art");  // only P1, not announced
+    QTest::keyClicks(search, "art");   // only P1, not announced
     EXPECT_FALSE(button->isEnabled());
     clickAnnounce(page, "P1");
     settle();
@@ -278,7 +278,8 @@ TEST_F(ResultsTest, CertificatesPrintTheAnnouncedProgramsTheSearchShows) {
     // P1 then P2, in the program box's order; P1's participants in rank order ("10" last), its
     // participant without a student record named above the pages.
     QStringList shown;
-    for (const Certificate& c : preview->list().certificates) shown << c.programId + " " + c.student;
+    for (const Certificate& c : preview->list().certificates)
+        shown << c.programId + " " + c.student;
     EXPECT_EQ(shown, QStringList({"P1 Chitra", "P1 ", "P1 Anu", "P1 Bala", "P2 Anu"}));
     EXPECT_TRUE(preview->findChild<QLabel*>("certificateProblems")->text().contains("a4"));
 }

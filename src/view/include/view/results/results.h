@@ -49,8 +49,8 @@ private:
     std::vector<ProgramObj> all_;
     QStringList folded_;  // the names of all_ as searches compare them
     std::shared_ptr<const RankedByProgram> ranked_;
-    QSet<QString> expanded_;  // ids of the programs whose rows are open
-    QSet<QString> earning_;   // ids of the programs in which somebody earns a certificate
+    QSet<QString> expanded_;           // ids of the programs whose rows are open
+    QSet<QString> earning_;            // ids of the programs in which somebody earns a certificate
     QStringList certificatePrograms_;  // what "Certificates" prints now
     FxIconLargeButton* certificates_;
     QLineEdit* search_;
