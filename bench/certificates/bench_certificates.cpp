@@ -2,10 +2,11 @@
 // 3): the list the rule gives (the register), the numbering of every certificate into a fresh
 // number box (what the application does once after the first download), every certificate listed
 // and drawn one program at a time (as certificates-all writes them) and all in one document (the
-// Results screen's button over every announced program), each held to 2 ms per certificate; and
-// the first
-// page of the largest program's run (listing, drawing that page, rendering it as the preview
-// does), held to 200 ms.
+// Results screen's button over every announced program), each held to 2 ms per certificate; the
+// first page of the largest program's run (listing, drawing that page, rendering it as the
+// preview does), held to 200 ms; and the programs that give certificates (read at each drawing of
+// the Results screen) and the recorder's step after a change, held to 50 ms, the longest the
+// window may stall.
 
 #include <boxstore/store.h>
 
@@ -33,7 +34,10 @@ int main(int argc, char** argv) {
 
     CertificateList all;
     const Sample listed = bench::bestOf(runs, [&] { all = certificateRegister(layout.rule); });
-    const QStringList programs = programsWithCertificates(layout.rule);
+    QStringList programs;
+    // What the Results screen reads on each redraw to enable its button.
+    const Sample earning =
+        bench::bestOf(runs, [&] { programs = programsWithCertificates(layout.rule); });
     const auto printable = all.printable();
     std::printf("%zu certificates over %lld programs (%lld problems)\n", all.certificates.size(),
                 static_cast<long long>(programs.size()),
@@ -98,6 +102,7 @@ int main(int argc, char** argv) {
 
     bench::printHeading("Certificates of the large sample");
     bench::printMeasure("list every certificate (register)", listed, 0);
+    bench::printMeasureUnder("programs in which somebody earns one", earning, 50.0);
     bench::printMeasure("number every certificate into an empty box", numbered, 0);
     bench::printMeasureUnder("follow one change of the participations", followed, 50.0);
     bench::printMeasureUnder("per certificate, one document per program",

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <unordered_map>
 
 #include "data/tables.h"
@@ -146,15 +147,28 @@ CertificateList certificatesOf(const QStringList& programIds, const CertificateR
 QStringList programsWithCertificates(const CertificateRule& rule) {
     QStringList out;
     if (!DB::programList) return out;
-    QSet<QString> earning;
-    for (const EarnedCertificate& e : earnedCertificates(*DB::programList, rule))
-        earning.insert(e.programId);
+    // Program ids as UTF-8, as the participations hold them: one pass, three fields in place.
+    static constexpr std::string_view kFields[] = {"programid", "rank", "grade"};
+    const RuleMatcher matcher(rule);
+    std::set<std::string, std::less<>> earning;
+    DB::programList->forEachTextFields(
+        kFields, [&](const boxstore::Key& key, const boxstore::TextFields& f) {
+            const auto programId = f[0].asText();
+            if (key.isInt() || !programId) return;
+            const auto [place, grade] =
+                matcher.award(f[1].asText().value_or(""), f[2].asText().value_or(""));
+            if (!place.empty() || !grade.empty()) earning.emplace(*programId);
+        });
+    // The program box's order is its keys' order, and a program's key is its id.
     if (DB::program)
-        for (const ProgramObj& program : readRecords<ProgramObj>(*DB::program))
-            if (earning.remove(program.id)) out << program.id;
-    QStringList unknown(earning.begin(), earning.end());
-    std::sort(unknown.begin(), unknown.end());
-    return out + unknown;
+        for (const boxstore::Key& key : DB::program->keys())
+            if (!key.isInt())
+                if (const auto it = earning.find(key.asText()); it != earning.end()) {
+                    out << QString::fromStdString(*it);
+                    earning.erase(it);
+                }
+    for (const std::string& id : earning) out << QString::fromStdString(id);
+    return out;
 }
 
 bool programEarnsCertificate(const boxstore::Box& participations, const QString& programId,

@@ -66,19 +66,21 @@ std::vector<EarnedCertificate> earnedCertificates(const boxstore::Box& participa
         EarnedCertificate earned;
     };
     std::vector<Found> found;
-    participations.forEachTextFields(kFields, [&](const boxstore::Key& key,
-                                                  const boxstore::TextFields& f) {
-        if (key.isInt() || !f.isMap) return;
-        const auto programId = f[0].asText();
-        if (!programId) return;
-        const Award award = awardOf(rule, f[2].asText().value_or(""), f[3].asText().value_or(""));
-        if (!award.earned()) return;
-        const auto rank = f[2].asText().value_or("");
-        found.push_back({std::string(*programId),
-                         {QString::fromStdString(key.asText()), fromView(*programId),
-                          fromView(f[1].asText().value_or("")),
-                          rankNumber(rank).value_or(fromView(rank)), award}});
-    });
+    const RuleMatcher matcher(rule);
+    participations.forEachTextFields(
+        kFields, [&](const boxstore::Key& key, const boxstore::TextFields& f) {
+            if (key.isInt() || !f.isMap) return;
+            const auto programId = f[0].asText();
+            if (!programId) return;
+            const auto rank = f[2].asText().value_or("");
+            const auto [place, grade] = matcher.award(rank, f[3].asText().value_or(""));
+            if (place.empty() && grade.empty()) return;
+            found.push_back(
+                {std::string(*programId),
+                 {QString::fromStdString(key.asText()), fromView(*programId),
+                  fromView(f[1].asText().value_or("")), rankNumber(rank).value_or(fromView(rank)),
+                  Award{fromView(place), fromView(grade)}}});
+        });
     // Participations come in key order; a stable sort keeps it within a program and place.
     std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
         if (a.programId != b.programId) return a.programId < b.programId;
@@ -131,6 +133,22 @@ std::optional<NumberRecord> numberOf(const boxstore::Box* numbers, const NumberP
 
 bool recordNumbers(boxstore::Box& numbers, const boxstore::Box& participations,
                    const CertificateRule& rule) {
+    // A first pass asks the number box for each earned certificate's key in place; only when one
+    // is missing are the certificates listed and numbered as planNumbers() numbers them.
+    static constexpr std::string_view kFields[] = {"rank", "grade"};
+    const RuleMatcher matcher(rule);
+    bool missing = false;
+    std::string key;
+    participations.forEachTextFields(
+        kFields, [&](const boxstore::Key& k, const boxstore::TextFields& f) {
+            if (missing || k.isInt() || !f.isMap) return;
+            const auto [place, grade] =
+                matcher.award(f[0].asText().value_or(""), f[1].asText().value_or(""));
+            if (place.empty() && grade.empty()) return;
+            key.assign(k.asText()).append("/").append(place).append("/").append(grade);
+            if (key.size() <= 255 && !numbers.contains(boxstore::Key(key))) missing = true;
+        });
+    if (!missing) return false;
     const NumberPlan plan = planNumbers(&numbers, earnedCertificates(participations, rule));
     if (plan.added.empty()) return false;
     std::vector<std::pair<boxstore::Key, boxstore::Value>> entries;

@@ -1,6 +1,7 @@
 #include "functions/certificates/rule.h"
 
 #include <QSet>
+#include <algorithm>
 
 #include "data/tables.h"
 
@@ -19,14 +20,31 @@ std::optional<QString> rankNumber(std::string_view rank) {
     return fromView(rank.substr(zeros));
 }
 
-Award awardOf(const CertificateRule& rule, std::string_view rank, std::string_view grade) {
-    Award out;
-    if (const auto place = rankNumber(rank);
-        place && !place->isEmpty() && rule.places.contains(*place))
-        out.place = *place;
-    const QString g = fromView(grade);
-    if (!g.isEmpty() && rule.grades.contains(g)) out.grade = g;
+RuleMatcher::RuleMatcher(const CertificateRule& rule) {
+    for (const QString& p : rule.places) places_.push_back(p.toStdString());
+    for (const QString& g : rule.grades) grades_.push_back(g.toStdString());
+}
+
+std::pair<std::string_view, std::string_view> RuleMatcher::award(std::string_view rank,
+                                                                 std::string_view grade) const {
+    std::pair<std::string_view, std::string_view> out;
+    // The rank as a whole number: digits only, without leading zeros; 0 earns no place.
+    bool digits = !rank.empty();
+    for (char c : rank) digits = digits && c >= '0' && c <= '9';
+    if (digits) {
+        const std::size_t zeros = std::min(rank.find_first_not_of('0'), rank.size());
+        const std::string_view place = rank.substr(zeros);
+        for (const std::string& p : places_)
+            if (!place.empty() && p == place) out.first = p;
+    }
+    for (const std::string& g : grades_)
+        if (!grade.empty() && g == grade) out.second = g;
     return out;
+}
+
+Award awardOf(const CertificateRule& rule, std::string_view rank, std::string_view grade) {
+    const auto [place, g] = RuleMatcher(rule).award(rank, grade);
+    return {fromView(place), fromView(g)};
 }
 
 QString ruleError(const CertificateRule& rule) {

@@ -6,7 +6,10 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 struct CertificateRule {
     // Rank values ("1", "2", "3") in the rank table's order; "0" ("No Rank") never earns one.
@@ -30,6 +33,18 @@ struct Award {
 // The award of a participation with `rank` and `grade` as stored. A rank is read as a decimal
 // whole number ("01" is place 1); a rank that is no whole number, or 0, earns no place.
 Award awardOf(const CertificateRule& rule, std::string_view rank, std::string_view grade);
+
+// awardOf() for passes over a box's bytes: the place and grade earned ("" for none) as views
+// into the matcher's own copies of the rule's texts, valid while the matcher lives.
+class RuleMatcher {
+public:
+    explicit RuleMatcher(const CertificateRule& rule);
+    std::pair<std::string_view, std::string_view> award(std::string_view rank,
+                                                        std::string_view grade) const;
+
+private:
+    std::vector<std::string> places_, grades_;
+};
 
 // A rank text as a whole number without leading zeros ("01" -> "1", "0" and "00" -> ""), or
 // nothing when it is not a run of decimal digits. Ranks of equal length compare as numbers.
