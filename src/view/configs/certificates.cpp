@@ -33,6 +33,7 @@
 #include "components/widgets/settings_section.h"
 #include "data/tables.h"
 #include "functions/print/certificates.h"
+#include "models/box_watch.h"
 #include "models/db.h"
 #include "view/configs/file_choice.h"
 
@@ -474,9 +475,17 @@ SettingsSection* certificatesCard(int height) {
     auto* line = text(summary(storedLayout(DB::certificateLayout).layout),
                       {.color = theme::secondaryText, .size = std::nullopt, .weight = 400});
     line->setWordWrap(true);
+    line->setObjectName(QStringLiteral("certificatesSummary"));
     auto* card = new SettingsSection(
         QStringLiteral("Certificates"), {line}, height, [] { configureCertificates(); },
         QStringLiteral("star"));
     card->setObjectName(QStringLiteral("certificatesCard"));
+    // The line follows the stored layout, saved here or imported.
+    if (DB::certificateLayout) {
+        auto* watch = new BoxWatch(*DB::certificateLayout, card);
+        QObject::connect(watch, &BoxWatch::changed, line, [line] {
+            line->setText(summary(storedLayout(DB::certificateLayout).layout));
+        });
+    }
     return card;
 }

@@ -21,6 +21,7 @@
 
 #include "components/common/certificate_preview.h"
 #include "components/common/navigation.h"
+#include "components/widgets/settings_section.h"
 #include "models/db.h"
 #include "view/programs/single_view.h"
 
@@ -128,6 +129,18 @@ TEST_F(CertificatesOnScreen, ABadValueIsNamedAndNothingIsSavedUntilItIsRight) {
     CertificateSettings* again = openSettings();
     ASSERT_TRUE(again);
     EXPECT_EQ(again->draft(), stored.layout);
+}
+
+TEST_F(CertificatesOnScreen, TheCardSaysWhatTheStoredLayoutPrintsAndFollowsIt) {
+    std::unique_ptr<SettingsSection> card(certificatesCard(130));
+    auto line = [&] { return card->findChild<QLabel*>("certificatesSummary")->text(); };
+    EXPECT_EQ(line(), "Designed certificate, A4 landscape; places 1, 2, 3; grades A+, A");
+    CertificateLayout layout = CertificateLayout::defaults();
+    layout.paper = PaperKind::PrePrinted;
+    layout.rule.places = {"1"};
+    ASSERT_TRUE(storeLayout(*DB::certificateLayout, layout).isEmpty());
+    QTest::qWait(20);
+    EXPECT_EQ(line(), "Pre-printed forms, A4 landscape; places 1; grades A+, A");
 }
 
 TEST_F(CertificatesOnScreen, ExportAndImportCarryTheWholeLayoutAndRefuseOtherFiles) {

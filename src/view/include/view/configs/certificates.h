@@ -11,7 +11,8 @@
 // one into the draft (a file that is no layout is refused, naming what is wrong), to be saved.
 // "Alignment page" opens the draft's alignment page.
 //
-// Object names: "certificatesCard" (on the settings screen), "certificateSettings",
+// Object names: "certificatesCard" (on the settings screen, with its line "certificatesSummary"),
+// "certificateSettings",
 // "certificatePaper", "certificatePage", "certificateLandscape", "certificateDuplicates",
 // "certificatePlace_<rank>", "certificateGrade_<grade value>", "certificateFields" (the table:
 // one row per field, columns x, y, width, height, size, alignment, visible),
@@ -75,6 +76,6 @@ private:
 // Opens the certificate settings over the current page (null without a window).
 DialogOverlay* configureCertificates();
 
-// The settings screen's card: its lines say which paper and rule the stored layout has; a click
-// opens configureCertificates().
+// The settings screen's card: its line says which paper and rule the stored layout has (following
+// every change of it); a click opens configureCertificates().
 SettingsSection* certificatesCard(int height);
