@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <thread>
 
 #include "components/common/navigation.h"
 #include "components/common/snack.h"
@@ -39,9 +40,13 @@ CertificatePreview::CertificatePreview(const QStringList& programIds, const QStr
     : QWidget(parent),
       programIds_(programIds),
       layout_(storedLayout(DB::certificateLayout).layout),
-      list_(std::make_shared<CertificateList>()) {
+      list_(std::make_shared<CertificateList>()),
+      title_(title),
+      today_(QDate::currentDate()) {
     setObjectName(QStringLiteral("certificatePreview"));
+    prepareCertificateDrawing();
     readList();
+    startPaper();
 
     count_ = new QLabel;
     count_->setObjectName(QStringLiteral("certificateCount"));
@@ -53,7 +58,7 @@ CertificatePreview::CertificatePreview(const QStringList& programIds, const QStr
 
     const auto list = list_;
     const CertificateLayout layout = layout_;
-    const QDate today = QDate::currentDate();
+    const QDate today = today_;
     preview_ = new DocumentPreview([list, layout, today, title](const PageFormat&) {
         auto shown = list->printable();
         if (shown.size() > std::size_t(kPreviewedCertificates))
@@ -61,9 +66,8 @@ CertificatePreview::CertificatePreview(const QStringList& programIds, const QStr
         return generateCertificates(layout, shown, today, title, CertificateView::Preview);
     });
     preview_->keepDocumentsFormat(formatOf(layout));
-    preview_->setPaperBuilder([list, layout, today, title](const PageFormat&) {
-        return generateCertificates(layout, list->printable(), today, title);
-    });
+    // Print and share wait for the worker, which has usually long finished by then.
+    preview_->setPaperBuilder([this](const PageFormat&) { return paper_.get(); });
     connect(preview_, &DocumentPreview::printed, this,
             [this] { notePrinted(QDateTime::currentDateTime()); });
 
@@ -97,7 +101,22 @@ QSize CertificatePreview::sizeHint() const {
     return {preview.width() + 24, preview.height()};
 }
 
+CertificatePreview::~CertificatePreview() {
+    if (paper_.valid()) paper_.wait();
+}
+
 void CertificatePreview::readList() { *list_ = certificatesOf(programIds_, layout_.rule); }
+
+void CertificatePreview::startPaper() {
+    // The worker draws from its own copy of the run; the preview waits for it only to print, to
+    // share, or when it closes before the drawing is done.
+    std::packaged_task<Document()> task(
+        [list = *list_, layout = layout_, today = today_, title = title_] {
+            return generateCertificates(layout, list.printable(), today, title);
+        });
+    paper_ = task.get_future().share();
+    std::thread(std::move(task)).detach();
+}
 
 void CertificatePreview::notePrinted(const QDateTime& when) {
     if (!DB::certificateNumbers) return;
@@ -111,6 +130,7 @@ void CertificatePreview::notePrinted(const QDateTime& when) {
               theme::failure);
     }
     readList();
+    startPaper();
 }
 
 DialogOverlay* showCertificatePreview(const QStringList& programIds, const QString& title) {

@@ -240,6 +240,8 @@ void drawFieldBoxes(PdfCanvas& canvas, const CertificateLayout& layout, bool nam
 
 }  // namespace
 
+bool prepareCertificateDrawing() { return print::headerImage() != nullptr; }
+
 QSizeF certificatePageSize(const CertificateLayout& layout) {
     return layout.pageSizeMm() * kPointsPerMm;
 }

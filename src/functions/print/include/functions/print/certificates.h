@@ -9,9 +9,9 @@
 //   faint millimetre grid with each field's box; the file and the paper hold only the texts.
 // The alignment page is one page of the millimetre grid with every visible field's box and name.
 //
-// The builders take what they print (no box reads), so they may run on a worker thread; the
-// header image must have been loaded once on the thread of the application first
-// (print::headerImage(), which generateCertificates calls when it runs there).
+// The builders take what they print (no box reads), so they may run on a worker thread once
+// prepareCertificateDrawing() has run on the thread of the application (generateCertificates
+// runs it there too).
 
 #include <QDate>
 #include <QString>
@@ -21,6 +21,10 @@
 #include "functions/print/documents.h"
 
 enum class CertificateView { Paper, Preview };
+
+// Loads what every certificate shares (the header image) on the calling thread, the
+// application's, so that workers find it loaded; false when the header image cannot be loaded.
+bool prepareCertificateDrawing();
 
 // The certificates given, in order, for `printedOn` (the date printed when the layout's date text
 // is empty). `title` names the run in the file's description ("Certificates – Elocution").
