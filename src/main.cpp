@@ -1,11 +1,11 @@
 // zelvari [--data-dir DIR] [--settings FILE]
 //
 // Start-up: the toolkit, the settings, the store directory, the boxes, the outbox of flag
-// uploads, the record of announcements the scoreboard shows and the participation refresh, then
-// the window. A start-up that stops early (a bad setting, a store directory that cannot be
-// created, a box that cannot be opened) prints the problem on standard error, shows it in a
-// message box and exits with status 1. Under the offscreen platform (QT_QPA_PLATFORM=offscreen)
-// the message box is skipped, since nobody could close it.
+// uploads, the record of announcements the scoreboard shows, the certificate numbers and the
+// participation refresh, then the window. A start-up that stops early (a bad setting, a store
+// directory that cannot be created, a box that cannot be opened) prints the problem on standard
+// error, shows it in a message box and exits with status 1. Under the offscreen platform
+// (QT_QPA_PLATFORM=offscreen) the message box is skipped, since nobody could close it.
 //
 // One instance runs per data folder (functions/single_instance.h). A start whose data folder is
 // in use by a running instance asks that instance to bring its window forward and exits with
@@ -27,6 +27,7 @@
 #include "api/download_status.h"
 #include "api/outbox.h"
 #include "components/common/theme.h"
+#include "functions/certificates/numbers.h"
 #include "functions/scoreboard/announcement_log.h"
 #include "functions/scoring/ranked_index.h"
 #include "functions/settings.h"
@@ -128,6 +129,9 @@ int main(int argc, char** argv) {
     const auto rankedIndex = RankedIndex::ofDb();
     Outbox outbox;
     AnnouncementRecorder announcements(*DB::announcementLog, *DB::program);
+    // Every certificate the rule gives keeps one number from the moment a result earns it.
+    CertificateNumberRecorder certificateNumbers(*DB::certificateNumbers, *DB::programList,
+                                                 *DB::certificateLayout);
     ParticipationRefresh refresh(std::chrono::minutes(appSettings().participationRefreshMinutes));
     MyApp window;
     window.show();

@@ -18,6 +18,8 @@ void clearHandles() {
     DB::rankPoint = nullptr;
     DB::outbox = nullptr;
     DB::announcementLog = nullptr;
+    DB::certificateLayout = nullptr;
+    DB::certificateNumbers = nullptr;
 }
 
 }  // namespace
@@ -46,8 +48,16 @@ StartupResult openFestStore(const QString& storeDir) {
     // In the platform's own form, so that the file names in the store's error texts are too.
     auto store = std::make_unique<boxstore::Store>(
         QDir::toNativeSeparators(QDir(storeDir).absolutePath()).toStdString());
-    boxstore::Box** handles[] = {nullptr,     &DB::program,   &DB::students, &DB::programList,
-                                 &DB::campus, &DB::rankPoint, &DB::outbox,   &DB::announcementLog};
+    boxstore::Box** handles[] = {nullptr,
+                                 &DB::program,
+                                 &DB::students,
+                                 &DB::programList,
+                                 &DB::campus,
+                                 &DB::rankPoint,
+                                 &DB::outbox,
+                                 &DB::announcementLog,
+                                 &DB::certificateLayout,
+                                 &DB::certificateNumbers};
     static_assert(std::size(handles) == std::size(kBoxNames));
     for (std::size_t i = 0; i < std::size(kBoxNames); ++i) {
         const char* name = kBoxNames[i];

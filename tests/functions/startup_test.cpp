@@ -43,8 +43,9 @@ TEST(OpenFestStore, CreatesEveryBoxAndSetsTheHandles) {
     StartupResult r = openFestStore(storeDir);
     ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
     ASSERT_TRUE(r.store);
-    for (const char* name : {"mainbox", "programbox", "studentsbox", "programlistbox", "campusbox",
-                             "rankpointbox", "outboxbox", "announcementlogbox"})
+    for (const char* name :
+         {"mainbox", "programbox", "studentsbox", "programlistbox", "campusbox", "rankpointbox",
+          "outboxbox", "announcementlogbox", "certificatelayoutbox", "certificatenumberbox"})
         EXPECT_TRUE(QFile::exists(QDir(storeDir).filePath(QString(name) + ".cella"))) << name;
     ASSERT_NE(DB::program, nullptr);
     EXPECT_EQ(DB::program->name(), "programbox");
@@ -54,6 +55,8 @@ TEST(OpenFestStore, CreatesEveryBoxAndSetsTheHandles) {
     EXPECT_EQ(DB::rankPoint->name(), "rankpointbox");
     EXPECT_EQ(DB::outbox->name(), "outboxbox");
     EXPECT_EQ(DB::announcementLog->name(), "announcementlogbox");
+    EXPECT_EQ(DB::certificateLayout->name(), "certificatelayoutbox");
+    EXPECT_EQ(DB::certificateNumbers->name(), "certificatenumberbox");
     EXPECT_EQ(DB::program->count(), 0u);
 }
 

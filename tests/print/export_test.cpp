@@ -101,6 +101,12 @@ TEST_F(ExportTool, CsvAndJson) {
          "position,studentid,name,morvaneId,team,points\r\n"
          "1,s2,فاطمة عبد الرحمن,M2,t2,5\r\n"
          "2,s1,ശ്രീലക്ഷ്മി മേനോൻ,M1,t1,3\r\n"},
+        // The default rule (no layout stored yet) and the numbers the application would give.
+        {{"certificate-register"},
+         "number,programid,program,studentid,student,team,place,grade,firstPrinted,lastPrinted\r\n"
+         "1,p1,Elocution,s2,فاطمة عبد الرحمن,\"Noor, \"\"Main\"\"\",1,A+,,\r\n"
+         "2,p1,Elocution,s1,ശ്രീലക്ഷ്മി മേനോൻ,Darul Huda,2,A,,\r\n"
+         "3,p2,Group Song,s3,Anna,\"Noor, \"\"Main\"\"\",,A,,\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -153,6 +159,42 @@ TEST_F(ExportTool, Documents) {
     run = exportRun({"results-all", "-o", folder});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"p1.pdf"});
+}
+
+TEST_F(ExportTool, CertificatesOfAProgramOfEveryProgramAndTheAlignmentPage) {
+    ToolRun run = exportRun({"certificates", "p1", "-o", "-"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    // Rank order: the first place first, each on an A4 landscape page of its own.
+    const PdfContent p1 = readPdf(run.out);
+    ASSERT_EQ(p1.pages.size(), 2u);
+    EXPECT_EQ(p1.pages[0].size.toSize(), QSize(842, 595));
+    const QString first = pdfToText(run.out, 1).value_or(QString());
+    const QString second = pdfToText(run.out, 2).value_or(QString());
+    EXPECT_TRUE(first.contains("فاطمة عبد الرحمن")) << first.toStdString();
+    EXPECT_TRUE(first.contains("First Place"));
+    EXPECT_TRUE(second.contains("ശ്രീലക്ഷ്മി മേനോൻ")) << second.toStdString();
+    EXPECT_TRUE(second.contains("Second Place"));
+
+    // p2's participant earns one by her grade alone.
+    const QString folder = QDir(out_.path()).filePath("certificates");
+    run = exportRun({"certificates-all", "-o", folder});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"p1.pdf", "p2.pdf"}));
+
+    run = exportRun({"alignment-page", "-o", "-"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const PdfContent page = readPdf(run.out);
+    ASSERT_EQ(page.pages.size(), 1u);
+    EXPECT_TRUE(page.pages[0].text.contains("Student's name"));
+
+    // A participant without a name is told and the others are written all the same.
+    boxstore::Box& students = store_->open("studentsBox");
+    students.put("s1", FestBoxes::record({{"id", "s1"}, {"name", ""}, {"team", "t1"}}));
+    before_ = snapshot();
+    run = exportRun({"certificates", "p1", "-o", "-"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("participation a")) << run.err.toStdString();
+    EXPECT_EQ(readPdf(run.out).pages.size(), 1u);
 }
 
 // Program ids from the server name the files of results-all: whatever an id holds, its file is

@@ -12,16 +12,28 @@
 void FestBoxes::SetUp() {
     dir_ = std::make_unique<QTemporaryDir>();
     ASSERT_TRUE(dir_->isValid());
+    openBoxes();
+}
+
+void FestBoxes::openBoxes() {
     store_ = std::make_unique<boxstore::Store>(dir_->path().toStdString());
     DB::program = &store_->open("programBox");
     DB::students = &store_->open("studentsBox");
     DB::programList = &store_->open("programListBox");
     DB::campus = &store_->open("campusBox");
     DB::rankPoint = &store_->open("rankPointBox");
+    DB::certificateLayout = &store_->open("certificateLayoutBox");
+    DB::certificateNumbers = &store_->open("certificateNumberBox");
+}
+
+void FestBoxes::reopen() {
+    store_.reset();
+    openBoxes();
 }
 
 void FestBoxes::TearDown() {
     DB::program = DB::students = DB::programList = DB::campus = DB::rankPoint = nullptr;
+    DB::certificateLayout = DB::certificateNumbers = nullptr;
     store_.reset();
     dir_.reset();
 }

@@ -1,7 +1,7 @@
 #pragma once
-// Fixture boxes for the document tests: a store in a temporary folder whose boxes DB points at,
-// with helpers that write records as the downloads store them, and a reader of the built PDF
-// through Qt Pdf (page sizes, the text of every page, rendered pages).
+// Fixture boxes for the document tests: a store in a temporary folder whose boxes DB points at
+// (the certificate boxes too), with helpers that write records as the downloads store them, and a
+// reader of the built PDF through Qt Pdf (page sizes, the text of every page, rendered pages).
 
 #include <boxstore/store.h>
 #include <gtest/gtest.h>
@@ -39,8 +39,12 @@ public:
                           const QString& rank = QStringLiteral("0"),
                           const QString& grade = QStringLiteral("nograde"));
     void setPoint(const QString& key, const QString& text);
+    // Closes the store and opens the same box files again, as a restart of the application does.
+    void reopen();
 
 protected:
+    void openBoxes();
+
     std::unique_ptr<QTemporaryDir> dir_;  // a fresh one at every SetUp()
     std::unique_ptr<boxstore::Store> store_;
 };

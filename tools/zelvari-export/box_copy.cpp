@@ -27,7 +27,11 @@ bool BoxCopies::open(const QString& dataDir, QString& error) {
                            "rankPointBox"};
     for (int i = 0; i < 5; ++i)
         if (!copyAndOpen(source, names[i], true, *handles[i], error)) return false;
-    return copyAndOpen(source, "announcementLogBox", false, DB::announcementLog, error);
+    // The certificate boxes may be missing too; without them the defaults and no stored numbers
+    // apply.
+    return copyAndOpen(source, "announcementLogBox", false, DB::announcementLog, error) &&
+           copyAndOpen(source, "certificateLayoutBox", false, DB::certificateLayout, error) &&
+           copyAndOpen(source, "certificateNumberBox", false, DB::certificateNumbers, error);
 }
 
 bool BoxCopies::copyAndOpen(const boxstore::Store& source, const char* name, bool required,
@@ -60,5 +64,5 @@ bool BoxCopies::copyAndOpen(const boxstore::Store& source, const char* name, boo
 
 BoxCopies::~BoxCopies() {
     DB::program = DB::students = DB::programList = DB::campus = DB::rankPoint = nullptr;
-    DB::announcementLog = nullptr;
+    DB::announcementLog = DB::certificateLayout = DB::certificateNumbers = nullptr;
 }

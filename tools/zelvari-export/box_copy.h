@@ -12,8 +12,9 @@
 class BoxCopies {
 public:
     // Copies the data files of the five boxes DB holds out of `dataDir`, and of
-    // "announcementLogBox" when it is there, opens the copies and points DB at them (a missing
-    // log leaves DB::announcementLog null). On failure returns false with the reason in `error`.
+    // "announcementLogBox", "certificateLayoutBox" and "certificateNumberBox" when they are there,
+    // opens the copies and points DB at them (a missing one leaves its handle null). On failure
+    // returns false with the reason in `error`.
     bool open(const QString& dataDir, QString& error);
     ~BoxCopies();
 

@@ -18,7 +18,9 @@
 #include "box_copy.h"
 #include "csv.h"
 #include "file_names.h"
+#include "functions/certificates/certificates.h"
 #include "functions/font_warnings.h"
+#include "functions/print/certificates.h"
 #include "functions/print/documents.h"
 #include "functions/scoring/point_file.h"
 #include "functions/scoring/points.h"
@@ -68,13 +70,24 @@ Commands:
                                         studentid, name, grade, points; the rows of the
                                         programs' result documents, as they print them
   points                                the point table as JSON, all 56 keys in grid order
+  certificates PROGRAM_ID -o FILE       the program's certificates (PDF), one page each, on the
+                                        paper and page format of the certificate layout
+  certificates-all -o FOLDER            one certificates PDF per program in which somebody
+                                        earns one, named as results-all names its files
+  alignment-page -o FILE                the alignment page of the pre-printed form (PDF)
+  certificate-register                  CSV: number, programid, program, studentid, student,
+                                        team, place, grade, firstPrinted, lastPrinted; every
+                                        certificate the rule of the certificate layout gives,
+                                        printed or not, in program then rank order
   scoreboard [--section KEY] [--size WxH] -o FILE.png
                                         the hall's scoreboard as a PNG (default 1920x1080): the
                                         first page of KEY (default all) and the latest results
   --help                                this text
 
 --data-dir is the store directory (default: the application's own data folder). --page and
---landscape choose the page format of the documents (default A4 portrait). KEY is minor,
+--landscape choose the page format of the documents (default A4 portrait); certificates take
+theirs from the certificate layout. zelvari-export never writes the boxes, so certificates it
+writes are numbered as the application numbers them but not recorded as printed. KEY is minor,
 premier, subjunior, junior, senior or, for team-points, standings and scoreboard, all. The CSV and JSON
 commands write to standard output unless -o FILE is given; -o - is standard output.
 
@@ -148,18 +161,23 @@ QString parse(const QStringList& args, Options& options) {
     if (options.command.isEmpty()) return QStringLiteral("No command given");
 
     const QString& c = options.command;
-    const bool needsProgram = c == QLatin1String("participants") || c == QLatin1String("result");
+    const bool needsProgram = c == QLatin1String("participants") || c == QLatin1String("result") ||
+                              c == QLatin1String("certificates");
     const bool document = needsProgram || c == QLatin1String("results-all") ||
+                          c == QLatin1String("certificates-all") ||
+                          c == QLatin1String("alignment-page") ||
                           c == QLatin1String("team-points") || c == QLatin1String("scoreboard");
     const bool table = c == QLatin1String("standings") || c == QLatin1String("champions") ||
-                       c == QLatin1String("results") || c == QLatin1String("points");
+                       c == QLatin1String("results") || c == QLatin1String("points") ||
+                       c == QLatin1String("certificate-register");
     if (!document && !table) return QStringLiteral("Unknown command %1").arg(c);
     if (options.operands.size() != (needsProgram ? 1 : 0))
         return needsProgram ? QStringLiteral("%1 takes one PROGRAM_ID").arg(c)
                             : QStringLiteral("%1 takes no operand").arg(c);
     if (document && options.output.isEmpty()) return QStringLiteral("%1 needs -o").arg(c);
-    if (c == QLatin1String("results-all") && options.output == QLatin1String("-"))
-        return QStringLiteral("results-all writes into a folder, not to standard output");
+    if ((c == QLatin1String("results-all") || c == QLatin1String("certificates-all")) &&
+        options.output == QLatin1String("-"))
+        return QStringLiteral("%1 writes into a folder, not to standard output").arg(c);
 
     const bool sectionAllowed = c == QLatin1String("team-points") ||
                                 c == QLatin1String("standings") ||
@@ -337,6 +355,81 @@ int pointsJson(const Options& o) {
     return writeOrFail(o.output, pointTableJson(PointTable::read(*DB::rankPoint)));
 }
 
+// The certificate layout of the data folder, or the defaults when it holds none; a stored
+// layout that cannot be read is told on standard error and the defaults apply.
+CertificateLayout certificateLayout() {
+    const LayoutRead stored = storedLayout(DB::certificateLayout);
+    if (!stored.ok()) complain(stored.error + QStringLiteral(" The default layout applies."));
+    return stored.layout;
+}
+
+// Every certificate the rule gives, numbered as the application numbers it. A participant without
+// a name is listed with an empty name and a program that cannot be read is left out; each is told
+// on standard error (exit 1).
+int certificateRegisterCsv(const Options& o) {
+    const CertificateList list = certificateRegister(certificateLayout().rule);
+    QByteArray out;
+    appendCsvRecord(out, registerHeader());
+    for (const Certificate& c : list.certificates) appendCsvRecord(out, registerRow(c));
+    for (const QString& problem : list.problems) complain(problem);
+    const int written = writeOrFail(o.output, out);
+    return written != kOk ? written : list.problems.isEmpty() ? kOk : kDocumentFailure;
+}
+
+// The printable certificates of the programs, with a report of every one left out; the document
+// fails only when it cannot be written.
+struct CertificateRun {
+    Document document;
+    QStringList problems;
+};
+
+CertificateRun certificateRun(const CertificateLayout& layout, const QString& programId) {
+    CertificateList list = certificatesOf({programId}, layout.rule);
+    QString title = QStringLiteral("Certificates");
+    if (!list.certificates.empty())
+        title += QStringLiteral(" – ") + list.certificates.front().program;
+    return {generateCertificates(layout, list.printable(), QDate::currentDate(), title),
+            list.problems};
+}
+
+int certificates(const Options& o) {
+    const CertificateRun run = certificateRun(certificateLayout(), o.operands[0]);
+    for (const QString& problem : run.problems) complain(problem);
+    const int written = writeDocument(run.document, o.output);
+    return written != kOk ? written : run.problems.isEmpty() ? kOk : kDocumentFailure;
+}
+
+// One certificates PDF per program in which somebody earns one, named as results-all names them;
+// a program that cannot be read gets no file (its problem says why). The certificates are listed
+// once for all programs.
+int certificatesAll(const Options& o) {
+    if (!QDir().mkpath(o.output)) {
+        complain(QStringLiteral("Cannot create the folder %1").arg(o.output));
+        return kDocumentFailure;
+    }
+    const QDir folder(o.output);
+    const CertificateLayout layout = certificateLayout();
+    const CertificateList list = certificateRegister(layout.rule);
+    for (const QString& problem : list.problems) complain(problem);
+    int status = list.problems.isEmpty() ? kOk : kDocumentFailure;
+    const auto printable = list.printable();
+    for (auto from = printable.begin(); from != printable.end();) {
+        const QString& id = (*from)->programId;
+        auto to = std::find_if(from, printable.end(),
+                               [&](const Certificate* c) { return c->programId != id; });
+        const QString name = safeFileName(id, QStringLiteral(".pdf"));
+        if (name != id + QStringLiteral(".pdf"))
+            complain(QStringLiteral("Program \"%1\" is written as %2").arg(id, name));
+        const int done = writeDocument(
+            generateCertificates(layout, {from, to}, QDate::currentDate(),
+                                 QStringLiteral("Certificates – ") + (*from)->program),
+            folder.filePath(name));
+        if (done != kOk) status = done;
+        from = to;
+    }
+    return status;
+}
+
 int scoreboard(const Options& o) {
     QString error;
     const QByteArray png = scoreboardPng(o.section.value_or(QStringLiteral("all")), o.size, error);
@@ -361,6 +454,11 @@ int run(const Options& o) {
     if (c == QLatin1String("champions")) return championsCsv(o);
     if (c == QLatin1String("results")) return resultsCsv(o);
     if (c == QLatin1String("scoreboard")) return scoreboard(o);
+    if (c == QLatin1String("certificate-register")) return certificateRegisterCsv(o);
+    if (c == QLatin1String("certificates")) return certificates(o);
+    if (c == QLatin1String("certificates-all")) return certificatesAll(o);
+    if (c == QLatin1String("alignment-page"))
+        return writeDocument(generateAlignmentPage(certificateLayout()), o.output);
     return pointsJson(o);
 }
 

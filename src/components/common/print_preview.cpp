@@ -282,6 +282,7 @@ DocumentPreview::~DocumentPreview() {
 bool DocumentPreview::canPrint() { return !QPrinterInfo::availablePrinters().isEmpty(); }
 
 PageFormat DocumentPreview::pageFormat() const {
+    if (fixedFormat_) return *fixedFormat_;
     const PageFormat chosen = kFormats[std::max(0, format_->currentIndex())].format();
     return landscape_->isChecked() ? chosen.landscape() : chosen;
 }
@@ -542,8 +543,10 @@ void DocumentPreview::print() {
 }
 
 bool DocumentPreview::printTo(QPrinter& printer) {
-    // The pages on show, as the file holds them: the printer gets the preview's own PDF.
-    if (!shown_.ok() || shown_.pdf.isEmpty()) {
+    // The pages on show, as the file holds them: the printer gets the preview's own PDF, or the
+    // paper's own when the preview shows guides.
+    const Document paper = paperBuilder_ ? paperBuilder_(pageFormat()) : shown_;
+    if (!paper.ok() || paper.pdf.isEmpty()) {
         snack(QStringLiteral("Unable to print the document"), theme::failure);
         return false;
     }
@@ -553,9 +556,9 @@ bool DocumentPreview::printTo(QPrinter& printer) {
         // A PDF printer is a file: it gets the document's bytes.
         destination = QFileInfo(printer.outputFileName()).fileName();
         QSaveFile file(printer.outputFileName());
-        if (file.open(QIODevice::WriteOnly) && file.write(shown_.pdf) == shown_.pdf.size() &&
+        if (file.open(QIODevice::WriteOnly) && file.write(paper.pdf) == paper.pdf.size() &&
             file.commit()) {
-            outcome.pages = shown_.pages;
+            outcome.pages = paper.pages;
         } else {
             outcome.error = file.errorString();
         }
@@ -571,10 +574,10 @@ bool DocumentPreview::printTo(QPrinter& printer) {
             job.firstPage = printer.fromPage();
             job.lastPage = printer.toPage();
         }
-        outcome = print::submitToCups(shown_.pdf, shown_.pages, job);
+        outcome = print::submitToCups(paper.pdf, paper.pages, job);
     } else {
         const bool range = printer.printRange() == QPrinter::PageRange;
-        outcome = print::printPdf(shown_.pdf, printer, range ? printer.fromPage() : 0,
+        outcome = print::printPdf(paper.pdf, printer, range ? printer.fromPage() : 0,
                                   range ? printer.toPage() : 0);
     }
     if (!outcome.ok()) {
@@ -586,11 +589,22 @@ bool DocumentPreview::printTo(QPrinter& printer) {
               .arg(destination)
               .arg(outcome.pages)
               .arg(outcome.pages == 1 ? QStringLiteral("page") : QStringLiteral("pages")));
+    emit printed();
     return true;
 }
 
+void DocumentPreview::keepDocumentsFormat(const PageFormat& format) {
+    fixedFormat_ = format;
+    format_->hide();
+    landscape_->hide();
+}
+
+void DocumentPreview::setPaperBuilder(DocumentBuilder builder) {
+    paperBuilder_ = std::move(builder);
+}
+
 void DocumentPreview::share() {
-    const Document document = builder_(pageFormat());
+    const Document document = (paperBuilder_ ? paperBuilder_ : builder_)(pageFormat());
     if (!document.ok()) {
         showDocument(document);
         return;

@@ -10,6 +10,8 @@
 #include "components/common/controls.h"
 #include "components/common/theme.h"
 #include "components/widgets/settings_section.h"
+#include "view/configs/certificates.h"
+#include "view/configs/file_choice.h"
 #include "view/configs/point_file.h"
 #include "view/configs/points.h"
 
@@ -34,29 +36,6 @@ QPushButton* fileAction(const QString& label, const char* objectName) {
     return button;
 }
 
-// Asks for a file in a file dialog over `screen` and runs `chosen` with the file picked. The
-// dialog answers through the event loop (open(), not exec()), so the screen keeps drawing and
-// the dialog can be answered by tests like any window.
-void askForFile(QWidget* screen, QFileDialog::AcceptMode mode, const QString& title,
-                std::function<void(const QString&)> chosen) {
-    auto* dialog = new QFileDialog(screen, title, QString(), kFileFilter);
-    dialog->setObjectName(QStringLiteral("pointTableFileDialog"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAcceptMode(mode);
-    if (mode == QFileDialog::AcceptSave) {
-        dialog->setFileMode(QFileDialog::AnyFile);
-        dialog->setDefaultSuffix(QStringLiteral("json"));
-        dialog->selectFile(QStringLiteral("point-table.json"));
-    } else {
-        dialog->setFileMode(QFileDialog::ExistingFile);
-    }
-    QObject::connect(dialog, &QFileDialog::fileSelected, screen,
-                     [chosen = std::move(chosen)](const QString& path) {
-                         if (!path.isEmpty()) chosen(path);
-                     });
-    dialog->open();
-}
-
 // The card that shares the point table between desks: "Export…" and "Import…" through the file
 // dialogs; the card itself opens nothing.
 SettingsSection* pointFileCard(QWidget* screen) {
@@ -64,11 +43,12 @@ SettingsSection* pointFileCard(QWidget* screen) {
     auto* importButton = fileAction(QStringLiteral("Import…"), "importPointTable");
     QObject::connect(exportButton, &QPushButton::clicked, screen, [screen] {
         askForFile(screen, QFileDialog::AcceptSave, QStringLiteral("Export Point Table"),
+                   kFileFilter, QStringLiteral("point-table.json"),
                    [](const QString& path) { exportPointTableTo(path); });
     });
     QObject::connect(importButton, &QPushButton::clicked, screen, [screen] {
         askForFile(screen, QFileDialog::AcceptOpen, QStringLiteral("Import Point Table"),
-                   [](const QString& path) { importPointTableFrom(path); });
+                   kFileFilter, {}, [](const QString& path) { importPointTableFrom(path); });
     });
     auto* actions = new QWidget;
     auto* row = new QHBoxLayout(actions);
@@ -108,7 +88,7 @@ Settings::Settings(QWidget* parent) : QWidget(parent) {
     auto* moreCards = new QHBoxLayout;
     moreCards->setSpacing(20);
     moreCards->addWidget(pointFileCard(this), 1);
-    moreCards->addStretch(1);
+    moreCards->addWidget(certificatesCard(kCardHeight), 1);
 
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);

@@ -6,6 +6,7 @@
 #include <QListView>
 #include <QVBoxLayout>
 
+#include "components/common/certificate_preview.h"
 #include "components/common/controls.h"
 #include "components/common/icons.h"
 #include "components/common/live_view.h"
@@ -105,7 +106,8 @@ std::vector<ParticipantRow> participantRows(const QString& programId,
 SingleProgramView::SingleProgramView(const ProgramObj& program, QWidget* parent)
     : QWidget(parent), program_(program) {
     setObjectName(QStringLiteral("singleProgramView"));
-    buildFollowing(this, {DB::program, DB::programList, DB::students}, [this] { build(); });
+    buildFollowing(this, {DB::program, DB::programList, DB::students, DB::certificateLayout},
+                   [this] { build(); });
 }
 
 void SingleProgramView::build() {
@@ -134,11 +136,24 @@ void SingleProgramView::build() {
         QStringLiteral("print"), [id = p.id] { showPrintPreview(QStringLiteral("result"), id); },
         QStringLiteral("Print Results"));
     printResults->setObjectName(QStringLiteral("programViewPrintResults"));
+    // Enabled while somebody in the program earns a certificate by the office's rule.
+    auto* certificates = new FxIconLargeButton(
+        QStringLiteral("star"),
+        [id = p.id, name = p.name] {
+            showCertificatePreview({id}, QStringLiteral("Certificates – ") + name);
+        },
+        QStringLiteral("Certificates"));
+    certificates->setObjectName(QStringLiteral("programViewCertificates"));
+    certificates->setEnabled(
+        DB::programList &&
+        programEarnsCertificate(*DB::programList, p.id,
+                                storedLayout(DB::certificateLayout).layout.rule));
     auto* actions = new QHBoxLayout;
     actions->setSpacing(12);
     for (QAbstractButton* b :
          {static_cast<QAbstractButton*>(add), static_cast<QAbstractButton*>(printParticipants),
-          static_cast<QAbstractButton*>(printResults)}) {
+          static_cast<QAbstractButton*>(printResults),
+          static_cast<QAbstractButton*>(certificates)}) {
         b->setAccessibleName(b->text());
         b->setFocusPolicy(Qt::StrongFocus);
         actions->addWidget(b);

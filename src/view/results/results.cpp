@@ -2,13 +2,16 @@
 
 #include <boxstore/error.h>
 
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "api/api.h"
 #include "api/outbox.h"
+#include "components/common/certificate_preview.h"
 #include "components/common/common_layout.h"
 #include "components/common/controls.h"
 #include "components/common/icons.h"
@@ -45,7 +48,24 @@ Results::Results(QWidget* parent)
     total_ = text(QStringLiteral("Total Entered: 0"),
                   {.color = theme::accent, .size = 16, .weight = 700});
     total_->setObjectName(QStringLiteral("totalEntered"));
-    column->addWidget(total_);
+    certificates_ = new FxIconLargeButton(
+        QStringLiteral("star"),
+        [this] {
+            showCertificatePreview(
+                certificatePrograms_,
+                QStringLiteral("Certificates – %1 programs").arg(certificatePrograms_.size()));
+        },
+        QStringLiteral("Certificates"));
+    certificates_->setObjectName(QStringLiteral("resultsCertificates"));
+    certificates_->setAccessibleName(QStringLiteral("Certificates"));
+    certificates_->setToolTip(
+        QStringLiteral("Certificates of the announced programs the search shows"));
+    auto* totalRow = new QHBoxLayout;
+    totalRow->setContentsMargins(0, 0, 12, 0);
+    totalRow->addWidget(total_);
+    totalRow->addStretch(1);
+    totalRow->addWidget(certificates_);
+    column->addLayout(totalRow);
     column->addWidget(br(8));
 
     view_->setObjectName(QStringLiteral("resultsList"));
@@ -76,7 +96,8 @@ Results::Results(QWidget* parent)
     connect(view_->resultsDelegate(), &ResultsDelegate::printRequested, this,
             [](const QString& id) { showPrintPreview(QStringLiteral("result"), id); });
     // The rows read the programs and the participations, the open rows the students' names.
-    watch_ = new BoxWatch({DB::program, DB::programList, DB::students}, this);
+    watch_ =
+        new BoxWatch({DB::program, DB::programList, DB::students, DB::certificateLayout}, this);
     connect(watch_, &BoxWatch::changed, this, &Results::rebuild);
     rebuild();
 }
@@ -97,6 +118,9 @@ void Results::rebuild() {
         entered_ = enteredPrograms(*ranked_);
     }
     total_->setText(QStringLiteral("Total Entered: ") + QString::number(entered_.size()));
+    const QStringList earning =
+        programsWithCertificates(storedLayout(DB::certificateLayout).layout.rule);
+    earning_ = QSet<QString>(earning.begin(), earning.end());
     showMatches(true);
     stack_->setCurrentWidget(DB::program->count() == 0 ? empty_ : static_cast<QWidget*>(view_));
 }
@@ -108,6 +132,15 @@ void Results::showMatches(bool keepScroll) {
     const QString current = view_->currentIndex().data(ResultsModel::ProgramIdRole).toString();
     const QSet<QString> open = expanded_;
     const int scroll = view_->verticalScrollBar()->value();
+    // The announced programs among the matches that give certificates, in the program box's order.
+    std::vector<std::string> printable;
+    for (const ProgramObj& program : shown)
+        if (program.resultAnnounced == QLatin1String("1") && earning_.contains(program.id))
+            printable.push_back(program.id.toStdString());
+    std::sort(printable.begin(), printable.end());
+    certificatePrograms_.clear();
+    for (const std::string& id : printable) certificatePrograms_ << QString::fromStdString(id);
+    certificates_->setEnabled(!certificatePrograms_.isEmpty());
     model_->reset(shown, ranked_, entered_, sharedNames_);
     for (const QString& id : open) {
         const int row = model_->rowOf(id);

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QToolTip>
 
+#include "components/common/certificate_preview.h"
 #include "components/common/controls.h"
 #include "components/common/print_preview.h"
 #include "components/common/theme.h"
@@ -258,6 +259,32 @@ TEST_F(ResultsTest, SearchMatchesProgramNamesAndIdsInAnyCase) {
     clickAnnounce(page, "P1");
     settle();
     EXPECT_EQ(shownIds(page), QStringList({"P1"}));
+}
+
+TEST_F(ResultsTest, CertificatesPrintTheAnnouncedProgramsTheSearchShows) {
+    auto* page = show(new Results);
+    auto* button = page->findChild<QAbstractButton*>("resultsCertificates");
+    auto* search = page->findChild<QLineEdit*>("resultsSearch");
+    ASSERT_TRUE(button && search);
+    EXPECT_TRUE(button->isEnabled());  // P2 is announced
+    QTest::keyClicks(search, "art");   // only P1, not announced
+    EXPECT_FALSE(button->isEnabled());
+    clickAnnounce(page, "P1");
+    settle();
+    EXPECT_TRUE(button->isEnabled());
+
+    search->clear();
+    QTest::mouseClick(button, Qt::LeftButton);
+    settle();
+    auto* preview = Navigator::instance()->host()->findChild<CertificatePreview*>();
+    ASSERT_TRUE(preview);
+    // P1 then P2, in the program box's order; P1's participants in rank order ("10" last), its
+    // participant without a student record named above the pages.
+    QStringList shown;
+    for (const Certificate& c : preview->list().certificates)
+        shown << c.programId + " " + c.student;
+    EXPECT_EQ(shown, QStringList({"P1 Chitra", "P1 ", "P1 Anu", "P1 Bala", "P2 Anu"}));
+    EXPECT_TRUE(preview->findChild<QLabel*>("certificateProblems")->text().contains("a4"));
 }
 
 TEST_F(ResultsTest, EmptyProgramBoxOffersTheDownloadAndShowsTheListOnceFilled) {

@@ -6,11 +6,18 @@
 
 // The boxes start-up opens, in order, as the application spells them ("mainBox" is opened and not
 // kept). The store lower-cases them for its file names and Box::name().
-// "outboxBox" and then "announcementLogBox" come last: they were added after the first six, whose
-// order stays as it was.
-inline constexpr const char* kBoxNames[] = {"mainBox",        "programBox",        "studentsBox",
-                                            "programListBox", "campusBox",         "rankPointBox",
-                                            "outboxBox",      "announcementLogBox"};
+// "outboxBox", "announcementLogBox" and then the two certificate boxes come last: they were added
+// after the first six, whose order stays as it was.
+inline constexpr const char* kBoxNames[] = {"mainBox",
+                                            "programBox",
+                                            "studentsBox",
+                                            "programListBox",
+                                            "campusBox",
+                                            "rankPointBox",
+                                            "outboxBox",
+                                            "announcementLogBox",
+                                            "certificateLayoutBox",
+                                            "certificateNumberBox"};
 
 struct DB {
     static boxstore::Box* program;      // "programBox": program records by "id"
@@ -21,4 +28,8 @@ struct DB {
     static boxstore::Box* outbox;       // "outboxBox": flag changes not yet on the server
     // "announcementLogBox": the order in which this application saw results announced
     static boxstore::Box* announcementLog;
+    // "certificateLayoutBox": the certificate layout, one entry (functions/certificates/layout.h)
+    static boxstore::Box* certificateLayout;
+    // "certificateNumberBox": certificate numbers and when each was printed (numbers.h)
+    static boxstore::Box* certificateNumbers;
 };

@@ -11,6 +11,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <variant>
 
 #include "functions/print/documents.h"
@@ -106,6 +107,14 @@ public:
     // printed, and false then.
     bool printTo(QPrinter& printer);
 
+    // For a document that brings its own page format (certificates): the page format selector
+    // and the landscape toggle are hidden, and `format` is the format from then on (the printer
+    // is readied for it).
+    void keepDocumentsFormat(const PageFormat& format);
+    // Print and share hand over this builder's document instead of the one on show, for a
+    // preview that shows guides the paper must not carry.
+    void setPaperBuilder(DocumentBuilder builder);
+
     QSize sizeHint() const override;
 
 public slots:
@@ -119,6 +128,8 @@ signals:
     void rebuilt();
     // Every page has been drawn for the current zoom.
     void pagesRendered();
+    // The document was handed to the printer.
+    void printed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -145,7 +156,9 @@ private:
     void share();
 
     DocumentBuilder builder_;
-    Document shown_;  // the last document built, printed as it is shown
+    DocumentBuilder paperBuilder_;  // empty: builder_
+    Document shown_;                // the last document built, printed as it is shown
+    std::optional<PageFormat> fixedFormat_;
     QComboBox* format_;
     QToolButton* landscape_;
     QLabel* zoomLevel_;

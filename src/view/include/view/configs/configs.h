@@ -1,9 +1,10 @@
 #pragma once
-// The settings screen (menu entry "Configs"): the heading "Settings", two cards side by side and
-// under them a third. "Configure Points" opens the point configuration over the page; "Configure"
-// only ripples; "Point Table File" holds "Export…" and "Import…" (view/configs/point_file.h).
+// The settings screen (menu entry "Configs"): the heading "Settings" and two rows of two cards.
+// "Configure Points" opens the point configuration over the page; "Configure" only ripples; "Point
+// Table File" holds "Export…" and "Import…" (view/configs/point_file.h); "Certificates" opens the
+// certificate settings (view/configs/certificates.h).
 // Object names: "configurePointsCard", "configureCard", "pointTableFileCard", "exportPointTable",
-// "importPointTable".
+// "importPointTable", "certificatesCard".
 
 #include <QWidget>
 

@@ -1,6 +1,7 @@
 #pragma once
-// One program's view, shown in the detail dialog: its section and kind, the three actions (enter
-// a result, print the participant list, print the result) and its participants.
+// One program's view, shown in the detail dialog: its section and kind, the actions (enter a
+// result, print the participant list, print the result, print its certificates) and its
+// participants.
 //
 // Each participant row shows, in grey at its end, the result that stands recorded for the
 // participant ("A+, 1", "A+, no rank"; nothing before a result is recorded).
@@ -12,7 +13,8 @@
 // "Unknown (<studentid>)".
 //
 // Object names: "programViewSection", "programViewType", "programViewAddResult",
-// "programViewPrintParticipants", "programViewPrintResults", "programViewParticipants" (the list),
+// "programViewPrintParticipants", "programViewPrintResults", "programViewCertificates" (enabled
+// while somebody in the program earns a certificate), "programViewParticipants" (the list),
 // "programViewNoParticipants".
 
 #include <QString>

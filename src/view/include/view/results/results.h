@@ -7,8 +7,11 @@
 // the participations or the students, keeping the search text (the rows shown are its matches
 // among the new records), the open rows, the current row and the scroll position.
 //
-// Object names: "resultsSearch" (the text field), "totalEntered", "resultsList" (a ResultsView),
-// "resultsEmpty" (with "emptyMessage" and "emptyAction").
+// "Certificates" prints the certificates of the announced programs among the search's matches, in
+// the program box's order; it is enabled while somebody in one of them earns a certificate.
+//
+// Object names: "resultsSearch" (the text field), "totalEntered", "resultsCertificates",
+// "resultsList" (a ResultsView), "resultsEmpty" (with "emptyMessage" and "emptyAction").
 
 #include <QSet>
 #include <QString>
@@ -21,6 +24,7 @@
 #include "view/results/results_list.h"
 
 class BoxWatch;
+class FxIconLargeButton;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
@@ -47,7 +51,10 @@ private:
     std::vector<ProgramObj> all_;
     SearchTexts texts_;  // name and id of each of all_, for the search
     std::shared_ptr<const RankedByProgram> ranked_;
-    QSet<QString> expanded_;  // ids of the programs whose rows are open
+    QSet<QString> expanded_;           // ids of the programs whose rows are open
+    QSet<QString> earning_;            // ids of the programs in which somebody earns a certificate
+    QStringList certificatePrograms_;  // what "Certificates" prints now
+    FxIconLargeButton* certificates_;
     QLineEdit* search_;
     QLabel* total_;
     ResultsModel* model_;

@@ -1,0 +1,146 @@
+#include "components/common/certificate_preview.h"
+
+#include <boxstore/error.h>
+
+#include <QAccessible>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <thread>
+
+#include "components/common/navigation.h"
+#include "components/common/snack.h"
+#include "components/common/theme.h"
+#include "functions/print/certificates.h"
+#include "models/db.h"
+
+namespace {
+
+DialogOverlay* showDialog(QWidget* content) {
+    Navigator* nav = Navigator::instance();
+    if (!nav) {
+        delete content;
+        return nullptr;
+    }
+    return nav->showDialog(content);
+}
+
+// The layout's page as a page format, so that the printer is readied for it.
+PageFormat formatOf(const CertificateLayout& layout) {
+    const QSizeF page = certificatePageSize(layout);
+    PageFormat format;
+    format.width = page.width();
+    format.height = page.height();
+    return format;
+}
+
+}  // namespace
+
+CertificatePreview::CertificatePreview(const QStringList& programIds, const QString& title,
+                                       QWidget* parent)
+    : QWidget(parent),
+      programIds_(programIds),
+      layout_(storedLayout(DB::certificateLayout).layout),
+      list_(std::make_shared<CertificateList>()),
+      title_(title),
+      today_(QDate::currentDate()) {
+    setObjectName(QStringLiteral("certificatePreview"));
+    prepareCertificateDrawing();
+    readList();
+    startPaper();
+
+    count_ = new QLabel;
+    count_->setObjectName(QStringLiteral("certificateCount"));
+    count_->setWordWrap(true);
+    problems_ = new QLabel;
+    problems_->setObjectName(QStringLiteral("certificateProblems"));
+    problems_->setWordWrap(true);
+    problems_->setStyleSheet(QStringLiteral("color: %1;").arg(theme::failure.name()));
+
+    const auto list = list_;
+    const CertificateLayout layout = layout_;
+    const QDate today = today_;
+    preview_ = new DocumentPreview([list, layout, today, title](const PageFormat&) {
+        auto shown = list->printable();
+        if (shown.size() > std::size_t(kPreviewedCertificates))
+            shown.resize(std::size_t(kPreviewedCertificates));
+        return generateCertificates(layout, shown, today, title, CertificateView::Preview);
+    });
+    preview_->keepDocumentsFormat(formatOf(layout));
+    // Print and share wait for the worker, which has usually long finished by then.
+    preview_->setPaperBuilder([this](const PageFormat&) { return paper_.get(); });
+    connect(preview_, &DocumentPreview::printed, this,
+            [this] { notePrinted(QDateTime::currentDateTime()); });
+
+    const std::size_t printable = list_->printable().size();
+    QString count = printable == 1 ? QStringLiteral("1 certificate")
+                                   : QStringLiteral("%1 certificates").arg(printable);
+    if (printable > std::size_t(kPreviewedCertificates))
+        count += QStringLiteral(": the first %1 are shown; Print and Share hand over all %2.")
+                     .arg(kPreviewedCertificates)
+                     .arg(printable);
+    count_->setText(count);
+    problems_->setText(list_->problems.join(QLatin1Char('\n')));
+    problems_->setAccessibleName(problems_->text());
+    problems_->setVisible(!list_->problems.isEmpty());
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(12, 10, 12, 0);
+    column->setSpacing(6);
+    column->addWidget(count_);
+    column->addWidget(problems_);
+    column->addWidget(preview_, 1);
+
+    if (!list_->problems.isEmpty()) {
+        QAccessibleEvent alert(problems_, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
+}
+
+QSize CertificatePreview::sizeHint() const {
+    const QSize preview = preview_->sizeHint();
+    return {preview.width() + 24, preview.height()};
+}
+
+CertificatePreview::~CertificatePreview() {
+    if (paper_.valid()) paper_.wait();
+}
+
+void CertificatePreview::readList() { *list_ = certificatesOf(programIds_, layout_.rule); }
+
+void CertificatePreview::startPaper() {
+    // The worker draws from its own copy of the run; the preview waits for it only to print, to
+    // share, or when it closes before the drawing is done.
+    std::packaged_task<Document()> task(
+        [list = *list_, layout = layout_, today = today_, title = title_] {
+            return generateCertificates(layout, list.printable(), today, title);
+        });
+    paper_ = task.get_future().share();
+    std::thread(std::move(task)).detach();
+}
+
+void CertificatePreview::notePrinted(const QDateTime& when) {
+    if (!DB::certificateNumbers) return;
+    std::vector<std::pair<QString, std::int64_t>> printed;
+    for (const Certificate* c : list_->printable()) printed.emplace_back(c->numberKey, c->number);
+    try {
+        recordPrinted(*DB::certificateNumbers, printed, when);
+    } catch (const boxstore::BoxError& e) {
+        snack(QStringLiteral("The printing of the certificates could not be kept: %1")
+                  .arg(QString::fromUtf8(e.what())),
+              theme::failure);
+    }
+    readList();
+    startPaper();
+}
+
+DialogOverlay* showCertificatePreview(const QStringList& programIds, const QString& title) {
+    return showDialog(new CertificatePreview(programIds, title));
+}
+
+DialogOverlay* showAlignmentPage(const CertificateLayout& layout) {
+    auto* preview =
+        new DocumentPreview([layout](const PageFormat&) { return generateAlignmentPage(layout); });
+    preview->setObjectName(QStringLiteral("alignmentPagePreview"));
+    preview->keepDocumentsFormat(formatOf(layout));
+    return showDialog(preview);
+}

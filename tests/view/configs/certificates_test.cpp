@@ -1,0 +1,221 @@
+// Certificates on screen: the settings dialog (a draft checked as it is edited, saved whole or not
+// at all, exported and imported, with a live preview), the program view's button, enabled only
+// when somebody earns one, and the preview of a run with its problems and its printing kept.
+
+#include "view/configs/certificates.h"
+
+#include <boxstore/store.h>
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "components/common/certificate_preview.h"
+#include "components/common/navigation.h"
+#include "components/widgets/settings_section.h"
+#include "models/db.h"
+#include "view/programs/single_view.h"
+
+namespace {
+
+boxstore::Value record(std::initializer_list<std::pair<const char*, const char*>> fields) {
+    boxstore::Value::Map map;
+    for (const auto& [k, v] : fields) map.emplace_back(boxstore::Value(k), boxstore::Value(v));
+    return boxstore::Value::map(std::move(map));
+}
+
+class CertificatesOnScreen : public testing::Test {
+protected:
+    QTemporaryDir dir;
+    boxstore::Store store{dir.filePath("store").toStdString()};
+    QWidget window;
+    Navigator* nav = new Navigator(&window);
+
+    void SetUp() override {
+        DB::program = &store.open("programBox");
+        DB::students = &store.open("studentsBox");
+        DB::programList = &store.open("programListBox");
+        DB::campus = &store.open("campusBox");
+        DB::certificateLayout = &store.open("certificateLayoutBox");
+        DB::certificateNumbers = &store.open("certificateNumberBox");
+        DB::program->put(
+            "p1",
+            record({{"id", "p1"}, {"name", "Elocution"}, {"type", "s"}, {"section", "senior"}}));
+        DB::program->put("p2", record({{"id", "p2"}, {"name", "Essay"}, {"type", "s"}}));
+        DB::students->put("s1", record({{"id", "s1"}, {"name", "ശ്രീലക്ഷ്മി ബഷീർ"}, {"team", "t1"}}));
+        DB::students->put("s2", record({{"id", "s2"}, {"name", ""}, {"team", "t1"}}));
+        DB::campus->put("t1", record({{"id", "1"}, {"campusId", "t1"}, {"name", "كلية النور 2"}}));
+        DB::programList->put("a", record({{"id", "a"},
+                                          {"programid", "p1"},
+                                          {"studentid", "s1"},
+                                          {"rank", "1"},
+                                          {"grade", "aplus"}}));
+        DB::programList->put("b", record({{"id", "b"},
+                                          {"programid", "p1"},
+                                          {"studentid", "s2"},
+                                          {"rank", "0"},
+                                          {"grade", "a"}}));
+        DB::programList->put("c", record({{"id", "c"},
+                                          {"programid", "p2"},
+                                          {"studentid", "s1"},
+                                          {"rank", "0"},
+                                          {"grade", "b"}}));
+        window.resize(1400, 900);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    void TearDown() override {
+        DB::program = DB::students = DB::programList = DB::campus = nullptr;
+        DB::certificateLayout = DB::certificateNumbers = nullptr;
+    }
+
+    CertificateSettings* openSettings() {
+        DialogOverlay* overlay = configureCertificates();
+        return overlay ? qobject_cast<CertificateSettings*>(overlay->content()) : nullptr;
+    }
+    static QDoubleSpinBox* cell(CertificateSettings* s, FieldId id, int column) {
+        auto* table = s->findChild<QTableWidget*>("certificateFields");
+        return qobject_cast<QDoubleSpinBox*>(table->cellWidget(int(id), column));
+    }
+    static QImage preview(CertificateSettings* s) {
+        QTest::qWait(20);  // the redraw waits for the turn of the event loop
+        return s->findChild<QLabel*>("certificatePreviewImage")->pixmap().toImage();
+    }
+};
+
+TEST_F(CertificatesOnScreen, ABadValueIsNamedAndNothingIsSavedUntilItIsRight) {
+    CertificateSettings* settings = openSettings();
+    ASSERT_TRUE(settings);
+    const QImage designed = preview(settings);
+    EXPECT_FALSE(designed.isNull());
+
+    settings->findChild<QComboBox*>("certificatePaper")->setCurrentIndex(1);  // pre-printed
+    const QImage forms = preview(settings);
+    EXPECT_NE(forms, designed);
+    settings->findChild<QLineEdit*>("certificateText_firstSignature")->setText("ജനറൽ കൺവീനർ");
+    settings->findChild<QCheckBox*>("certificateGrade_b")->setChecked(true);
+    cell(settings, FieldId::Team, 0)->setValue(150);  // 150 + 200 mm: past the page
+
+    auto* error = settings->findChild<QLabel*>("certificateLayoutError");
+    auto* save = settings->findChild<QPushButton*>("certificateSave");
+    EXPECT_TRUE(error->text().startsWith("Team: its box reaches 350 mm"))
+        << error->text().toStdString();
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_FALSE(settings->save());
+    EXPECT_EQ(DB::certificateLayout->count(), 0u);  // nothing half saved
+
+    cell(settings, FieldId::Team, 0)->setValue(50);
+    EXPECT_TRUE(error->text().isEmpty());
+    EXPECT_TRUE(save->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton);
+    const LayoutRead stored = storedLayout(DB::certificateLayout);
+    ASSERT_TRUE(stored.ok()) << stored.error.toStdString();
+    EXPECT_EQ(stored.layout.paper, PaperKind::PrePrinted);
+    EXPECT_EQ(stored.layout.field(FieldId::Team).x, 50);
+    EXPECT_EQ(stored.layout.text(TextId::SecondSignature), "General Convener");
+    EXPECT_EQ(stored.layout.text(TextId::FirstSignature), "ജനറൽ കൺവീനർ");
+    EXPECT_EQ(stored.layout.rule.grades, QStringList({"aplus", "a", "b"}));
+
+    // Opened again, the dialog shows what was saved.
+    CertificateSettings* again = openSettings();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->draft(), stored.layout);
+}
+
+TEST_F(CertificatesOnScreen, TheCardSaysWhatTheStoredLayoutPrintsAndFollowsIt) {
+    std::unique_ptr<SettingsSection> card(certificatesCard(130));
+    auto line = [&] { return card->findChild<QLabel*>("certificatesSummary")->text(); };
+    EXPECT_EQ(line(), "Designed certificate, A4 landscape; places 1, 2, 3; grades A+, A");
+    CertificateLayout layout = CertificateLayout::defaults();
+    layout.paper = PaperKind::PrePrinted;
+    layout.rule.places = {"1"};
+    ASSERT_TRUE(storeLayout(*DB::certificateLayout, layout).isEmpty());
+    QTest::qWait(20);
+    EXPECT_EQ(line(), "Pre-printed forms, A4 landscape; places 1; grades A+, A");
+}
+
+TEST_F(CertificatesOnScreen, ExportAndImportCarryTheWholeLayoutAndRefuseOtherFiles) {
+    CertificateSettings* settings = openSettings();
+    ASSERT_TRUE(settings);
+    settings->findChild<QCheckBox*>("certificateDuplicates")->setChecked(true);
+    settings->findChild<QComboBox*>("certificatePage")->setCurrentIndex(2);  // Letter
+    const CertificateLayout exported = settings->draft();
+    const QString path = dir.filePath("layout.json");
+    ASSERT_TRUE(settings->exportTo(path));
+
+    CertificateSettings* other = openSettings();
+    ASSERT_TRUE(other);
+    EXPECT_NE(other->draft(), exported);
+    ASSERT_TRUE(other->importFrom(path));
+    EXPECT_EQ(other->draft(), exported);
+    EXPECT_EQ(DB::certificateLayout->count(), 0u);  // stored only by Save
+
+    const QString bad = dir.filePath("points.json");
+    QFile file(bad);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"1-aplus-ind": "5"})");
+    file.close();
+    EXPECT_FALSE(other->importFrom(bad));
+    EXPECT_TRUE(other->error().contains("points.json is not a certificate layout"));
+    EXPECT_TRUE(other->error().contains("\"1-aplus-ind\"")) << other->error().toStdString();
+    EXPECT_EQ(other->draft(), exported);
+}
+
+TEST_F(CertificatesOnScreen, TheProgramViewOffersCertificatesOnlyWhenSomebodyEarnsOne) {
+    SingleProgramView earning(*readRecord<ProgramObj>(*DB::program, boxstore::Key("p1")));
+    SingleProgramView none(*readRecord<ProgramObj>(*DB::program, boxstore::Key("p2")));
+    auto button = [](QWidget& view) {
+        return view.findChild<QAbstractButton*>("programViewCertificates");
+    };
+    ASSERT_TRUE(button(earning) && button(none));
+    EXPECT_TRUE(button(earning)->isEnabled());
+    EXPECT_FALSE(button(none)->isEnabled());
+
+    // A rule that names the grade B gives p2 one, on the next turn of the event loop.
+    CertificateLayout layout = CertificateLayout::defaults();
+    layout.rule.grades << "b";
+    ASSERT_TRUE(storeLayout(*DB::certificateLayout, layout).isEmpty());
+    QTest::qWait(20);
+    ASSERT_TRUE(button(none));
+    EXPECT_TRUE(button(none)->isEnabled());
+}
+
+TEST_F(CertificatesOnScreen, ARunNamesWhoIsLeftOutAndKeepsItsPrinting) {
+    CertificatePreview preview({"p1"}, "Certificates – Elocution");
+    EXPECT_EQ(preview.findChild<QLabel*>("certificateCount")->text(), "1 certificate");
+    auto* problems = preview.findChild<QLabel*>("certificateProblems");
+    EXPECT_TRUE(problems->text().contains("participation b")) << problems->text().toStdString();
+    EXPECT_TRUE(problems->text().contains("no name"));
+    ASSERT_EQ(preview.list().printable().size(), 1u);
+    EXPECT_FALSE(preview.list().printable()[0]->printedBefore());
+
+    // Printed to a PDF printer: the file holds the paper's pages, and the printing is kept.
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("printed.pdf"));
+    preview.preview()->preparePrinter(printer);
+    EXPECT_EQ(printer.docName(), "Certificates – Elocution");
+    EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+    ASSERT_TRUE(preview.preview()->printTo(printer));
+    QFile printed(dir.filePath("printed.pdf"));
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(printed.readAll().startsWith("%PDF"));
+    ASSERT_TRUE(preview.list().printable()[0]->printedBefore());
+    EXPECT_GE(*preview.list().printable()[0]->lastPrinted, before);
+    // Only the printable one was printed.
+    const auto numbers = readNumbers(DB::certificateNumbers);
+    EXPECT_TRUE(numbers.count("a/1/aplus"));
+    EXPECT_TRUE(!numbers.count("b//a") || !numbers.at("b//a").firstPrinted);
+}
+
+}  // namespace
