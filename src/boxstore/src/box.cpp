@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "box_impl.h"
 #include "boxstore/error.h"
@@ -104,16 +106,22 @@ void Box::Impl::replaceFileWith(const detail::Bytes& bytes) {
         next.writeAt(0, bytes.data(), bytes.size());
         next.sync();  // the new content must be on disk before its name replaces the old file
         next.close();
-        data.close();  // Windows cannot rename over an open file
-        detail::renameReplacing(compactPath, dataPath);
+        installDataFile(compactPath, bytes.size());
     } catch (...) {
         next.close();
         detail::removeFileQuietly(compactPath);
-        if (!data.isOpen()) {
-            try {
-                data = detail::File::open(dataPath, detail::File::Mode::ReadWrite);
-            } catch (...) {
-            }
+        throw;
+    }
+}
+
+void Box::Impl::installDataFile(const std::string& from, std::uint64_t size) {
+    data.close();  // Windows cannot rename over an open file
+    try {
+        detail::renameReplacing(from, dataPath);
+    } catch (...) {
+        try {
+            data = detail::File::open(dataPath, detail::File::Mode::ReadWrite);
+        } catch (...) {
         }
         throw;
     }
@@ -129,7 +137,46 @@ void Box::Impl::replaceFileWith(const detail::Bytes& bytes) {
         data = detail::File::open(dataPath, detail::File::Mode::ReadWrite);
     } catch (...) {
     }
-    diskSize = bytes.size();
+    diskSize = size;
+}
+
+namespace {
+constexpr std::string_view kRefillExtension = ".cellan";
+}  // namespace
+
+bool Box::Impl::isRefillFileName(std::string_view fileName) const {
+    // name + "." + decimal number + ".cellan": another box's names never match (a box named
+    // "name.7" has files "name.7.N.cellan", whose middle part is not a number).
+    if (!fileName.starts_with(name) || fileName.size() <= name.size() + 1 ||
+        fileName[name.size()] != '.' || !fileName.ends_with(kRefillExtension)) {
+        return false;
+    }
+    const std::string_view number = fileName.substr(
+        name.size() + 1, fileName.size() - name.size() - 1 - kRefillExtension.size());
+    return !number.empty() &&
+           std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+void Box::Impl::removeLeftoverRefills() {
+    for (const std::string& file : detail::fileNamesIn(dir)) {
+        if (isRefillFileName(file)) detail::removeFileQuietly(dir + detail::kPathSeparator + file);
+    }
+}
+
+bool Box::Impl::installWrittenAhead(const std::string& path, std::uint64_t size) {
+    const std::string prefix = dir + detail::kPathSeparator;
+    if (!path.starts_with(prefix) ||
+        !isRefillFileName(std::string_view(path).substr(prefix.size()))) {
+        detail::removeFileQuietly(path);
+        return false;
+    }
+    try {
+        installDataFile(path, size);
+    } catch (...) {
+        detail::removeFileQuietly(path);
+        return false;
+    }
+    return true;
 }
 
 void Box::Impl::compactNow() {
@@ -300,8 +347,10 @@ void Box::replaceWithBatch(EntryBatch&& batch) {
         d_->replaceWith(detail::Bytes(), 0);
         return;
     }
+    // The file written ahead is the replace's to rename or delete from here on.
+    std::string ahead = std::exchange(taken.d_->aheadPath, std::string());
     d_->replaceWith(std::move(taken.d_->frames), taken.d_->count, std::move(taken.d_->index),
-                    taken.d_->replaced);
+                    taken.d_->replaced, std::move(ahead));
 }
 
 void Box::remove(const Key& key) {
@@ -378,6 +427,13 @@ std::size_t Box::deletedCount() const { return static_cast<std::size_t>(d_->dele
 
 std::uint64_t Box::fileSize() const { return d_->diskSize; }
 
+std::string Box::refillPath() const {
+    // Unique within the process; a file left by an earlier process is gone once the box is open.
+    static std::atomic<std::uint64_t> next{1};
+    return d_->dir + detail::kPathSeparator + d_->name + '.' + std::to_string(next++) +
+           std::string(kRefillExtension);
+}
+
 Box::ListenerId Box::listen(Listener listener) {
     const ListenerId id = d_->nextListenerId++;
     d_->listeners.push_back(
@@ -432,18 +488,17 @@ void Box::Impl::writeFrames(detail::Bytes&& frames, std::size_t count) {
 
 void Box::Impl::replaceWith(detail::Bytes&& frames, std::size_t count,
                             std::unique_ptr<detail::KeyIndex> prepared,
-                            std::uint64_t preparedReplaced) {
-    ensureWritable();
+                            std::uint64_t preparedReplaced, std::string aheadPath) {
+    try {
+        ensureWritable();
+    } catch (...) {
+        if (!aheadPath.empty()) detail::removeFileQuietly(aheadPath);
+        throw;
+    }
     std::exception_ptr listenerError;
     {
         BusyGuard guard(busy);
-        const bool tell = !listeners.empty();
         // The old content is set aside whole, so that a failed write can bring it back.
-        std::vector<Key> oldKeys;
-        if (tell) {
-            oldKeys.reserve(index.size());
-            index.forEach([&](const Key& k, const Entry&) { oldKeys.push_back(k); });
-        }
         detail::Bytes oldImage = std::move(image);
         detail::KeyIndex oldIndex = std::move(index);
         index.clear();
@@ -466,38 +521,21 @@ void Box::Impl::replaceWith(detail::Bytes&& frames, std::size_t count,
                 offset += length;
             }
         }
-        // The events of the change: each key that is gone, then each entry of the new content.
-        auto eventsFrom = [&](const std::vector<Key>& before) {
-            std::vector<BoxEvent> events;
-            if (!tell) return events;
-            events.reserve(before.size() + index.size());
-            for (const Key& k : before)
-                if (!index.find(k)) events.push_back(BoxEvent{k, true});
-            index.forEach([&](const Key& k, const Entry&) {
-                events.push_back(BoxEvent{k, false});
-            });
-            return events;
-        };
-        listenerError = notify(eventsFrom(oldKeys));
+        const std::vector<BoxEvent> whole{BoxEvent{Key(0u), false, true}};
+        listenerError = notify(whole);
 
         try {
-            replaceFileWith(image);
+            if (aheadPath.empty() || !installWrittenAhead(aheadPath, image.size())) {
+                replaceFileWith(image);
+            }
             replacePending = false;
         } catch (...) {
-            std::vector<Key> newKeys;
-            if (tell) {
-                newKeys.reserve(index.size());
-                index.forEach([&](const Key& k, const Entry&) { newKeys.push_back(k); });
-            }
             image = std::move(oldImage);
             index = std::move(oldIndex);
             deleted = oldDeleted;
             autoCompactBlockedUntil = oldBlocked;
-            if (tell) {
-                std::vector<BoxEvent> back = eventsFrom(newKeys);
-                busy = false;
-                notify(back);  // the write's error is what the caller must see
-            }
+            busy = false;
+            notify(whole);  // the write's error is what the caller must see
             throw;
         }
         autoCompactBlockedUntil = 0;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "boxstore/box.h"
@@ -61,9 +62,12 @@ struct Box::Impl {
     // Makes `frames` (puts only, as an EntryBatch holds) the whole content: see Box::replaceAll.
     // `prepared`, when set, is the key index of `frames` (EntryBatch::indexKeys()) with the
     // number of frames a later one of the same key replaced; otherwise it is built here.
+    // `aheadPath`, when set, is a file holding exactly `frames`, flushed (EntryBatch::
+    // writeAhead()): it is renamed into place instead of writing the frames again. It is gone
+    // afterwards, whatever the outcome.
     void replaceWith(detail::Bytes&& frames, std::size_t count,
                      std::unique_ptr<detail::KeyIndex> prepared = nullptr,
-                     std::uint64_t preparedReplaced = 0);
+                     std::uint64_t preparedReplaced = 0, std::string aheadPath = {});
     // Commits the `count` frames that lie in the image from `base` to its end: in memory,
     // listeners told, then one append of all of them (or the whole new file after
     // clearDeferred); undone in memory, image cut back to `base`, when the file write fails.
@@ -97,6 +101,20 @@ struct Box::Impl {
     // Writes `bytes` as the whole new data file through the compaction file: flushed, renamed
     // over the data file, directory flushed, data file reopened.
     void replaceFileWith(const detail::Bytes& bytes);
+    // Renames `from` (complete and flushed, `size` bytes) over the data file, flushes the
+    // directory and opens the data file again. Throws when the rename fails; the data file is
+    // then as it was, open again if it can be.
+    void installDataFile(const std::string& from, std::uint64_t size);
+    // Puts a file written ahead for this box (see replaceWith) in place of the data file; false,
+    // with that file deleted and the data file as it was, when it cannot be (it is not this
+    // box's, or the rename fails), so that the caller writes the new file itself.
+    bool installWrittenAhead(const std::string& path, std::uint64_t size);
+    // True for the name (without the directory) of a file written ahead for this box.
+    bool isRefillFileName(std::string_view fileName) const;
+    // Deletes files written ahead for this box and left over by a process that ended before its
+    // replace; runs at open, with the lock held. (A file this process wrote ahead before closing
+    // the box goes too: its replace then writes the data file itself.)
+    void removeLeftoverRefills();
     void compactNow();
     void maybeCompact();
 };

@@ -2,6 +2,7 @@
 
 #include "codec.h"
 #include "entry_batch_impl.h"
+#include "file_io.h"
 
 namespace boxstore {
 
@@ -14,6 +15,7 @@ void EntryBatch::add(const Key& key, const Value& value) {
     detail::checkKey(key);
     if (!d_) d_ = std::make_unique<Impl>();
     d_->index.reset();
+    d_->dropAhead();
     const std::size_t before = d_->frames.size();
     try {
         detail::appendFrame(d_->frames, key, &value);
@@ -41,6 +43,22 @@ void EntryBatch::indexKeys() {
     }
     d_->index = std::move(index);
     d_->replaced = replaced;
+}
+
+void EntryBatch::writeAhead(const std::string& path) {
+    if (!d_) d_ = std::make_unique<Impl>();
+    d_->dropAhead();
+    detail::File file = detail::File::open(path, detail::File::Mode::CreateNew);
+    try {
+        file.writeAt(0, d_->frames.data(), d_->frames.size());
+        file.sync();  // on disk before its name can replace the data file
+        file.close();
+    } catch (...) {
+        file.close();
+        detail::removeFileQuietly(path);
+        throw;
+    }
+    d_->aheadPath = path;
 }
 
 void EntryBatch::reserve(std::size_t bytes) {

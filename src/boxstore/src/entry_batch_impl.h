@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "boxstore/entry_batch.h"
 #include "bytes.h"
+#include "file_io.h"
 #include "key_index.h"
 
 namespace boxstore {
@@ -18,6 +20,19 @@ struct EntryBatch::Impl {
     // a later frame of the same key replaced. Dropped by every change of the frames.
     std::unique_ptr<detail::KeyIndex> index;
     std::uint64_t replaced = 0;
+    // Set by writeAhead(): the file holding exactly `frames`, flushed. Deleted by every change
+    // of the frames and when the batch goes unused; taken over by Box::replaceAll.
+    std::string aheadPath;
+
+    Impl() = default;
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    ~Impl() { dropAhead(); }
+    void dropAhead() {
+        if (aheadPath.empty()) return;
+        detail::removeFileQuietly(aheadPath);
+        aheadPath.clear();
+    }
 };
 
 }  // namespace boxstore

@@ -94,6 +94,9 @@ File File::open(const std::string& path, Mode mode) {
     } else if (mode == Mode::ReadWriteEmpty) {
         access |= GENERIC_WRITE;
         disposition = CREATE_ALWAYS;
+    } else if (mode == Mode::CreateNew) {
+        access |= GENERIC_WRITE;
+        disposition = CREATE_NEW;
     }
     // Others may read and write alongside (the tool reads files of a running application);
     // deleting stays possible so that a lock file can be removed by its owner.
@@ -216,6 +219,7 @@ File File::open(const std::string& path, Mode mode) {
     } else {
         flags |= O_RDWR | O_CREAT;
         if (mode == Mode::ReadWriteEmpty) flags |= O_TRUNC;
+        if (mode == Mode::CreateNew) flags |= O_EXCL;
     }
     int fd;
     do {
@@ -341,6 +345,17 @@ void createDirectories(const std::string& dir) {
 bool isDirectory(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_directory(fsPath(path), ec);
+}
+
+std::vector<std::string> fileNamesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(fsPath(dir), ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::u8string name = it->path().filename().u8string();
+        names.emplace_back(name.begin(), name.end());
+    }
+    return names;
 }
 
 }  // namespace boxstore::detail

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace boxstore::detail {
 
@@ -20,6 +21,7 @@ public:
         ReadOnly,        // must exist
         ReadWrite,       // created when missing, content kept
         ReadWriteEmpty,  // created when missing, emptied
+        CreateNew,       // created for reading and writing; fails when the path exists
     };
 
     File() = default;
@@ -64,5 +66,8 @@ void renameReplacing(const std::string& from, const std::string& to);
 void syncDirectory(const std::string& dir);
 void createDirectories(const std::string& dir);
 bool isDirectory(const std::string& path);
+// The names (UTF-8, without the directory) of the entries of a directory; empty when it cannot
+// be read.
+std::vector<std::string> fileNamesIn(const std::string& dir);
 
 }  // namespace boxstore::detail

@@ -98,6 +98,7 @@ void Box::Impl::openFiles() {
     }
 
     try {
+        removeLeftoverRefills();
         if (detail::fileExists(dataPath)) {
             // A compaction that did not finish: the data file is still the whole truth.
             detail::removeFile(compactPath);
