@@ -39,7 +39,7 @@ constexpr std::string_view kCompactFailure = "Could not compact box: ";
 
 Value Box::Impl::valueOf(const Key& key, const Entry& e) const {
     const std::size_t start = 4 + detail::encodedKeySize(key);
-    return detail::decodeValue(image.data() + e.offset + start, e.length - start - 4);
+    return detail::decodeValue(image.at(e.offset) + start, e.length - start - 4);
 }
 
 std::exception_ptr Box::Impl::notify(const std::vector<BoxEvent>& events) {
@@ -92,7 +92,7 @@ void Box::Impl::compactOrTakeBackClear() {
     try {
         compactNow();
     } catch (...) {
-        if (!replacing) throw;
+        if (!replacing || !isOpen) throw;
         std::vector<BoxEvent> events;
         takeBackClear(events);
         notify(events);  // the write's error is what the caller must see
@@ -163,6 +163,27 @@ void Box::Impl::removeLeftoverRefills() {
     }
 }
 
+bool Box::Impl::takeFileBack(detail::Image& img) {
+    try {
+        if (!data.isOpen()) data = detail::File::open(dataPath, detail::File::Mode::ReadWrite);
+        img.remapFile(data);
+        return true;
+    } catch (...) {
+        release();
+        return false;
+    }
+}
+
+bool Box::Impl::truncateDataFile(std::uint64_t size) {
+    image.unmapFile();  // Windows cannot truncate a mapped file
+    try {
+        data.truncate(size);
+    } catch (...) {
+        // Let be, as ever: the next append writes over what reached the file from the old end.
+    }
+    return takeFileBack(image);
+}
+
 bool Box::Impl::installWrittenAhead(const std::string& path, std::uint64_t size) {
     const std::string prefix = dir + detail::kPathSeparator;
     if (!path.starts_with(prefix) ||
@@ -190,8 +211,8 @@ void Box::Impl::compactNow() {
     std::sort(frames.begin(), frames.end(),
               [](const Entry* a, const Entry* b) { return a->offset < b->offset; });
     if (!replacePending) {
-        // The frames are copied from the in-memory copy of the file, which is what was written;
-        // a data file that has become shorter than that has lost frames.
+        // The frames are copied from the image, which is what was written; a data file that
+        // has become shorter than that has lost frames (and its mapped bytes must not be read).
         const std::uint64_t onDisk = data.size();
         for (const Entry* e : frames) {
             if (e->offset + e->length > onDisk) {
@@ -201,14 +222,20 @@ void Box::Impl::compactNow() {
     }
     detail::Bytes next;
     next.reserve(static_cast<std::size_t>(total));
-    for (const Entry* e : frames) next.append(image.data() + e->offset, e->length);
-    replaceFileWith(next);
+    for (const Entry* e : frames) next.append(image.at(e->offset), e->length);
+    image.unmapFile();  // the data file is about to be replaced
+    try {
+        replaceFileWith(next);
+    } catch (...) {
+        takeFileBack(image);
+        throw;
+    }
     std::uint64_t offset = 0;
     for (Entry* e : frames) {
         e->offset = offset;
         offset += e->length;
     }
-    image = std::move(next);
+    image = detail::Image(std::move(next));
     deleted = 0;
     autoCompactBlockedUntil = 0;
     replacePending = false;
@@ -298,10 +325,10 @@ void Box::forEachTextFields(std::span<const std::string_view> names,
                             const std::function<void(const Key&, const TextFields&)>& visit) const {
     const detail::FieldNames prepared(names);
     std::vector<TextField> fields(names.size());
-    const std::uint8_t* image = d_->image.data();
+    const detail::Image& image = d_->image;
     d_->index.forEach([&](const Key& k, const Entry& e) {
         const std::size_t start = 4 + detail::encodedKeySize(k);
-        const bool isMap = detail::readTextFields(image + e.offset + start, e.length - start - 4,
+        const bool isMap = detail::readTextFields(image.at(e.offset) + start, e.length - start - 4,
                                                   prepared, fields);
         visit(k, TextFields{isMap, fields});
     });
@@ -314,7 +341,7 @@ bool Box::readTextFields(const Key& key, std::span<const std::string_view> names
     const detail::FieldNames prepared(names);
     std::vector<TextField> fields(names.size());
     const std::size_t start = 4 + detail::encodedKeySize(key);
-    const bool isMap = detail::readTextFields(d_->image.data() + e->offset + start,
+    const bool isMap = detail::readTextFields(d_->image.at(e->offset) + start,
                                               e->length - start - 4, prepared, fields);
     visit(TextFields{isMap, fields});
     return true;
@@ -335,7 +362,7 @@ void Box::putAll(std::vector<std::pair<Key, Value>> entries) {
 void Box::putBatch(EntryBatch&& batch) {
     EntryBatch taken = std::move(batch);
     if (!taken.d_) {
-        d_->writeFrames(detail::Bytes(), 0);
+        d_->writeFrames(detail::Image(), 0);
         return;
     }
     d_->writeFrames(std::move(taken.d_->frames), taken.d_->count);
@@ -344,7 +371,7 @@ void Box::putBatch(EntryBatch&& batch) {
 void Box::replaceWithBatch(EntryBatch&& batch) {
     EntryBatch taken = std::move(batch);
     if (!taken.d_) {
-        d_->replaceWith(detail::Bytes(), 0);
+        d_->replaceWith(detail::Image(), 0);
         return;
     }
     // The file written ahead is the replace's to rename or delete from here on.
@@ -368,7 +395,13 @@ void Box::remove(const Key& key) {
 void Box::clear() {
     d_->ensureWritable();
     BusyGuard busy(d_->busy);
-    d_->data.truncate(0);
+    d_->image.unmapFile();  // the data file is about to be truncated
+    try {
+        d_->data.truncate(0);
+    } catch (...) {
+        d_->takeFileBack(d_->image);
+        throw;
+    }
     detail::removeFileQuietly(d_->compactPath);
     d_->diskSize = 0;
     std::vector<BoxEvent> events;
@@ -454,7 +487,7 @@ void Box::unlisten(ListenerId id) {
 // ---- the write path -----------------------------------------------------------------------
 
 Key Box::Impl::keyAt(std::uint64_t offset) const {
-    const std::uint8_t* p = image.data() + offset + 4;
+    const std::uint8_t* p = image.at(offset) + 4;
     if (p[0] == detail::kIntKey) return Key(detail::readU32(p + 1));
     return Key(std::string(reinterpret_cast<const char*>(p + 2), p[1]));
 }
@@ -464,29 +497,31 @@ void Box::Impl::write(std::span<const Item> items) {
     for (const Item& item : items) detail::checkKey(*item.key);
     // Encode every frame behind the current end of the image; nothing has changed yet if a value
     // cannot be encoded.
-    const std::size_t base = image.size();
+    const std::uint64_t base = image.size();
+    detail::Bytes& memory = image.memory();
+    const std::size_t memoryBase = memory.size();
     try {
-        for (const Item& item : items) detail::appendFrame(image, *item.key, item.value);
+        for (const Item& item : items) detail::appendFrame(memory, *item.key, item.value);
     } catch (...) {
-        image.truncate(base);
+        memory.truncate(memoryBase);
         throw;
     }
     commit(base, items.size());
 }
 
-void Box::Impl::writeFrames(detail::Bytes&& frames, std::size_t count) {
+void Box::Impl::writeFrames(detail::Image&& frames, std::size_t count) {
     ensureWritable();
-    const std::size_t base = image.size();
+    const std::uint64_t base = image.size();
     if (base == 0) {
         image = std::move(frames);  // no second copy of a whole refill
     } else {
-        image.append(frames.data(), frames.size());
+        image.memory().append(frames.memory().data(), frames.memory().size());
         frames.release();
     }
     commit(base, count);
 }
 
-void Box::Impl::replaceWith(detail::Bytes&& frames, std::size_t count,
+void Box::Impl::replaceWith(detail::Image&& frames, std::size_t count,
                             std::unique_ptr<detail::KeyIndex> prepared,
                             std::uint64_t preparedReplaced, std::string aheadPath) {
     try {
@@ -499,7 +534,7 @@ void Box::Impl::replaceWith(detail::Bytes&& frames, std::size_t count,
     {
         BusyGuard guard(busy);
         // The old content is set aside whole, so that a failed write can bring it back.
-        detail::Bytes oldImage = std::move(image);
+        detail::Image oldImage = std::move(image);
         detail::KeyIndex oldIndex = std::move(index);
         index.clear();
         const std::uint64_t oldDeleted = deleted;
@@ -515,7 +550,7 @@ void Box::Impl::replaceWith(detail::Bytes&& frames, std::size_t count,
         } else {
             std::uint64_t offset = 0;
             for (std::size_t i = 0; i < count; ++i) {
-                const std::uint32_t length = detail::readU32(image.data() + offset);
+                const std::uint32_t length = detail::readU32(image.at(offset));
                 const Key key = keyAt(offset);
                 if (index.put(key, Entry{offset, length})) ++deleted;  // a key named twice
                 offset += length;
@@ -524,16 +559,21 @@ void Box::Impl::replaceWith(detail::Bytes&& frames, std::size_t count,
         const std::vector<BoxEvent> whole{BoxEvent{Key(0u), false, true}};
         listenerError = notify(whole);
 
+        oldImage.unmapFile();  // the data file is about to be replaced
         try {
             if (aheadPath.empty() || !installWrittenAhead(aheadPath, image.size())) {
-                replaceFileWith(image);
+                replaceFileWith(image.memory());  // a batch's frames: all in memory
             }
             replacePending = false;
         } catch (...) {
-            image = std::move(oldImage);
-            index = std::move(oldIndex);
-            deleted = oldDeleted;
-            autoCompactBlockedUntil = oldBlocked;
+            // The data file still holds the old content: the box takes it back, unless even
+            // that fails and the box has been released.
+            if (takeFileBack(oldImage)) {
+                image = std::move(oldImage);
+                index = std::move(oldIndex);
+                deleted = oldDeleted;
+                autoCompactBlockedUntil = oldBlocked;
+            }
             busy = false;
             notify(whole);  // the write's error is what the caller must see
             throw;
@@ -544,7 +584,7 @@ void Box::Impl::replaceWith(detail::Bytes&& frames, std::size_t count,
     if (listenerError) std::rethrow_exception(listenerError);
 }
 
-void Box::Impl::commit(std::size_t base, std::size_t count) {
+void Box::Impl::commit(std::uint64_t base, std::size_t count) {
     if (count == 0) {
         // Nothing to put. A deferred clear still counts this as the write that commits it.
         if (replacePending) {
@@ -569,7 +609,7 @@ void Box::Impl::commit(std::size_t base, std::size_t count) {
         if (tell) events.reserve(count);
         std::uint64_t offset = base;
         for (std::size_t i = 0; i < count; ++i) {
-            const std::uint32_t length = detail::readU32(image.data() + offset);
+            const std::uint32_t length = detail::readU32(image.at(offset));
             Key key = keyAt(offset);
             // A deletion frame holds the key and the checksum only.
             const bool deletion = length == 8 + detail::encodedKeySize(key);
@@ -589,19 +629,14 @@ void Box::Impl::commit(std::size_t base, std::size_t count) {
         // Write: one append of all frames, or the whole new file after a deferred clear.
         try {
             if (replacePending) {
-                replaceFileWith(image);
+                // After clearDeferred() the image is all memory: nothing of the old file.
+                replaceFileWith(image.memory());
                 replacePending = false;
             } else {
-                data.writeAt(diskSize, image.data() + base, image.size() - base);
+                data.writeAt(diskSize, image.at(base), image.size() - base);
                 diskSize = image.size();
             }
         } catch (...) {
-            if (!replacePending) {
-                try {
-                    data.truncate(diskSize);  // drop whatever part reached the file
-                } catch (...) {
-                }
-            }
             // The index first, while the frames are still in the image: long keys are compared
             // through them.
             auto r = replaced.rbegin();
@@ -625,6 +660,13 @@ void Box::Impl::commit(std::size_t base, std::size_t count) {
             }
             image.truncate(base);
             deleted = oldDeleted;
+            // Drop whatever part of the frames reached the file.
+            if (!replacePending && !truncateDataFile(diskSize)) {
+                // The box could not take its file back and has been released: it is empty now.
+                busy = false;
+                notify(std::vector<BoxEvent>{BoxEvent{Key(0u), false, true}});
+                throw;
+            }
             // The whole new file could not be written: the clear before it is taken back too,
             // from the data file, which still holds the content from before the clear.
             if (replacePending) takeBackClear(back);

@@ -7,14 +7,15 @@
 #include <string>
 
 #include "boxstore/entry_batch.h"
-#include "bytes.h"
 #include "file_io.h"
+#include "image.h"
 #include "key_index.h"
 
 namespace boxstore {
 
 struct EntryBatch::Impl {
-    detail::Bytes frames;  // one put frame per entry, back to back, in the order added
+    // One put frame per entry, back to back, in the order added; all in memory.
+    detail::Image frames;
     std::size_t count = 0;
     // Built by indexKeys(): the key index of `frames` (bound to them) and the number of frames
     // a later frame of the same key replaced. Dropped by every change of the frames.

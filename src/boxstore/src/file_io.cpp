@@ -1,9 +1,11 @@
 #include "file_io.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "boxstore/error.h"
 
@@ -15,6 +17,7 @@
 #else
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -82,6 +85,24 @@ File& File::operator=(File&& o) noexcept {
 }
 
 File::~File() { close(); }
+
+namespace {
+std::atomic<std::uint64_t> mappedBytes{0};
+}  // namespace
+
+std::uint64_t mappedViewBytesInUse() { return mappedBytes.load(); }
+
+MappedView::MappedView(MappedView&& o) noexcept
+    : data_(std::exchange(o.data_, nullptr)), size_(std::exchange(o.size_, 0)) {}
+
+MappedView& MappedView::operator=(MappedView&& o) noexcept {
+    if (this != &o) {
+        unmap();
+        data_ = std::exchange(o.data_, nullptr);
+        size_ = std::exchange(o.size_, 0);
+    }
+    return *this;
+}
 
 #ifdef _WIN32
 
@@ -184,6 +205,32 @@ void File::close() {
         CloseHandle(handleOf(h_));
         h_ = INVALID_HANDLE_VALUE;
     }
+}
+
+MappedView MappedView::map(const File& file, std::uint64_t size) {
+    if (size > static_cast<std::uint64_t>(static_cast<SIZE_T>(-1))) {
+        fail("map", file.path(), "the file is too large");
+    }
+    // The mapping object is needed only until the view exists; the view keeps the file mapped.
+    HANDLE mapping = CreateFileMappingW(handleOf(file.h_), nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (!mapping) fail("map", file.path(), lastError());
+    void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, static_cast<SIZE_T>(size));
+    const std::string reason = view ? std::string() : lastError();
+    CloseHandle(mapping);
+    if (!view) fail("map", file.path(), reason);
+    MappedView out;
+    out.data_ = static_cast<const std::uint8_t*>(view);
+    out.size_ = size;
+    mappedBytes += size;
+    return out;
+}
+
+void MappedView::unmap() noexcept {
+    if (!data_) return;
+    UnmapViewOfFile(data_);
+    mappedBytes -= size_;
+    data_ = nullptr;
+    size_ = 0;
 }
 
 bool fileExists(const std::string& path) {
@@ -302,6 +349,31 @@ void File::close() {
         ::close(fd_);
         fd_ = -1;
     }
+}
+
+MappedView MappedView::map(const File& file, std::uint64_t size) {
+    if (size > static_cast<std::uint64_t>(static_cast<std::size_t>(-1))) {
+        fail("map", file.path(), "the file is too large");
+    }
+    int flags = MAP_SHARED;
+#ifdef MAP_POPULATE
+    flags |= MAP_POPULATE;  // the box reads all of it at once: one call instead of page faults
+#endif
+    void* view = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, flags, file.fd_, 0);
+    if (view == MAP_FAILED) fail("map", file.path(), lastError());
+    MappedView out;
+    out.data_ = static_cast<const std::uint8_t*>(view);
+    out.size_ = size;
+    mappedBytes += size;
+    return out;
+}
+
+void MappedView::unmap() noexcept {
+    if (!data_) return;
+    ::munmap(const_cast<std::uint8_t*>(data_), static_cast<std::size_t>(size_));
+    mappedBytes -= size_;
+    data_ = nullptr;
+    size_ = 0;
 }
 
 bool fileExists(const std::string& path) {

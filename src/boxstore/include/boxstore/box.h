@@ -13,9 +13,14 @@
 // change it: a write from a listener throws BoxError. A listener's exception does not stop the
 // operation; the first one is rethrown to the caller once the operation is done.
 //
-// Memory: the box keeps a copy of its data file's bytes and decodes a value each time it is read
-// (get, values, forEach), so an open box costs little more than its file; values handed out
-// share nothing with the box.
+// Memory: the box reads its data file where it lies, mapped read-only from the page cache as it
+// was at open (small files are read into memory instead), keeps the frames it writes afterwards
+// in memory beside it, and decodes a value each time it is read (get, values, forEach); so an
+// open box costs little more than its file, and opening one copies nothing. Values handed out
+// share nothing with the box. The mapping is let go of before the box replaces or truncates its
+// file (compaction, refills, clear). The file must not be cut shorter by anyone else while the
+// box is open: the lock keeps other stores away, and a program that truncated it anyway would
+// make reads of the lost part fail hard rather than throw.
 //
 // Writes after close() throw BoxError; reads then see an empty box. Destroying an open box
 // releases it like close(), except that a clearDeferred() not yet followed by a write is dropped:
