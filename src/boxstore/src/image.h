@@ -56,11 +56,6 @@ public:
         return offset < fileSize_ ? file_ + offset : memory_.data() + (offset - fileSize_);
     }
     std::uint64_t size() const { return fileSize_ + memory_.size(); }
-    bool empty() const { return size() == 0; }
-    // Bytes of the file part (mapped, or read where mapping failed); 0 when all is memory.
-    std::uint64_t fileSize() const { return fileSize_; }
-    // True while the file part is mapped from the page cache.
-    bool isMapped() const { return view_.size() != 0; }
 
     // The frames behind the file part; appending to it appends to the image.
     Bytes& memory() { return memory_; }
