@@ -38,6 +38,7 @@
 #include "boxstore/box.h"
 #include "boxstore/store.h"
 #include "crc32.h"         // the store's own checksum routine, for the second floor
+#include "file_io.h"       // what the store maps, for the memory figure
 #include "large_memory.h"  // what the store holds outside malloc, for the memory figure
 
 namespace {
@@ -381,18 +382,21 @@ std::size_t heapInUse() {
 void BM_Box_Memory(benchmark::State& state) {
     const std::string dir = fixture().openDir.string();
     const double fileSize = static_cast<double>(fs::file_size(fixture().openDir / "bench.cella"));
-    double afterOpen = 0, afterPut = 0;
+    double afterOpen = 0, afterPut = 0, mapped = 0;
     for (auto _ : state) {
         const std::size_t before = heapInUse();
         auto store = std::make_unique<Store>(dir);
         Box& box = store->open("bench");
         afterOpen = static_cast<double>(heapInUse() - before);
-        // The first append grows the in-memory copy of the file by a quarter.
+        // The file is mapped, not copied: the page cache holds its bytes, which a process's
+        // resident memory counts once they are read. An append goes to memory beside it.
+        mapped = static_cast<double>(boxstore::detail::mappedViewBytesInUse());
         box.put("extra", Value("x"));
         afterPut = static_cast<double>(heapInUse() - before);
         box.remove("extra");
     }
     state.counters["file_MB"] = fileSize / 1e6;
+    state.counters["mapped_MB_open"] = mapped / 1e6;
     state.counters["heap_MB_open"] = afterOpen / 1e6;
     state.counters["heap_MB_after_put"] = afterPut / 1e6;
     state.counters["ratio_open"] = afterOpen / fileSize;

@@ -13,8 +13,9 @@
 // busy between ticks and takes a processor from the work done elsewhere (the server, a worker).
 //
 // Each run must rewrite its box: before it, a copy of one record is put under a key the server
-// never sends; after it, that key must be gone, every record of the reply must have been put
-// again (the box's change notifications) and the refill must have been signalled once.
+// never sends; after it, that key must be gone, the box must hold as many records as before, its
+// listeners must have been told of one change of the whole box (a refill) and the refill must
+// have been signalled once.
 //
 // Printed per download: the longest stall, median and worst over the runs, against the goal of
 // no stall over 50 ms; beside it, for context, the median of this thread's processor time within
@@ -120,7 +121,7 @@ const Download kDownloads[] = {
 
 struct Run {
     bool finished = false;   // returned and refilled, redrawn if the screen watches the box
-    bool rewritten = false;  // planted key gone, every record put again, refilled signalled once
+    bool rewritten = false;  // planted key gone, whole box replaced once, refilled signalled once
     double longestStallMs = 0;
     double longestStallCpuMs = 0;  // this thread's processor time within it
     int stallsOverGoal = 0;
@@ -157,7 +158,7 @@ public:
         settle(300);
 
         const auto listener = box_.listen([this](std::span<const boxstore::BoxEvent> events) {
-            for (const boxstore::BoxEvent& e : events) puts_ += !e.deleted;
+            for (const boxstore::BoxEvent& e : events) wholeBoxChanges_ += e.wholeBox;
         });
         connect(&DownloadStatus::instance(), &DownloadStatus::refilled, this,
                 [this](FestData data) { refilled(data); });
@@ -186,7 +187,7 @@ public:
         run_.longestStallCpuMs = heartbeat_.longestCpuMs();
         run_.stallsOverGoal = heartbeat_.overGoal();
         run_.rewritten = refills_ == 1 && !box_.contains(kPlanted) && box_.count() == records &&
-                         puts_ == records;
+                         wholeBoxChanges_ == 1;
         return run_;
     }
 
@@ -256,7 +257,7 @@ private:
     int redrawsAtRefill_ = 0;
     int paints_ = 0;
     int paintsAtRedraw_ = 0;
-    std::size_t puts_ = 0;
+    int wholeBoxChanges_ = 0;
 };
 
 void printLoad(const char* when) {

@@ -6,8 +6,10 @@
 // an empty store in turn, its window shown and quit at once (ZELVARI_QUIT_AFTER_MS=0, offscreen).
 // Each start is a whole process timed from outside: wall time from spawn to exit and the
 // process's own processor time (user + system). The two kinds alternate, so that a change in
-// the machine's speed touches both; the median of each is reported, and their ratio against the
-// goal of 1.5.
+// the machine's speed touches both; the median of each is reported, with their ratio against the
+// goal: 1.3 on a machine at load 1 or less, 1.5 at load 2 (the load average is printed before and
+// after, and the higher one picks the goal). Peak memory is not measured here: a child spawned
+// from this process counts this process's memory in its own peak; farm-bench measures it.
 //
 // --before PATH also times another build of the application (the one before a change) on the
 // same boxes, in the same alternation, so that before and after come from one run.
@@ -109,15 +111,22 @@ struct Series {
     }
 };
 
+double loadAverage() {
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    return f.readAll().split(' ').value(0).toDouble();
+}
+
 // "large vs empty" for one build; answers whether the ratio of medians meets the goal.
-bool report(const char* build, const Series& large, const Series& empty) {
+bool report(const char* build, const Series& large, const Series& empty, double goal) {
     const double lw = median(large.wall), ew = median(empty.wall);
     const double lc = median(large.cpu), ec = median(empty.cpu);
+    const bool fast = lw / ew <= goal;
     std::printf(
         "%-7s large boxes %7.1f ms wall %7.1f ms cpu | empty %7.1f ms wall %7.1f ms cpu"
-        " | ratio %.2fx wall %.2fx cpu  goal <= 1.5x  %s\n",
-        build, lw, lc, ew, ec, lw / ew, lc / ec, lw / ew <= 1.5 ? "met" : "NOT met");
-    return lw / ew <= 1.5;
+        " | ratio %.2fx wall %.2fx cpu  goal <= %.1fx  %s\n",
+        build, lw, lc, ew, ec, lw / ew, lc / ec, goal, fast ? "met" : "NOT met");
+    return fast;
 }
 
 }  // namespace
@@ -162,6 +171,7 @@ int main(int argc, char** argv) {
     time(after, emptyStore);
     if (!before.isEmpty()) time(before.toStdString(), largeStore);
 
+    const double loadBefore = loadAverage();
     Series large, empty, beforeLarge, beforeEmpty;
     for (int run = 0; run < runs; ++run) {
         large.add(time(after, largeStore));
@@ -175,8 +185,12 @@ int main(int argc, char** argv) {
         "\nStart-up, window shown and quit, whole process: median of %d runs of each, "
         "alternating\n",
         runs);
-    if (!before.isEmpty()) report("before", beforeLarge, beforeEmpty);
-    const bool met = report("this", large, empty);
+    const double load = std::max(loadBefore, loadAverage());
+    const double goal = load <= 1.0 ? 1.3 : 1.5;
+    std::printf("load average (1 min) before %.2f, after %.2f: goal %.1fx%s\n", loadBefore,
+                loadAverage(), goal, load > 2.0 ? " (set for load 2; the machine is busier)" : "");
+    if (!before.isEmpty()) report("before", beforeLarge, beforeEmpty, goal);
+    const bool met = report("this", large, empty, goal);
     std::printf("goal: %s\n", met ? "met" : "NOT met");
     return 0;
 }

@@ -13,6 +13,7 @@
 #include "api/api.h"
 #include "api/download_status.h"
 #include "api_fixture.h"
+#include "file_size_limit.h"
 #include "functions/settings.h"
 #include "http/client.h"
 #include "models/db.h"
@@ -553,9 +554,10 @@ TEST_F(DownloadTest, BodiesAreDecodedByTheCharsetTheyName) {
     }
 }
 
-// The refill cannot be written (here no new file can be made where the store writes it, as when a
-// full disk or another program refuses it): the box goes back to the records its file still
-// holds, and the user hears that the download could not be stored.
+// The refill cannot be written (here a file size limit refuses the new data file, as a full disk
+// would): neither the worker's file written ahead nor the refill's own write of it succeeds, the
+// box goes back to the records its file still holds, and the user hears that the download could
+// not be stored.
 TEST_F(DownloadTest, ARefillThatCannotBeWrittenKeepsTheOldRecordsAndSaysSo) {
     for (const char* name : {"getPrograms", "getParticipation"}) {
         SCOPED_TRACE(name);
@@ -563,17 +565,21 @@ TEST_F(DownloadTest, ARefillThatCannotBeWrittenKeepsTheOldRecordsAndSaysSo) {
         boxstore::Box& box = **d.box;
         box.clear();
         putOld(box, d.keyMember);
-        server.setAnswer([&d](const ReceivedRequest&, int) {
-            return jsonReply(okBody(d, R"([{"id":"n1","campusId":"n1"}])"));
+        // A record larger than the limit, which the console's capture stays well below.
+        const QByteArray pad(8000, 'p');
+        server.setAnswer([&d, pad](const ReceivedRequest&, int) {
+            return jsonReply(okBody(d, R"([{"id":"n1","campusId":"n1","pad":")" + pad + R"("}])"));
         });
-        const QString blocker = dir.filePath(QString::fromStdString(box.name()) + ".cellac");
-        ASSERT_TRUE(QDir().mkdir(blocker));
         shown.clear();
         StdoutCapture out;
-        runDownload(d.run);
-        waitPastRefill();
+        {
+            const FileSizeLimit limit(4096);
+            ASSERT_TRUE(limit.ok());
+            runDownload(d.run);
+            waitPastRefill();
+        }
         const QString printed = out.text();
-        ASSERT_TRUE(QDir().rmdir(blocker));
+        EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.cellan")}).isEmpty());
 
         const QString boxName = QString::fromLatin1(d.boxName);
         EXPECT_EQ(keysOf(box), QStringList{QStringLiteral("old")});

@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -35,6 +37,12 @@ using Entries = std::vector<std::pair<Key, Value>>;
 using Events = std::vector<std::pair<std::string, bool>>;
 
 std::string shown(const Key& k) { return k.isInt() ? "#" + std::to_string(k.asInt()) : k.asText(); }
+
+// An event as the tests compare it; the one event of a replace names the whole box.
+std::pair<std::string, bool> shown(const BoxEvent& e) {
+    if (e.wholeBox) return {"whole box", false};
+    return {shown(e.key), e.deleted};
+}
 
 Value record(const std::string& id, const std::string& name) {
     return Value::map({{"id", id}, {"name", name}, {"rank", "0"}});
@@ -69,7 +77,7 @@ Observed observe(const std::function<void(Box&)>& before, const std::function<vo
     before(box);
     Observed o;
     box.listen([&](std::span<const BoxEvent> es) {
-        for (const auto& e : es) o.events.emplace_back(shown(e.key), e.deleted);
+        for (const auto& e : es) o.events.push_back(shown(e));
     });
     write(box);
     o.file = boxtest::readFile(store.dataFilePath("programListBox"));
@@ -180,7 +188,7 @@ TEST(EntryBatch, AFailedWriteIsUndoneLikePutAll) {
         const ByteVec before = boxtest::readFile(path);
         Events events;
         box.listen([&](std::span<const BoxEvent> es) {
-            for (const auto& e : es) events.emplace_back(shown(e.key), e.deleted);
+            for (const auto& e : es) events.push_back(shown(e));
         });
         const Value big(std::string(1000, 'x'));
         const auto refused = [&](Entries entries) {
@@ -252,7 +260,7 @@ TEST(ReplaceAll, SwapsTheWholeContentInOneStep) {
     box.listen([&](std::span<const BoxEvent> es) {
         ++calls;
         countsSeen.push_back(box.count());
-        for (const auto& e : es) events.emplace_back(shown(e.key), e.deleted);
+        for (const auto& e : es) events.push_back(shown(e));
     });
 
     // The write fails (a directory stands where the new file is made): old content, old file.
@@ -261,9 +269,7 @@ TEST(ReplaceAll, SwapsTheWholeContentInOneStep) {
     EXPECT_EQ(box.keys(), (std::vector<Key>{"1", "2"}));
     EXPECT_EQ(box.get("2"), Value("two"));
     EXPECT_EQ(boxtest::readFile(path), oldFile);
-    EXPECT_EQ(
-        events,
-        (Events{{"1", true}, {"2", true}, {"3", false}, {"3", true}, {"1", false}, {"2", false}}));
+    EXPECT_EQ(events, (Events{{"whole box", false}, {"whole box", false}})) << "there and back";
     std::filesystem::remove(dir.file("b.cellac"));
 
     calls = 0;
@@ -272,7 +278,7 @@ TEST(ReplaceAll, SwapsTheWholeContentInOneStep) {
     box.replaceAll(batchOf({{"3", Value("three")}, {"2", Value("two again")}}));
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(countsSeen, std::vector<std::size_t>{2}) << "never empty, even for listeners";
-    EXPECT_EQ(events, (Events{{"1", true}, {"2", false}, {"3", false}}));
+    EXPECT_EQ(events, (Events{{"whole box", false}}));
     EXPECT_EQ(box.get("2"), Value("two again"));
     EXPECT_FALSE(box.contains("1"));
     EXPECT_EQ(
@@ -333,6 +339,147 @@ TEST(ReplaceAll, AKeyIndexBuiltAheadGivesTheSameBox) {
     EXPECT_THROW(box.replaceAll(std::move(batch)), BoxError);
     EXPECT_EQ(box.keys(), (std::vector<Key>{"1"}));
     EXPECT_EQ(box.get("1"), Value("one"));
+}
+
+// A batch written ahead on another thread (a download's worker) is the new data file already:
+// the replace renames it into place and gives the same box, file and events as a replace that
+// writes the file itself. A put made while the file was being written is replaced with the rest
+// of the old content; a put after the replace lands behind the batch in the new file.
+TEST(ReplaceAll, ABatchWrittenAheadIsRenamedIntoPlace) {
+    Entries entries;
+    for (int i = 0; i < 500; ++i) entries.emplace_back(Key(std::to_string(i)), record("r", "n"));
+    entries.emplace_back(Key("a key well longer than eight bytes"), Value("long"));
+    const auto before = [](Box& box) {
+        box.putAll({{"old", Value("gone")}, {"5", Value("five")}});
+    };
+    const auto refill = [&](bool ahead) {
+        return [&, ahead](Box& box) {
+            EntryBatch batch = batchOf(entries);
+            batch.indexKeys();
+            const std::string path = box.refillPath();
+            std::thread worker([&] {
+                if (ahead) batch.writeAhead(path);
+            });
+            box.put("5", Value("put meanwhile"));
+            worker.join();
+            EXPECT_EQ(boxtest::exists(path), ahead);
+            if (ahead) {
+                EXPECT_EQ(boxtest::fileSize(path), batch.byteSize());
+            }
+            box.replaceAll(std::move(batch));
+            EXPECT_FALSE(boxtest::exists(path)) << "renamed into place";
+            box.put("after", Value("behind the batch"));
+        };
+    };
+    const Observed written = observe(before, refill(true));
+    EXPECT_EQ(written, observe(before, refill(false)));
+    const ByteVec later =
+        boxtest::frame(boxtest::textKey("after"), boxtest::textValue("behind the batch"));
+    ASSERT_EQ(written.file.size(), batchOf(entries).byteSize() + later.size());
+    EXPECT_TRUE(std::equal(later.begin(), later.end(), written.file.end() - later.size()))
+        << "the later put is behind the batch";
+
+    // Opened again, the box holds the batch and the later put, and nothing of the old content.
+    TempDir dir;
+    {
+        Store store(dir.path());
+        Box& box = store.open("b");
+        before(box);
+        refill(true)(box);
+    }
+    Store store(dir.path());
+    Box& box = store.open("b");
+    EXPECT_EQ(box.count(), entries.size() + 1);
+    EXPECT_EQ(box.get("5"), record("r", "n"));
+    EXPECT_FALSE(box.contains("old"));
+}
+
+// A file written ahead never outlives its use: a change of the batch, a batch dropped unused, a
+// replace that cannot take it (written for another box, or gone meanwhile) and the next open
+// after a process ended before its replace all delete it; the replace then writes the file.
+TEST(ReplaceAll, AFileWrittenAheadNeverOutlivesItsUse) {
+    TempDir dir;
+    Store store(dir.path());
+    Box& box = store.open("b");
+    Box& other = store.open("c");
+    const std::string path = store.dataFilePath("b");
+    const auto aheadFiles = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(boxtest::fsPath(dir.path()))) {
+            const std::string name = boxtest::utf8(e.path().filename());
+            if (name.ends_with(".cellan")) names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto fileOf = [](const std::vector<std::pair<std::string, std::string>>& kv) {
+        ByteVec out;
+        for (const auto& [k, v] : kv) {
+            const ByteVec f = boxtest::frame(boxtest::textKey(k), boxtest::textValue(v));
+            out.insert(out.end(), f.begin(), f.end());
+        }
+        return out;
+    };
+
+    {
+        SCOPED_TRACE("changed after it was written");
+        EntryBatch batch = batchOf({{"1", Value("one")}});
+        batch.writeAhead(box.refillPath());
+        EXPECT_EQ(aheadFiles().size(), 1u);
+        batch.add("2", Value("two"));
+        EXPECT_TRUE(aheadFiles().empty());
+        box.replaceAll(std::move(batch));
+        EXPECT_EQ(boxtest::readFile(path), fileOf({{"1", "one"}, {"2", "two"}}));
+    }
+    {
+        SCOPED_TRACE("dropped unused");
+        EntryBatch batch = batchOf({{"1", Value("one")}});
+        batch.writeAhead(box.refillPath());
+        EXPECT_EQ(aheadFiles().size(), 1u);
+    }
+    EXPECT_TRUE(aheadFiles().empty());
+    {
+        SCOPED_TRACE("written for another box");
+        EntryBatch batch = batchOf({{"x", Value("for b")}});
+        batch.writeAhead(other.refillPath());
+        box.replaceAll(std::move(batch));
+        EXPECT_EQ(box.keys(), std::vector<Key>{"x"});
+        EXPECT_EQ(boxtest::readFile(path), fileOf({{"x", "for b"}}));
+        EXPECT_EQ(other.count(), 0u);
+        EXPECT_EQ(boxtest::fileSize(store.dataFilePath("c")), 0u);
+        EXPECT_TRUE(aheadFiles().empty());
+    }
+    {
+        SCOPED_TRACE("gone meanwhile: the box was closed and opened again");
+        EntryBatch batch = batchOf({{"y", Value("why")}});
+        const std::string ahead = box.refillPath();
+        batch.writeAhead(ahead);
+        box.close();
+        store.open("b");
+        EXPECT_FALSE(boxtest::exists(ahead));
+        box.replaceAll(std::move(batch));
+        EXPECT_EQ(boxtest::readFile(path), fileOf({{"y", "why"}}));
+        box.put("z", Value("zed"));
+        EXPECT_EQ(boxtest::readFile(path), fileOf({{"y", "why"}, {"z", "zed"}}));
+    }
+    {
+        SCOPED_TRACE("left over by a process that ended before its replace");
+        box.close();
+        other.close();
+        for (const char* name : {"b.3.cellan", "b.x.cellan", "b.7.cellan.cella", "c.4.cellan",
+                                 "b.3.4.cellan", "bb.5.cellan"}) {
+            boxtest::writeFile(dir.file(name), {1, 2, 3});
+        }
+        store.open("b");
+        EXPECT_EQ(aheadFiles(), (std::vector<std::string>{"b.3.4.cellan", "b.x.cellan",
+                                                          "bb.5.cellan", "c.4.cellan"}))
+            << "only names of b's own files written ahead are taken";
+        EXPECT_TRUE(boxtest::exists(dir.file("b.7.cellan.cella")));
+        EXPECT_EQ(box.keys(), (std::vector<Key>{"y", "z"}));
+        store.open("c");
+        EXPECT_EQ(aheadFiles(),
+                  (std::vector<std::string>{"b.3.4.cellan", "b.x.cellan", "bb.5.cellan"}));
+    }
 }
 
 }  // namespace

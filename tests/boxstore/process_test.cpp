@@ -5,11 +5,14 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 #include <thread>
 
 #include "boxstore/box.h"
+#include "boxstore/entry_batch.h"
 #include "boxstore/error.h"
 #include "boxstore/store.h"
 #include "test_support.h"
@@ -18,6 +21,7 @@ using boxstore::Box;
 using boxstore::BoxError;
 using boxstore::BoxEvent;
 using boxstore::BoxLockHeld;
+using boxstore::EntryBatch;
 using boxstore::Key;
 using boxstore::Store;
 using boxstore::Value;
@@ -210,6 +214,78 @@ TEST(Crash, KilledWriterLeavesAPrefixOfItsWrites) {
     }
     EXPECT_GT(done, 0);
     RecordProperty("operations", std::to_string(done));
+}
+
+// Opens "refill" in the directory args[0] and refills it until it is killed: each round writes a
+// batch of 300 entries of one generation ahead on another thread, replaces the box with it, then
+// puts one more entry of the same generation behind it.
+int refillUntilKilled(const std::vector<std::string>& args) {
+    Store store(args.at(0));
+    Box& box = store.open("refill");
+    boxtest::helperReady();
+    for (std::int64_t generation = 1;; ++generation) {
+        EntryBatch batch;
+        for (int i = 0; i < 300; ++i) {
+            batch.add(
+                "k" + std::to_string(i),
+                Value::map({{"g", Value::integer(generation)},
+                            {"pad", Value(std::string(static_cast<std::size_t>(i % 50), 'p'))}}));
+        }
+        batch.indexKeys();
+        std::thread worker([&batch, path = box.refillPath()] { batch.writeAhead(path); });
+        worker.join();
+        box.replaceAll(std::move(batch));
+        box.put("later", Value::map({{"g", Value::integer(generation)}}));
+    }
+}
+const boxtest::HelperRegistration refillJob("refill-until-killed", refillUntilKilled);
+
+// Killed at any moment of a refill, the box opens with one whole generation: the old content or
+// the new, never a mix; the entry put after a refill is of that refill's generation or absent;
+// and no file written ahead is left once the box is open.
+TEST(Crash, KilledRefillLeavesTheOldContentOrTheNew) {
+    TempDir dir;
+    std::mt19937 rng(20270101);
+    std::int64_t last = 0;
+    int leftOver = 0;
+    for (int round = 0; round < 15; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Helper writer("refill-until-killed", {dir.path()});
+        ASSERT_TRUE(writer.ready()) << "the writer could not open the box";
+        std::this_thread::sleep_for(std::chrono::microseconds(2000 + rng() % 30000));
+        writer.kill();
+        ASSERT_EQ(writer.wait(), Helper::kKilled) << "the writer stopped by itself";
+        const auto aheadFiles = [&] {
+            int n = 0;
+            for (const auto& e : std::filesystem::directory_iterator(boxtest::fsPath(dir.path())))
+                n += e.path().extension() == ".cellan";
+            return n;
+        };
+        leftOver += aheadFiles();
+
+        Store store(dir.path());
+        Box& box = store.open("refill");  // must succeed after every kill
+        EXPECT_EQ(aheadFiles(), 0) << "a file written ahead outlived the process";
+        std::map<std::int64_t, int> generations;
+        std::optional<std::int64_t> later;
+        box.forEach([&](const Key& k, const Value& v) {
+            const std::int64_t g = v.find("g")->asInt();
+            if (k.asText() == "later")
+                later = g;
+            else
+                ++generations[g];
+        });
+        ASSERT_LE(generations.size(), 1u) << "entries of two refills";
+        if (!generations.empty()) {
+            EXPECT_EQ(generations.begin()->second, 300) << "a refill in part";
+            last = generations.begin()->first;
+        }
+        if (later) {
+            EXPECT_EQ(*later, last) << "the later put belongs to the refill before it";
+        }
+    }
+    EXPECT_GT(last, 0) << "no refill was ever written";
+    RecordProperty("files written ahead left by the killed writer", std::to_string(leftOver));
 }
 
 }  // namespace

@@ -93,6 +93,25 @@ bool exists(const std::string& path) { return std::filesystem::exists(fsPath(pat
 
 std::uint64_t fileSize(const std::string& path) { return std::filesystem::file_size(fsPath(path)); }
 
+std::optional<bool> mappedByThisProcess(const std::string& path) {
+#ifdef __linux__
+    // A mapping line ends with the file's path, then " (deleted)" once the file is replaced.
+    const std::string canonical = utf8(std::filesystem::weakly_canonical(fsPath(path)));
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        const std::size_t at = line.find(" /");
+        if (at == std::string::npos) continue;
+        std::string file = line.substr(at + 1);
+        if (file.ends_with(" (deleted)")) file.resize(file.size() - 10);
+        if (file == canonical) return true;
+    }
+    return false;
+#else
+    (void)path;
+    return std::nullopt;
+#endif
+}
+
 std::uint32_t crc32(const std::uint8_t* p, std::size_t n) {
     std::uint32_t c = 0xFFFFFFFFu;
     for (std::size_t i = 0; i < n; ++i) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,11 @@ void truncateFile(const std::string& path, std::size_t size);
 void flipByte(const std::string& path, std::size_t offset);
 bool exists(const std::string& path);
 std::uint64_t fileSize(const std::string& path);
+
+// Whether this process maps the file at `path` (or a file that was there and has been replaced
+// or deleted since): read from /proc/self/maps on Linux; nullopt where the platform does not let
+// a test see it.
+std::optional<bool> mappedByThisProcess(const std::string& path);
 
 // Bitwise CRC-32 (reflected 0xEDB88320), written here so tests do not trust the library's.
 std::uint32_t crc32(const std::uint8_t* p, std::size_t n);

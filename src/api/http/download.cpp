@@ -156,7 +156,10 @@ struct Examined {
 };
 
 // Runs on a worker thread: touches neither the boxes nor the screens nor the settings.
-Examined examine(const Endpoint& endpoint, const QString& where, Reply reply) {
+// `aheadPath` is where the records may be written ahead for the box's refill (Box::refillPath),
+// empty when there is no box to refill.
+Examined examine(const Endpoint& endpoint, const QString& where, Reply reply,
+                 const std::string& aheadPath) {
     Examined out;
     if (reply.status != 0 && reply.status != 200) {
         const DecodedText text = decodeBody(reply.body, charsetOf(reply.contentType));
@@ -225,8 +228,16 @@ Examined examine(const Endpoint& endpoint, const QString& where, Reply reply) {
         return out;
     }
     out.outcome = Examined::Outcome::Records;
-    // The key index the refill needs is built here too, not on the event loop.
+    // The key index the refill needs is built here too, not on the event loop, and so is the
+    // box's new data file, written and flushed: the refill then only renames it into place.
     records.indexKeys();
+    if (!aheadPath.empty() && !records.empty()) {
+        try {
+            records.writeAhead(aheadPath);
+        } catch (const std::exception&) {
+            // Not written ahead: the refill writes the data file itself, and reports a failure.
+        }
+    }
     out.records = std::move(records);
     out.items = items;
     out.dropped = dropped;
@@ -308,18 +319,21 @@ void download(const Endpoint& endpoint, std::function<void()> done) {
         // The examination holds the reply's text and the records' frames: a worker does it, and
         // hands the outcome back to the event loop by a queued call.
         auto body = std::make_shared<Reply>(std::move(reply));
-        QThreadPool::globalInstance()->start([endpoint, where, body, finish] {
-            auto found = std::make_shared<Examined>();
-            try {
-                *found = examine(endpoint, where, std::move(*body));
-            } catch (const std::exception& e) {
-                found->outcome = Examined::Outcome::Failed;
-                found->error = QString::fromUtf8(e.what());
-            }
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [finish, found] { finish(std::move(*found)); },
-                Qt::QueuedConnection);
-        });
+        const Box* box = *endpoint.box;
+        std::string aheadPath = box ? box->refillPath() : std::string();
+        QThreadPool::globalInstance()->start(
+            [endpoint, where, body, finish, aheadPath = std::move(aheadPath)] {
+                auto found = std::make_shared<Examined>();
+                try {
+                    *found = examine(endpoint, where, std::move(*body), aheadPath);
+                } catch (const std::exception& e) {
+                    found->outcome = Examined::Outcome::Failed;
+                    found->error = QString::fromUtf8(e.what());
+                }
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [finish, found] { finish(std::move(*found)); },
+                    Qt::QueuedConnection);
+            });
     });
 }
 

@@ -16,9 +16,14 @@
 // - A reply that would empty a box holding records (no items, or none with a usable key) is
 //   held: the box keeps its records and DownloadStatus keeps the notice until the office
 //   replaces them or a later download is stored.
+// - The worker also writes the batch's frames ahead into a new file beside the box's data file
+//   and flushes it (EntryBatch::writeAhead), so that the refill on the event loop only renames it
+//   into place; when that file cannot be written, the refill writes the data file itself.
 // - The box keeps its old records during the wait, so that screens never show it empty; after
 //   the wait, one Box::replaceAll() of the batch swaps in the new records and replaces the file
 //   in one step, so that a process that dies before or during it reopens with the old records.
+//   Writes made to the box before the refill are replaced with the rest; writes after it are
+//   appended to the new file.
 //   Changes the server confirmed after the request left are then laid over the new records
 //   (api/confirmed_changes.h), in the same event-loop turn.
 // - A refill whose write fails (a full disk, a file another program holds) leaves the box with

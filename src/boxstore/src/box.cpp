@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "box_impl.h"
 #include "boxstore/error.h"
@@ -37,7 +39,7 @@ constexpr std::string_view kCompactFailure = "Could not compact box: ";
 
 Value Box::Impl::valueOf(const Key& key, const Entry& e) const {
     const std::size_t start = 4 + detail::encodedKeySize(key);
-    return detail::decodeValue(image.data() + e.offset + start, e.length - start - 4);
+    return detail::decodeValue(image.at(e.offset) + start, e.length - start - 4);
 }
 
 std::exception_ptr Box::Impl::notify(const std::vector<BoxEvent>& events) {
@@ -90,7 +92,7 @@ void Box::Impl::compactOrTakeBackClear() {
     try {
         compactNow();
     } catch (...) {
-        if (!replacing) throw;
+        if (!replacing || !isOpen) throw;
         std::vector<BoxEvent> events;
         takeBackClear(events);
         notify(events);  // the write's error is what the caller must see
@@ -104,16 +106,22 @@ void Box::Impl::replaceFileWith(const detail::Bytes& bytes) {
         next.writeAt(0, bytes.data(), bytes.size());
         next.sync();  // the new content must be on disk before its name replaces the old file
         next.close();
-        data.close();  // Windows cannot rename over an open file
-        detail::renameReplacing(compactPath, dataPath);
+        installDataFile(compactPath, bytes.size());
     } catch (...) {
         next.close();
         detail::removeFileQuietly(compactPath);
-        if (!data.isOpen()) {
-            try {
-                data = detail::File::open(dataPath, detail::File::Mode::ReadWrite);
-            } catch (...) {
-            }
+        throw;
+    }
+}
+
+void Box::Impl::installDataFile(const std::string& from, std::uint64_t size) {
+    data.close();  // Windows cannot rename over an open file
+    try {
+        detail::renameReplacing(from, dataPath);
+    } catch (...) {
+        try {
+            data = detail::File::open(dataPath, detail::File::Mode::ReadWrite);
+        } catch (...) {
         }
         throw;
     }
@@ -129,7 +137,67 @@ void Box::Impl::replaceFileWith(const detail::Bytes& bytes) {
         data = detail::File::open(dataPath, detail::File::Mode::ReadWrite);
     } catch (...) {
     }
-    diskSize = bytes.size();
+    diskSize = size;
+}
+
+namespace {
+constexpr std::string_view kRefillExtension = ".cellan";
+}  // namespace
+
+bool Box::Impl::isRefillFileName(std::string_view fileName) const {
+    // name + "." + decimal number + ".cellan": another box's names never match (a box named
+    // "name.7" has files "name.7.N.cellan", whose middle part is not a number).
+    if (!fileName.starts_with(name) || fileName.size() <= name.size() + 1 ||
+        fileName[name.size()] != '.' || !fileName.ends_with(kRefillExtension)) {
+        return false;
+    }
+    const std::string_view number = fileName.substr(
+        name.size() + 1, fileName.size() - name.size() - 1 - kRefillExtension.size());
+    return !number.empty() &&
+           std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+void Box::Impl::removeLeftoverRefills() {
+    for (const std::string& file : detail::fileNamesIn(dir)) {
+        if (isRefillFileName(file)) detail::removeFileQuietly(dir + detail::kPathSeparator + file);
+    }
+}
+
+bool Box::Impl::takeFileBack(detail::Image& img) {
+    try {
+        if (!data.isOpen()) data = detail::File::open(dataPath, detail::File::Mode::ReadWrite);
+        img.remapFile(data);
+        return true;
+    } catch (...) {
+        release();
+        return false;
+    }
+}
+
+bool Box::Impl::truncateDataFile(std::uint64_t size) {
+    image.unmapFile();  // Windows cannot truncate a mapped file
+    try {
+        data.truncate(size);
+    } catch (...) {
+        // Let be, as ever: the next append writes over what reached the file from the old end.
+    }
+    return takeFileBack(image);
+}
+
+bool Box::Impl::installWrittenAhead(const std::string& path, std::uint64_t size) {
+    const std::string prefix = dir + detail::kPathSeparator;
+    if (!path.starts_with(prefix) ||
+        !isRefillFileName(std::string_view(path).substr(prefix.size()))) {
+        detail::removeFileQuietly(path);
+        return false;
+    }
+    try {
+        installDataFile(path, size);
+    } catch (...) {
+        detail::removeFileQuietly(path);
+        return false;
+    }
+    return true;
 }
 
 void Box::Impl::compactNow() {
@@ -143,8 +211,8 @@ void Box::Impl::compactNow() {
     std::sort(frames.begin(), frames.end(),
               [](const Entry* a, const Entry* b) { return a->offset < b->offset; });
     if (!replacePending) {
-        // The frames are copied from the in-memory copy of the file, which is what was written;
-        // a data file that has become shorter than that has lost frames.
+        // The frames are copied from the image, which is what was written; a data file that
+        // has become shorter than that has lost frames (and its mapped bytes must not be read).
         const std::uint64_t onDisk = data.size();
         for (const Entry* e : frames) {
             if (e->offset + e->length > onDisk) {
@@ -154,14 +222,20 @@ void Box::Impl::compactNow() {
     }
     detail::Bytes next;
     next.reserve(static_cast<std::size_t>(total));
-    for (const Entry* e : frames) next.append(image.data() + e->offset, e->length);
-    replaceFileWith(next);
+    for (const Entry* e : frames) next.append(image.at(e->offset), e->length);
+    image.unmapFile();  // the data file is about to be replaced
+    try {
+        replaceFileWith(next);
+    } catch (...) {
+        takeFileBack(image);
+        throw;
+    }
     std::uint64_t offset = 0;
     for (Entry* e : frames) {
         e->offset = offset;
         offset += e->length;
     }
-    image = std::move(next);
+    image = detail::Image(std::move(next));
     deleted = 0;
     autoCompactBlockedUntil = 0;
     replacePending = false;
@@ -251,10 +325,10 @@ void Box::forEachTextFields(std::span<const std::string_view> names,
                             const std::function<void(const Key&, const TextFields&)>& visit) const {
     const detail::FieldNames prepared(names);
     std::vector<TextField> fields(names.size());
-    const std::uint8_t* image = d_->image.data();
+    const detail::Image& image = d_->image;
     d_->index.forEach([&](const Key& k, const Entry& e) {
         const std::size_t start = 4 + detail::encodedKeySize(k);
-        const bool isMap = detail::readTextFields(image + e.offset + start, e.length - start - 4,
+        const bool isMap = detail::readTextFields(image.at(e.offset) + start, e.length - start - 4,
                                                   prepared, fields);
         visit(k, TextFields{isMap, fields});
     });
@@ -267,7 +341,7 @@ bool Box::readTextFields(const Key& key, std::span<const std::string_view> names
     const detail::FieldNames prepared(names);
     std::vector<TextField> fields(names.size());
     const std::size_t start = 4 + detail::encodedKeySize(key);
-    const bool isMap = detail::readTextFields(d_->image.data() + e->offset + start,
+    const bool isMap = detail::readTextFields(d_->image.at(e->offset) + start,
                                               e->length - start - 4, prepared, fields);
     visit(TextFields{isMap, fields});
     return true;
@@ -288,7 +362,7 @@ void Box::putAll(std::vector<std::pair<Key, Value>> entries) {
 void Box::putBatch(EntryBatch&& batch) {
     EntryBatch taken = std::move(batch);
     if (!taken.d_) {
-        d_->writeFrames(detail::Bytes(), 0);
+        d_->writeFrames(detail::Image(), 0);
         return;
     }
     d_->writeFrames(std::move(taken.d_->frames), taken.d_->count);
@@ -297,11 +371,13 @@ void Box::putBatch(EntryBatch&& batch) {
 void Box::replaceWithBatch(EntryBatch&& batch) {
     EntryBatch taken = std::move(batch);
     if (!taken.d_) {
-        d_->replaceWith(detail::Bytes(), 0);
+        d_->replaceWith(detail::Image(), 0);
         return;
     }
+    // The file written ahead is the replace's to rename or delete from here on.
+    std::string ahead = std::exchange(taken.d_->aheadPath, std::string());
     d_->replaceWith(std::move(taken.d_->frames), taken.d_->count, std::move(taken.d_->index),
-                    taken.d_->replaced);
+                    taken.d_->replaced, std::move(ahead));
 }
 
 void Box::remove(const Key& key) {
@@ -319,7 +395,13 @@ void Box::remove(const Key& key) {
 void Box::clear() {
     d_->ensureWritable();
     BusyGuard busy(d_->busy);
-    d_->data.truncate(0);
+    d_->image.unmapFile();  // the data file is about to be truncated
+    try {
+        d_->data.truncate(0);
+    } catch (...) {
+        d_->takeFileBack(d_->image);
+        throw;
+    }
     detail::removeFileQuietly(d_->compactPath);
     d_->diskSize = 0;
     std::vector<BoxEvent> events;
@@ -378,6 +460,13 @@ std::size_t Box::deletedCount() const { return static_cast<std::size_t>(d_->dele
 
 std::uint64_t Box::fileSize() const { return d_->diskSize; }
 
+std::string Box::refillPath() const {
+    // Unique within the process; a file left by an earlier process is gone once the box is open.
+    static std::atomic<std::uint64_t> next{1};
+    return d_->dir + detail::kPathSeparator + d_->name + '.' + std::to_string(next++) +
+           std::string(kRefillExtension);
+}
+
 Box::ListenerId Box::listen(Listener listener) {
     const ListenerId id = d_->nextListenerId++;
     d_->listeners.push_back(
@@ -398,7 +487,7 @@ void Box::unlisten(ListenerId id) {
 // ---- the write path -----------------------------------------------------------------------
 
 Key Box::Impl::keyAt(std::uint64_t offset) const {
-    const std::uint8_t* p = image.data() + offset + 4;
+    const std::uint8_t* p = image.at(offset) + 4;
     if (p[0] == detail::kIntKey) return Key(detail::readU32(p + 1));
     return Key(std::string(reinterpret_cast<const char*>(p + 2), p[1]));
 }
@@ -408,43 +497,44 @@ void Box::Impl::write(std::span<const Item> items) {
     for (const Item& item : items) detail::checkKey(*item.key);
     // Encode every frame behind the current end of the image; nothing has changed yet if a value
     // cannot be encoded.
-    const std::size_t base = image.size();
+    const std::uint64_t base = image.size();
+    detail::Bytes& memory = image.memory();
+    const std::size_t memoryBase = memory.size();
     try {
-        for (const Item& item : items) detail::appendFrame(image, *item.key, item.value);
+        for (const Item& item : items) detail::appendFrame(memory, *item.key, item.value);
     } catch (...) {
-        image.truncate(base);
+        memory.truncate(memoryBase);
         throw;
     }
     commit(base, items.size());
 }
 
-void Box::Impl::writeFrames(detail::Bytes&& frames, std::size_t count) {
+void Box::Impl::writeFrames(detail::Image&& frames, std::size_t count) {
     ensureWritable();
-    const std::size_t base = image.size();
+    const std::uint64_t base = image.size();
     if (base == 0) {
         image = std::move(frames);  // no second copy of a whole refill
     } else {
-        image.append(frames.data(), frames.size());
+        image.memory().append(frames.memory().data(), frames.memory().size());
         frames.release();
     }
     commit(base, count);
 }
 
-void Box::Impl::replaceWith(detail::Bytes&& frames, std::size_t count,
+void Box::Impl::replaceWith(detail::Image&& frames, std::size_t count,
                             std::unique_ptr<detail::KeyIndex> prepared,
-                            std::uint64_t preparedReplaced) {
-    ensureWritable();
+                            std::uint64_t preparedReplaced, std::string aheadPath) {
+    try {
+        ensureWritable();
+    } catch (...) {
+        if (!aheadPath.empty()) detail::removeFileQuietly(aheadPath);
+        throw;
+    }
     std::exception_ptr listenerError;
     {
         BusyGuard guard(busy);
-        const bool tell = !listeners.empty();
         // The old content is set aside whole, so that a failed write can bring it back.
-        std::vector<Key> oldKeys;
-        if (tell) {
-            oldKeys.reserve(index.size());
-            index.forEach([&](const Key& k, const Entry&) { oldKeys.push_back(k); });
-        }
-        detail::Bytes oldImage = std::move(image);
+        detail::Image oldImage = std::move(image);
         detail::KeyIndex oldIndex = std::move(index);
         index.clear();
         const std::uint64_t oldDeleted = deleted;
@@ -460,44 +550,32 @@ void Box::Impl::replaceWith(detail::Bytes&& frames, std::size_t count,
         } else {
             std::uint64_t offset = 0;
             for (std::size_t i = 0; i < count; ++i) {
-                const std::uint32_t length = detail::readU32(image.data() + offset);
+                const std::uint32_t length = detail::readU32(image.at(offset));
                 const Key key = keyAt(offset);
                 if (index.put(key, Entry{offset, length})) ++deleted;  // a key named twice
                 offset += length;
             }
         }
-        // The events of the change: each key that is gone, then each entry of the new content.
-        auto eventsFrom = [&](const std::vector<Key>& before) {
-            std::vector<BoxEvent> events;
-            if (!tell) return events;
-            events.reserve(before.size() + index.size());
-            for (const Key& k : before)
-                if (!index.find(k)) events.push_back(BoxEvent{k, true});
-            index.forEach([&](const Key& k, const Entry&) {
-                events.push_back(BoxEvent{k, false});
-            });
-            return events;
-        };
-        listenerError = notify(eventsFrom(oldKeys));
+        const std::vector<BoxEvent> whole{BoxEvent{Key(0u), false, true}};
+        listenerError = notify(whole);
 
+        oldImage.unmapFile();  // the data file is about to be replaced
         try {
-            replaceFileWith(image);
+            if (aheadPath.empty() || !installWrittenAhead(aheadPath, image.size())) {
+                replaceFileWith(image.memory());  // a batch's frames: all in memory
+            }
             replacePending = false;
         } catch (...) {
-            std::vector<Key> newKeys;
-            if (tell) {
-                newKeys.reserve(index.size());
-                index.forEach([&](const Key& k, const Entry&) { newKeys.push_back(k); });
+            // The data file still holds the old content: the box takes it back, unless even
+            // that fails and the box has been released.
+            if (takeFileBack(oldImage)) {
+                image = std::move(oldImage);
+                index = std::move(oldIndex);
+                deleted = oldDeleted;
+                autoCompactBlockedUntil = oldBlocked;
             }
-            image = std::move(oldImage);
-            index = std::move(oldIndex);
-            deleted = oldDeleted;
-            autoCompactBlockedUntil = oldBlocked;
-            if (tell) {
-                std::vector<BoxEvent> back = eventsFrom(newKeys);
-                busy = false;
-                notify(back);  // the write's error is what the caller must see
-            }
+            busy = false;
+            notify(whole);  // the write's error is what the caller must see
             throw;
         }
         autoCompactBlockedUntil = 0;
@@ -506,7 +584,7 @@ void Box::Impl::replaceWith(detail::Bytes&& frames, std::size_t count,
     if (listenerError) std::rethrow_exception(listenerError);
 }
 
-void Box::Impl::commit(std::size_t base, std::size_t count) {
+void Box::Impl::commit(std::uint64_t base, std::size_t count) {
     if (count == 0) {
         // Nothing to put. A deferred clear still counts this as the write that commits it.
         if (replacePending) {
@@ -531,7 +609,7 @@ void Box::Impl::commit(std::size_t base, std::size_t count) {
         if (tell) events.reserve(count);
         std::uint64_t offset = base;
         for (std::size_t i = 0; i < count; ++i) {
-            const std::uint32_t length = detail::readU32(image.data() + offset);
+            const std::uint32_t length = detail::readU32(image.at(offset));
             Key key = keyAt(offset);
             // A deletion frame holds the key and the checksum only.
             const bool deletion = length == 8 + detail::encodedKeySize(key);
@@ -551,19 +629,14 @@ void Box::Impl::commit(std::size_t base, std::size_t count) {
         // Write: one append of all frames, or the whole new file after a deferred clear.
         try {
             if (replacePending) {
-                replaceFileWith(image);
+                // After clearDeferred() the image is all memory: nothing of the old file.
+                replaceFileWith(image.memory());
                 replacePending = false;
             } else {
-                data.writeAt(diskSize, image.data() + base, image.size() - base);
+                data.writeAt(diskSize, image.at(base), image.size() - base);
                 diskSize = image.size();
             }
         } catch (...) {
-            if (!replacePending) {
-                try {
-                    data.truncate(diskSize);  // drop whatever part reached the file
-                } catch (...) {
-                }
-            }
             // The index first, while the frames are still in the image: long keys are compared
             // through them.
             auto r = replaced.rbegin();
@@ -587,6 +660,13 @@ void Box::Impl::commit(std::size_t base, std::size_t count) {
             }
             image.truncate(base);
             deleted = oldDeleted;
+            // Drop whatever part of the frames reached the file.
+            if (!replacePending && !truncateDataFile(diskSize)) {
+                // The box could not take its file back and has been released: it is empty now.
+                busy = false;
+                notify(std::vector<BoxEvent>{BoxEvent{Key(0u), false, true}});
+                throw;
+            }
             // The whole new file could not be written: the clear before it is taken back too,
             // from the data file, which still holds the content from before the clear.
             if (replacePending) takeBackClear(back);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "boxstore/box.h"
@@ -28,10 +29,11 @@ struct Box::Impl {
     detail::File lock;
     bool isOpen = false;
 
-    // The bytes of the data file, kept in memory: each entry's value is decoded from its frame
-    // here when it is read. This keeps an open box close to its file size in memory. After
-    // clearDeferred() it holds what the file will hold once the replacement is written.
-    detail::Bytes image;
+    // The bytes of the data file (image.h): the file as read at open, mapped, and the frames
+    // written since, in memory. Each entry's value is decoded from its frame here when it is
+    // read, so an open box costs little more than its file. After clearDeferred() it holds
+    // (in memory) what the file will hold once the replacement is written.
+    detail::Image image;
     std::uint64_t diskSize = 0;   // bytes in the data file on disk
     bool replacePending = false;  // clearDeferred() ran and no write has replaced the file yet
 
@@ -57,24 +59,27 @@ struct Box::Impl {
     void write(std::span<const Item> items);
     // Puts already encoded (an EntryBatch's frames): placed behind the end of the image, then
     // committed. Taken over as the image when the image is empty.
-    void writeFrames(detail::Bytes&& frames, std::size_t count);
+    void writeFrames(detail::Image&& frames, std::size_t count);
     // Makes `frames` (puts only, as an EntryBatch holds) the whole content: see Box::replaceAll.
     // `prepared`, when set, is the key index of `frames` (EntryBatch::indexKeys()) with the
     // number of frames a later one of the same key replaced; otherwise it is built here.
-    void replaceWith(detail::Bytes&& frames, std::size_t count,
+    // `aheadPath`, when set, is a file holding exactly `frames`, flushed (EntryBatch::
+    // writeAhead()): it is renamed into place instead of writing the frames again. It is gone
+    // afterwards, whatever the outcome.
+    void replaceWith(detail::Image&& frames, std::size_t count,
                      std::unique_ptr<detail::KeyIndex> prepared = nullptr,
-                     std::uint64_t preparedReplaced = 0);
+                     std::uint64_t preparedReplaced = 0, std::string aheadPath = {});
     // Commits the `count` frames that lie in the image from `base` to its end: in memory,
     // listeners told, then one append of all of them (or the whole new file after
     // clearDeferred); undone in memory, image cut back to `base`, when the file write fails.
-    void commit(std::size_t base, std::size_t count);
+    void commit(std::uint64_t base, std::size_t count);
     // The key of the frame at `offset` in the image; the frame was written by this process.
     Key keyAt(std::uint64_t offset) const;
 
     // Opens the files, replays the data file and builds the index (Store::open).
     void openFiles();
-    // Reads the open data file into the image and builds the index and the dead-frame count
-    // from it; a damaged tail is cut off with the line "Recovering corrupted box.".
+    // Maps the open data file as the image and builds the index and the dead-frame count from
+    // it; a damaged tail is cut off with the line "Recovering corrupted box.".
     void readDataFile();
     // Releases files and memory; deletes the lock file. Never throws.
     void release();
@@ -95,8 +100,32 @@ struct Box::Impl {
     // taken back (listeners told) before the error is rethrown.
     void compactOrTakeBackClear();
     // Writes `bytes` as the whole new data file through the compaction file: flushed, renamed
-    // over the data file, directory flushed, data file reopened.
+    // over the data file, directory flushed, data file reopened. No image may map the data
+    // file meanwhile (Windows cannot rename over a mapped file): Image::unmapFile() first.
     void replaceFileWith(const detail::Bytes& bytes);
+    // After a replace or truncation of the data file that failed, with `img` unmapped from it
+    // before: the file still holds those bytes, and `img` maps them again. False when even that
+    // fails; the box is then released (as by close()) so that nothing reads bytes that are not
+    // there, and the change's own error goes on to the caller.
+    bool takeFileBack(detail::Image& img);
+    // Truncates the data file to `size` (not below the image's file part), the mapping let go
+    // of and taken back around it; a truncation that fails is let be. False when the mapping
+    // could not be taken back (see takeFileBack).
+    bool truncateDataFile(std::uint64_t size);
+    // Renames `from` (complete and flushed, `size` bytes) over the data file, flushes the
+    // directory and opens the data file again. Throws when the rename fails; the data file is
+    // then as it was, open again if it can be.
+    void installDataFile(const std::string& from, std::uint64_t size);
+    // Puts a file written ahead for this box (see replaceWith) in place of the data file; false,
+    // with that file deleted and the data file as it was, when it cannot be (it is not this
+    // box's, or the rename fails), so that the caller writes the new file itself.
+    bool installWrittenAhead(const std::string& path, std::uint64_t size);
+    // True for the name (without the directory) of a file written ahead for this box.
+    bool isRefillFileName(std::string_view fileName) const;
+    // Deletes files written ahead for this box and left over by a process that ended before its
+    // replace; runs at open, with the lock held. (A file this process wrote ahead before closing
+    // the box goes too: its replace then writes the data file itself.)
+    void removeLeftoverRefills();
     void compactNow();
     void maybeCompact();
 };

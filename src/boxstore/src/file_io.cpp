@@ -1,9 +1,11 @@
 #include "file_io.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "boxstore/error.h"
 
@@ -15,6 +17,7 @@
 #else
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -83,6 +86,24 @@ File& File::operator=(File&& o) noexcept {
 
 File::~File() { close(); }
 
+namespace {
+std::atomic<std::uint64_t> mappedBytes{0};
+}  // namespace
+
+std::uint64_t mappedViewBytesInUse() { return mappedBytes.load(); }
+
+MappedView::MappedView(MappedView&& o) noexcept
+    : data_(std::exchange(o.data_, nullptr)), size_(std::exchange(o.size_, 0)) {}
+
+MappedView& MappedView::operator=(MappedView&& o) noexcept {
+    if (this != &o) {
+        unmap();
+        data_ = std::exchange(o.data_, nullptr);
+        size_ = std::exchange(o.size_, 0);
+    }
+    return *this;
+}
+
 #ifdef _WIN32
 
 File File::open(const std::string& path, Mode mode) {
@@ -94,6 +115,9 @@ File File::open(const std::string& path, Mode mode) {
     } else if (mode == Mode::ReadWriteEmpty) {
         access |= GENERIC_WRITE;
         disposition = CREATE_ALWAYS;
+    } else if (mode == Mode::CreateNew) {
+        access |= GENERIC_WRITE;
+        disposition = CREATE_NEW;
     }
     // Others may read and write alongside (the tool reads files of a running application);
     // deleting stays possible so that a lock file can be removed by its owner.
@@ -183,6 +207,32 @@ void File::close() {
     }
 }
 
+MappedView MappedView::map(const File& file, std::uint64_t size) {
+    if (size > static_cast<std::uint64_t>(static_cast<SIZE_T>(-1))) {
+        fail("map", file.path(), "the file is too large");
+    }
+    // The mapping object is needed only until the view exists; the view keeps the file mapped.
+    HANDLE mapping = CreateFileMappingW(handleOf(file.h_), nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (!mapping) fail("map", file.path(), lastError());
+    void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, static_cast<SIZE_T>(size));
+    const std::string reason = view ? std::string() : lastError();
+    CloseHandle(mapping);
+    if (!view) fail("map", file.path(), reason);
+    MappedView out;
+    out.data_ = static_cast<const std::uint8_t*>(view);
+    out.size_ = size;
+    mappedBytes += size;
+    return out;
+}
+
+void MappedView::unmap() noexcept {
+    if (!data_) return;
+    UnmapViewOfFile(data_);
+    mappedBytes -= size_;
+    data_ = nullptr;
+    size_ = 0;
+}
+
 bool fileExists(const std::string& path) {
     return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
@@ -216,6 +266,7 @@ File File::open(const std::string& path, Mode mode) {
     } else {
         flags |= O_RDWR | O_CREAT;
         if (mode == Mode::ReadWriteEmpty) flags |= O_TRUNC;
+        if (mode == Mode::CreateNew) flags |= O_EXCL;
     }
     int fd;
     do {
@@ -300,6 +351,31 @@ void File::close() {
     }
 }
 
+MappedView MappedView::map(const File& file, std::uint64_t size) {
+    if (size > static_cast<std::uint64_t>(static_cast<std::size_t>(-1))) {
+        fail("map", file.path(), "the file is too large");
+    }
+    int flags = MAP_SHARED;
+#ifdef MAP_POPULATE
+    flags |= MAP_POPULATE;  // the box reads all of it at once: one call instead of page faults
+#endif
+    void* view = ::mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, flags, file.fd_, 0);
+    if (view == MAP_FAILED) fail("map", file.path(), lastError());
+    MappedView out;
+    out.data_ = static_cast<const std::uint8_t*>(view);
+    out.size_ = size;
+    mappedBytes += size;
+    return out;
+}
+
+void MappedView::unmap() noexcept {
+    if (!data_) return;
+    ::munmap(const_cast<std::uint8_t*>(data_), static_cast<std::size_t>(size_));
+    mappedBytes -= size_;
+    data_ = nullptr;
+    size_ = 0;
+}
+
 bool fileExists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
@@ -341,6 +417,17 @@ void createDirectories(const std::string& dir) {
 bool isDirectory(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_directory(fsPath(path), ec);
+}
+
+std::vector<std::string> fileNamesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(fsPath(dir), ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::u8string name = it->path().filename().u8string();
+        names.emplace_back(name.begin(), name.end());
+    }
+    return names;
 }
 
 }  // namespace boxstore::detail

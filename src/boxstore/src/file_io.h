@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace boxstore::detail {
 
@@ -20,6 +21,7 @@ public:
         ReadOnly,        // must exist
         ReadWrite,       // created when missing, content kept
         ReadWriteEmpty,  // created when missing, emptied
+        CreateNew,       // created for reading and writing; fails when the path exists
     };
 
     File() = default;
@@ -48,6 +50,7 @@ public:
     void close();
 
 private:
+    friend class MappedView;
 #ifdef _WIN32
     void* h_ = reinterpret_cast<void*>(static_cast<std::intptr_t>(-1));
 #else
@@ -55,6 +58,34 @@ private:
 #endif
     std::string path_;
 };
+
+// A read-only view of the first bytes of an open file, mapped from the page cache: reading it
+// costs neither a copy nor fresh memory. It shows the file's bytes as they are (writes of this
+// process behind its end do not touch it). A file must not be cut shorter than the view while it
+// is mapped, and on Windows it cannot be truncated or replaced at all then: unmap() first.
+class MappedView {
+public:
+    MappedView() = default;
+    MappedView(MappedView&& o) noexcept;
+    MappedView& operator=(MappedView&& o) noexcept;
+    MappedView(const MappedView&) = delete;
+    MappedView& operator=(const MappedView&) = delete;
+    ~MappedView() { unmap(); }
+
+    // Maps the first `size` bytes of `file` (size > 0), asking for them to be read in at once.
+    static MappedView map(const File& file, std::uint64_t size);
+
+    const std::uint8_t* data() const { return data_; }
+    std::uint64_t size() const { return size_; }
+    void unmap() noexcept;
+
+private:
+    const std::uint8_t* data_ = nullptr;
+    std::uint64_t size_ = 0;
+};
+
+// Bytes held in mapped views now, for measuring a box's memory.
+std::uint64_t mappedViewBytesInUse();
 
 bool fileExists(const std::string& path);
 void removeFile(const std::string& path);         // a missing file is not an error
@@ -64,5 +95,8 @@ void renameReplacing(const std::string& from, const std::string& to);
 void syncDirectory(const std::string& dir);
 void createDirectories(const std::string& dir);
 bool isDirectory(const std::string& path);
+// The names (UTF-8, without the directory) of the entries of a directory; empty when it cannot
+// be read.
+std::vector<std::string> fileNamesIn(const std::string& dir);
 
 }  // namespace boxstore::detail

@@ -99,7 +99,7 @@ std::string_view KeyIndex::textOf(const Item& item) const {
     if (item.textLength <= 8) {
         return {reinterpret_cast<const char*>(&item.head), item.textLength};
     }
-    return {reinterpret_cast<const char*>(image_->data() + item.entry.offset + kTextKeyOffset),
+    return {reinterpret_cast<const char*>(image_->at(item.entry.offset) + kTextKeyOffset),
             item.textLength};
 }
 

@@ -4,7 +4,7 @@
 // Entries live in short sorted blocks, kept in key order: a lookup is a binary search over the
 // blocks' last keys and then within one block. An entry does not hold its key as a Key: it
 // holds the key's first 8 bytes twice (as an ordered number and as they are) and its length;
-// longer text keys are read from the entry's frame in the in-memory copy of the data file. Most
+// longer text keys are read from the entry's frame in the box's image of the data file. Most
 // comparisons are then one integer comparison, an entry takes 40 bytes, and opening a box fills
 // the blocks straight from the sorted frames without building 100,000 strings.
 //
@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "boxstore/key.h"
-#include "bytes.h"
+#include "image.h"
 
 namespace boxstore::detail {
 
-// Where an entry's frame lies in the data file (and in the in-memory copy of it).
+// Where an entry's frame lies in the data file (and in the box's image of it).
 struct Entry {
     std::uint64_t offset;
     std::uint32_t length;
@@ -72,10 +72,10 @@ public:
     };
 
     // `image` holds the frames the entries point at; it must outlive the index.
-    explicit KeyIndex(const Bytes* image) : image_(image) {}
+    explicit KeyIndex(const Image* image) : image_(image) {}
     // Points the index at another image holding the same frames at the same offsets (the bytes
     // it was built on, moved elsewhere).
-    void rebind(const Bytes* image) { image_ = image; }
+    void rebind(const Image* image) { image_ = image; }
     KeyIndex(KeyIndex&& o) noexcept;
     KeyIndex& operator=(KeyIndex&& o) noexcept;
     KeyIndex(const KeyIndex&) = delete;
@@ -158,7 +158,7 @@ private:
     void addChunk(std::size_t blocks);
     void releaseChunks();
 
-    const Bytes* image_;
+    const Image* image_;
     std::vector<Block*> blocks_;
     std::size_t size_ = 0;
     std::vector<Chunk> chunks_;

@@ -1,6 +1,7 @@
 #pragma once
-// Memory for the few buffers of a box that reach megabytes: the copy of the data file, the frames
-// collected and sorted while it is read, an EntryBatch of a whole download.
+// Memory for the few buffers of a box that reach megabytes: the frames collected and sorted while
+// a data file is read, the key index, an EntryBatch of a whole download (and a box's content
+// after a refill or a compaction).
 //
 // Such a buffer is filled once from end to end and then reached all over by key. In pages of
 // 4 KB that costs a fault for every page while it is filled and a translation miss on nearly

@@ -38,25 +38,17 @@ void note(const char* line) {
 }  // namespace
 
 void Box::Impl::readDataFile() {
-    // Read in pieces and decode each piece right after reading it, while it is still in the
-    // processor's cache, rather than reading the whole file and then going over it.
-    constexpr std::size_t kPiece = std::size_t{1} << 18;
-    const auto size = static_cast<std::size_t>(data.size());
+    // The file is read where it lies, mapped from the page cache, rather than copied.
+    const std::uint64_t size = data.size();
     index.clear();
-    image.resizeUninitialised(size);
-    detail::FrameScanner scanner(image.data(), size);
-    std::size_t have = 0;
-    while (have < size && !scanner.stopped()) {
-        const std::size_t step = size - have < kPiece ? size - have : kPiece;
-        data.readAt(have, image.data() + have, step);
-        have += step;
-        scanner.scan(have);
-    }
-    detail::Replay replay = scanner.finish(have);
+    image.release();
+    image = detail::Image::ofFile(data, size);
+    detail::Replay replay = detail::replayFrames(image.at(0), static_cast<std::size_t>(size));
     if (replay.damageAt) {
         note("Recovering corrupted box.");
+        image.unmapFile();  // a file is not cut shorter under its mapping
         data.truncate(*replay.damageAt);
-        image.truncate(static_cast<std::size_t>(*replay.damageAt));
+        image = detail::Image::ofFile(data, *replay.damageAt);
     }
     diskSize = image.size();
 
@@ -98,6 +90,7 @@ void Box::Impl::openFiles() {
     }
 
     try {
+        removeLeftoverRefills();
         if (detail::fileExists(dataPath)) {
             // A compaction that did not finish: the data file is still the whole truth.
             detail::removeFile(compactPath);

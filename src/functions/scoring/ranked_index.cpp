@@ -123,9 +123,10 @@ struct RankedIndex::Impl {
         return [this, &changes, &box](std::span<const BoxEvent> events) {
             ++generation;
             if (changes.all) return;
-            // A change of many keys (a refill, a clear) is read again whole: cheaper than key by
-            // key, and nothing need be kept of it.
-            if (changes.keys.size() + events.size() > box.count() / 4 + 64) {
+            // A refill (one event for the whole box), or a change of many keys (a clear), is
+            // read again whole: cheaper than key by key, and nothing need be kept of it.
+            const bool whole = !events.empty() && events.front().wholeBox;
+            if (whole || changes.keys.size() + events.size() > box.count() / 4 + 64) {
                 changes.all = true;
                 std::vector<Key>().swap(changes.keys);
                 return;

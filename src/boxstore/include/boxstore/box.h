@@ -8,13 +8,19 @@
 // what its data file holds.
 //
 // Listeners run inside the call that changed the box, once per operation, with one event per
-// changed or removed key (a putAll naming a key twice gives it two events). They may read the
-// box but not change it: a write from a listener throws BoxError. A listener's exception does not
-// stop the operation; the first one is rethrown to the caller once the operation is done.
+// changed or removed key (a putAll naming a key twice gives it two events), except replaceAll,
+// which gives one event for the whole box (BoxEvent::wholeBox). They may read the box but not
+// change it: a write from a listener throws BoxError. A listener's exception does not stop the
+// operation; the first one is rethrown to the caller once the operation is done.
 //
-// Memory: the box keeps a copy of its data file's bytes and decodes a value each time it is read
-// (get, values, forEach), so an open box costs little more than its file; values handed out
-// share nothing with the box.
+// Memory: the box reads its data file where it lies, mapped read-only from the page cache as it
+// was at open (small files are read into memory instead), keeps the frames it writes afterwards
+// in memory beside it, and decodes a value each time it is read (get, values, forEach); so an
+// open box costs little more than its file, and opening one copies nothing. Values handed out
+// share nothing with the box. The mapping is let go of before the box replaces or truncates its
+// file (compaction, refills, clear). The file must not be cut shorter by anyone else while the
+// box is open: the lock keeps other stores away, and a program that truncated it anyway would
+// make reads of the lost part fail hard rather than throw.
 //
 // Writes after close() throw BoxError; reads then see an empty box. Destroying an open box
 // releases it like close(), except that a clearDeferred() not yet followed by a write is dropped:
@@ -39,6 +45,10 @@ namespace boxstore {
 struct BoxEvent {
     Key key;
     bool deleted;  // true when the key was removed, false when it was put
+    // The one event of a replaceAll: any entry may have been put, changed or removed, so a
+    // listener reads the box again as a whole; `key` and `deleted` mean nothing then. Telling
+    // a refill of 100,000 records key by key would cost more than reading the box again.
+    bool wholeBox = false;
 };
 
 class Box {
@@ -92,12 +102,14 @@ public:
     }
     // Replaces the whole content of the box with the batch's entries in one step: readers see
     // the old entries until the call and the new ones after it, never an empty box in between.
-    // In memory first, then listeners told once (a deletion for each key that is gone, a put for
-    // each entry of the batch), then the data file is replaced by the batch's frames in one step
-    // (new file flushed, renamed over the old one), so that a crash at any moment leaves either
-    // the old or the new content on disk. If that write fails (BoxError), the box holds its old
-    // content again, listeners are told of the change back, and the data file is as it was.
-    // The batch is empty afterwards, whatever the outcome.
+    // In memory first, then listeners told once (one BoxEvent::wholeBox event), then the data
+    // file is replaced by the batch's frames in one step (new file flushed, renamed over the old
+    // one), so that a crash at any moment leaves either the old or the new content on disk.
+    // A batch written ahead for this box (EntryBatch::writeAhead) is that new file already: the
+    // call only renames it into place. If the write fails (BoxError), the box holds its old
+    // content again, listeners are told of the change back (one wholeBox event), and the data
+    // file is as it was. The batch is empty afterwards, whatever the outcome; writes after the
+    // call go to the new file, behind the batch's frames.
     template <typename Batch, std::enable_if_t<std::is_same_v<Batch, EntryBatch>, int> = 0>
     void replaceAll(Batch&& batch) {
         replaceWithBatch(std::move(batch));
@@ -124,6 +136,12 @@ public:
 
     std::size_t deletedCount() const;  // dead frames in the data file
     std::uint64_t fileSize() const;
+
+    // A new path for EntryBatch::writeAhead of a batch meant for replaceAll of this box: a file
+    // beside the data file, named for this box and this call (name.N.cellan), which the next
+    // open of the box deletes when it is left over (the process ended before the replace).
+    // Each call gives another name; nothing is created.
+    std::string refillPath() const;
 
     ListenerId listen(Listener listener);
     void unlisten(ListenerId id);

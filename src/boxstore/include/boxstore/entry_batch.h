@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 
 #include "boxstore/key.h"
 #include "boxstore/value.h"
@@ -40,6 +41,15 @@ public:
     // so that the replace itself does not: a worker that gathered the batch can spare the
     // event loop that work. Adding to or clearing the batch afterwards drops the index.
     void indexKeys();
+
+    // Writes the batch's frames, as replaceAll will have them in the data file, into a new file
+    // at `path` (from Box::refillPath() of the box to be refilled) and flushes it to disk, on
+    // the calling thread: a worker that gathered the batch spares the event loop the write and
+    // the flush, and the replace then only renames the file into place. Throws BoxError when the
+    // file cannot be written (nothing is left behind then; replaceAll writes the data file
+    // itself, as for a batch never written ahead). Adding to or clearing the batch afterwards,
+    // or destroying it unused, deletes the file. Call it after indexKeys(), if at all.
+    void writeAhead(const std::string& path);
 
     std::size_t size() const;  // entries added
     bool empty() const { return size() == 0; }
