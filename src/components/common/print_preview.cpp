@@ -216,12 +216,12 @@ DocumentPreview::DocumentPreview(DocumentBuilder builder, QWidget* parent)
     connect(format_, &QComboBox::currentIndexChanged, this, &DocumentPreview::rebuild);
     // The label in sight before the drop-down, its buddy: a screen reader announces the drop-down
     // with it ("Page format, A4"), and Alt+F reaches it.
-    auto* formatLabel = new QLabel(QStringLiteral("Page &format"));
-    formatLabel->setObjectName(QStringLiteral("previewFormatLabel"));
-    formatLabel->setAccessibleName(QStringLiteral("Page format"));
-    formatLabel->setBuddy(format_);
+    formatLabel_ = new QLabel(QStringLiteral("Page &format"));
+    formatLabel_->setObjectName(QStringLiteral("previewFormatLabel"));
+    formatLabel_->setAccessibleName(QStringLiteral("Page format"));
+    formatLabel_->setBuddy(format_);
     bar->addSpacing(8);
-    bar->addWidget(formatLabel);
+    bar->addWidget(formatLabel_);
     bar->addWidget(format_);
 
     landscape_ = actionButton(QStringLiteral("rotate_90_degrees_ccw"), QStringLiteral("Landscape"),
@@ -595,6 +595,7 @@ bool DocumentPreview::printTo(QPrinter& printer) {
 
 void DocumentPreview::keepDocumentsFormat(const PageFormat& format) {
     fixedFormat_ = format;
+    formatLabel_->hide();
     format_->hide();
     landscape_->hide();
 }

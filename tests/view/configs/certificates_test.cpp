@@ -197,6 +197,9 @@ TEST_F(CertificatesOnScreen, ARunNamesWhoIsLeftOutAndKeepsItsPrinting) {
     EXPECT_TRUE(problems->text().contains("no name"));
     ASSERT_EQ(preview.list().printable().size(), 1u);
     EXPECT_FALSE(preview.list().printable()[0]->printedBefore());
+    // The layout sets the paper: no page format or orientation to choose, and no label of one.
+    for (const char* name : {"previewFormat", "previewFormatLabel", "previewLandscape"})
+        EXPECT_TRUE(preview.findChild<QWidget*>(name)->isHidden()) << name;
 
     // Printed to a PDF printer: the file holds the paper's pages, and the printing is kept.
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);

@@ -160,6 +160,7 @@ private:
     Document shown_;                // the last document built, printed as it is shown
     std::optional<PageFormat> fixedFormat_;
     QComboBox* format_;
+    QLabel* formatLabel_;  // "Page format", in sight before the drop-down
     QToolButton* landscape_;
     QLabel* zoomLevel_;
     QLabel* pageNumber_;
