@@ -44,6 +44,7 @@ SectionPage::SectionPage(Setup setup, QWidget* parent) : QWidget(parent), filter
     setup.model->setParent(this);
     list_ = browsingList(setup.model, setup.delegate, [this](int row) { open(row); });
     list_->setObjectName(setup.listName);
+    list_->setAccessibleName(setup.listLabel);
     empty_ = emptyState(setup.emptyMessage, setup.emptyButton, std::move(setup.emptyAction));
     empty_->setObjectName(setup.emptyName);
     stack_ = new QStackedWidget;

@@ -109,6 +109,7 @@ void SingleTeamView::build() {
         browsingList(model, new ListRowDelegate(ListRowDelegate::Trailing::Text, 44, 20),
                      [model](int row) { openStudentView(model->member(row)); });
     list->setObjectName(QStringLiteral("membersList"));
+    list->setAccessibleName(QStringLiteral("Team Members"));
     // Half as tall as the window; the list scrolls by itself.
     const QWidget* host = Navigator::instance() ? Navigator::instance()->host() : nullptr;
     list->setFixedHeight(host ? std::max(120, host->height() / 2) : 360);
