@@ -3,6 +3,8 @@
 
 #include "functions/scoreboard/board.h"
 
+#include <map>
+
 #include "fixture_boxes.h"
 #include "functions/scoreboard/announcement_log.h"
 
@@ -130,6 +132,37 @@ TEST_F(Board, ALatestResultShowsItsFirstThreePlaces) {
                   {"1", "Anu", "Green"}, {"2", "Chitra", "Blue"}, {"3", "Devi", "Green"}}));
     EXPECT_EQ(boardResultName(p1),
               "Program p1, Sub Junior: 1, Anu, Green; 2, Chitra, Blue; 3, Devi, Green");
+}
+
+// Programs of one name and section are told apart on the board by their id after the name, as
+// on every screen; a program of that name in another section is not.
+TEST_F(Board, LatestResultsSharingNameAndSectionCarryTheirId) {
+    team("C1", "Blue");
+    student("s1", "Anu");
+    const auto debate = [&](const char* id, const char* section) {
+        programs.put(id, record({{"id", id},
+                                 {"name", "Debate"},
+                                 {"section", section},
+                                 {"type", "s"},
+                                 {"resultAnnounced", "1"}}));
+    };
+    debate("21", "senior");
+    debate("1", "senior");
+    debate("7", "junior");
+    entry("a", "1", "s1", "C1", "1", "aplus");
+
+    const BoardData data = read();
+    ASSERT_EQ(data.latest.size(), 3u);
+    std::map<QString, QString> names;  // by program id
+    const BoardResult* one = nullptr;
+    for (const BoardResult& result : data.latest) {
+        names[result.programId] = result.name;
+        if (result.programId == "1") one = &result;
+    }
+    EXPECT_EQ(names, (std::map<QString, QString>{
+                         {"1", "Debate #1"}, {"21", "Debate #21"}, {"7", "Debate"}}));
+    ASSERT_TRUE(one);
+    EXPECT_EQ(boardResultName(*one).toStdString(), "Debate #1, Senior: 1, Anu, Blue");
 }
 
 }  // namespace
