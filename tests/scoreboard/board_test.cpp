@@ -7,6 +7,7 @@
 
 #include "fixture_boxes.h"
 #include "functions/scoreboard/announcement_log.h"
+#include "numbered.h"
 
 namespace {
 
@@ -34,17 +35,17 @@ TEST_F(Board, RowsOfEverySectionAreTheStandingsOfThatSection) {
     points({{"1-aplus-ind", "10"}, {"2-a-ind", "6"}, {"3-b-ind", "3"}, {"1-aplus-grp", "10"}});
     const char* sections[] = {"minor", "premier", "subjunior", "junior", "senior", "arts", "zz"};
     for (int t = 0; t < 12; ++t) {
-        const std::string id = "T" + std::to_string(10 + t);
+        const std::string id = numbered("T", 10 + t);
         teams.put(id, record({{"id", "1"}, {"campusId", id}, {"name", "Team " + id}}));
     }
     int key = 1000;
     for (int p = 0; p < 21; ++p) {
-        const std::string id = "P" + std::to_string(p);
+        const std::string id = numbered("P", p);
         program(id, sections[p % 7], p % 3 == 0 ? "g" : "s", p % 5 == 4 ? "0" : "1");
         const char* ranks[] = {"1", "2", "3"};
         const char* grades[] = {"aplus", "a", "b"};
         for (int r = 0; r < 3; ++r) {
-            const std::string team = "T" + std::to_string(10 + (p * 5 + r * 7) % 11);
+            const std::string team = numbered("T", 10 + (p * 5 + r * 7) % 11);
             entry(std::to_string(key++), id.c_str(), "s1", team.c_str(), ranks[r], grades[r]);
         }
     }
