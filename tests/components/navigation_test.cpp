@@ -309,6 +309,35 @@ TEST_F(Navigation, TheTopmostDialogHoldsTheKeyboard) {
     QTest::keyClicks(focus(), "d");
     EXPECT_EQ(pageField->text(), "d");
 }
+// Enter and Return press the focused button of a dialog, as Space does (a dialog here is no
+// QDialog, whose buttons take Enter themselves); a disabled button stays unpressed.
+TEST_F(Navigation, EnterPressesTheFocusedButtonOfADialog) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    auto* first = new QPushButton("Add Result");
+    auto* second = new QPushButton("Print Results");
+    column->addWidget(first);
+    column->addWidget(second);
+    QSignalSpy firstPressed(first, &QPushButton::clicked);
+    QSignalSpy secondPressed(second, &QPushButton::clicked);
+    nav->showDialog(content);
+
+    second->setFocus();
+    QTest::keyClick(second, Qt::Key_Return);
+    QTest::keyClick(second, Qt::Key_Enter);
+    QTest::keyClick(second, Qt::Key_Space);
+    EXPECT_EQ(secondPressed.count(), 3);
+    EXPECT_EQ(firstPressed.count(), 0);
+
+    first->setFocus();
+    first->setEnabled(false);
+    QTest::keyClick(window.focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(firstPressed.count(), 0);
+    EXPECT_EQ(nav->openDialogs().size(), 1) << "Enter does not close the dialog";
+}
+
 // A question answers exactly once, however it closes; closing without an answer is a no.
 TEST_F(Navigation, AQuestionAnswersOnceHoweverItCloses) {
     nav->restart();

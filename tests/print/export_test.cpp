@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "fest_fixture.h"
+#include "numbered.h"
 #include "tool_run.h"
 
 namespace {
@@ -214,7 +215,7 @@ TEST_F(ExportTool, ResultsAllNamesEveryFileSafelyInsideTheFolder) {
                                              {"section", "senior"},
                                              {"type", "s"},
                                              {"resultAnnounced", "1"}}));
-        const std::string entry = "x" + std::to_string(++n);
+        const std::string entry = numbered("x", ++n);
         participations.put(entry, FestBoxes::record({{"id", QString::fromStdString(entry)},
                                                      {"programid", id},
                                                      {"studentid", "s3"},

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "assets.h"
+#include "numbered.h"
 #include "sample_fest.h"
 
 namespace {
@@ -20,8 +21,8 @@ BoardData fest(int teamCount) {
         StandingsEntry entry{
             TeamObj(boxstore::Value::map(
                 {{boxstore::Value("id"), boxstore::Value("1")},
-                 {boxstore::Value("campusId"), boxstore::Value("C" + std::to_string(i))},
-                 {boxstore::Value("name"), boxstore::Value("Team " + std::to_string(i))}})),
+                 {boxstore::Value("campusId"), boxstore::Value(numbered("C", i))},
+                 {boxstore::Value("name"), boxstore::Value(numbered("Team ", i))}})),
             {}};
         entry.points[5] = 100 - i;
         data.standings.push_back(std::move(entry));

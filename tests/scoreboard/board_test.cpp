@@ -3,8 +3,11 @@
 
 #include "functions/scoreboard/board.h"
 
+#include <map>
+
 #include "fixture_boxes.h"
 #include "functions/scoreboard/announcement_log.h"
+#include "numbered.h"
 
 namespace {
 
@@ -32,17 +35,17 @@ TEST_F(Board, RowsOfEverySectionAreTheStandingsOfThatSection) {
     points({{"1-aplus-ind", "10"}, {"2-a-ind", "6"}, {"3-b-ind", "3"}, {"1-aplus-grp", "10"}});
     const char* sections[] = {"minor", "premier", "subjunior", "junior", "senior", "arts", "zz"};
     for (int t = 0; t < 12; ++t) {
-        const std::string id = "T" + std::to_string(10 + t);
+        const std::string id = numbered("T", 10 + t);
         teams.put(id, record({{"id", "1"}, {"campusId", id}, {"name", "Team " + id}}));
     }
     int key = 1000;
     for (int p = 0; p < 21; ++p) {
-        const std::string id = "P" + std::to_string(p);
+        const std::string id = numbered("P", p);
         program(id, sections[p % 7], p % 3 == 0 ? "g" : "s", p % 5 == 4 ? "0" : "1");
         const char* ranks[] = {"1", "2", "3"};
         const char* grades[] = {"aplus", "a", "b"};
         for (int r = 0; r < 3; ++r) {
-            const std::string team = "T" + std::to_string(10 + (p * 5 + r * 7) % 11);
+            const std::string team = numbered("T", 10 + (p * 5 + r * 7) % 11);
             entry(std::to_string(key++), id.c_str(), "s1", team.c_str(), ranks[r], grades[r]);
         }
     }
@@ -130,6 +133,37 @@ TEST_F(Board, ALatestResultShowsItsFirstThreePlaces) {
                   {"1", "Anu", "Green"}, {"2", "Chitra", "Blue"}, {"3", "Devi", "Green"}}));
     EXPECT_EQ(boardResultName(p1),
               "Program p1, Sub Junior: 1, Anu, Green; 2, Chitra, Blue; 3, Devi, Green");
+}
+
+// Programs of one name and section are told apart on the board by their id after the name, as
+// on every screen; a program of that name in another section is not.
+TEST_F(Board, LatestResultsSharingNameAndSectionCarryTheirId) {
+    team("C1", "Blue");
+    student("s1", "Anu");
+    const auto debate = [&](const char* id, const char* section) {
+        programs.put(id, record({{"id", id},
+                                 {"name", "Debate"},
+                                 {"section", section},
+                                 {"type", "s"},
+                                 {"resultAnnounced", "1"}}));
+    };
+    debate("21", "senior");
+    debate("1", "senior");
+    debate("7", "junior");
+    entry("a", "1", "s1", "C1", "1", "aplus");
+
+    const BoardData data = read();
+    ASSERT_EQ(data.latest.size(), 3u);
+    std::map<QString, QString> names;  // by program id
+    const BoardResult* one = nullptr;
+    for (const BoardResult& result : data.latest) {
+        names[result.programId] = result.name;
+        if (result.programId == "1") one = &result;
+    }
+    EXPECT_EQ(names, (std::map<QString, QString>{
+                         {"1", "Debate #1"}, {"21", "Debate #21"}, {"7", "Debate"}}));
+    ASSERT_TRUE(one);
+    EXPECT_EQ(boardResultName(*one).toStdString(), "Debate #1, Senior: 1, Anu, Blue");
 }
 
 }  // namespace

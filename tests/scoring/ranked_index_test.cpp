@@ -8,6 +8,7 @@
 
 #include "fixture_boxes.h"
 #include "models/db.h"
+#include "numbered.h"
 
 namespace {
 
@@ -76,8 +77,8 @@ public:
         return Value::map(std::move(m));
     }
 
-    std::string participationKey() { return "a" + std::to_string(below(80)); }
-    std::string programKey() { return "p" + std::to_string(below(9)); }
+    std::string participationKey() { return numbered("a", below(80)); }
+    std::string programKey() { return numbered("p", below(9)); }
     std::string pointKey() {
         return std::string(pick({"1", "2", "3", "0", "10", "x"})) + "-" +
                pick({"aplus", "a", "bplus", "nograde", ""}) + "-" + pick({"ind", "grp"});
@@ -97,7 +98,7 @@ protected:
         for (const char* c : {"C0", "C1", "C2", "C3"}) team(c, c);
         teams.put("T9", record({{"id", "9"}, {"campusId", ""}, {"name", "No campus"}}));
         for (int i = 0; i < 7; ++i) {
-            const std::string id = "s" + std::to_string(i);
+            const std::string id = numbered("s", i);
             student(id.c_str(), ("Student " + id).c_str());
         }
         students.put("s6", Value::integer(1));  // a record that does not convert
@@ -111,7 +112,7 @@ protected:
         }
         l.emplace_back(Key(5u), fest.participation("5"));  // an integer key
         for (int i = 0; i < 9; ++i) {
-            const std::string k = "p" + std::to_string(i);
+            const std::string k = numbered("p", i);
             p.emplace_back(Key(k), fest.program(k));
         }
         p.emplace_back(Key(1u), fest.program("1"));
@@ -170,7 +171,7 @@ protected:
                 programs.clearDeferred();
                 std::vector<std::pair<Key, Value>> batch;
                 for (int i = 0; i < 9; ++i) {
-                    const std::string k = "p" + std::to_string(i);
+                    const std::string k = numbered("p", i);
                     if (fest.chance(80)) batch.emplace_back(Key(k), fest.program(k));
                 }
                 programs.putAll(std::move(batch));
@@ -254,7 +255,7 @@ TEST_F(Index, AnswersAsTheComputationsThroughRandomChanges) {
     // The notes of the records that do not convert, which the random records hold on purpose.
     testing::internal::CaptureStdout();
     for (unsigned seed = 1; seed <= 12; ++seed) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
+        SCOPED_TRACE(numbered("seed ", seed));
         RandomFest fest(seed);
         participations.clear();
         programs.clear();
@@ -283,7 +284,7 @@ TEST_F(Index, ReadsChangedKeysAloneAndARefillWhole) {
     fill(fest, 60);
     std::vector<std::pair<Key, Value>> many;
     for (int i = 100; i < 400; ++i) {
-        const std::string k = "c" + std::to_string(i);
+        const std::string k = numbered("c", i);
         many.emplace_back(Key(k), fest.participation(k));
     }
     participations.putAll(std::move(many));

@@ -6,6 +6,7 @@
 
 #include "fixture_boxes.h"
 #include "functions/scoring/ranked_index.h"
+#include "numbered.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ TEST_F(Scoring, EachParticipationCountsWhereItsProgramAllows) {
         participations.clear();
         program("p1", c.section, c.type, c.announced);
         for (int i = 0; i < c.copies; ++i)
-            entry("e" + std::to_string(i), "p1", "s1", "C1", c.rank, c.grade);
+            entry(numbered("e", i), "p1", "s1", "C1", c.rank, c.grade);
 
         const Standings standings =
             computeStandings(teams, participations, programs, table(), QStringLiteral("all"));

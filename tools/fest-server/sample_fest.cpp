@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace fest {
@@ -118,12 +119,18 @@ const std::vector<std::string> kGradePool = {
     "aplus", "aplus", "aplus", "a", "a", "a",     "a",     "a", "bplus",   "bplus",
     "bplus", "bplus", "b",     "b", "b", "cplus", "cplus", "c", "nograde", "nograde"};
 
-std::string twoDigits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
-
-std::string padded(int n, std::size_t width) {
-    std::string text = std::to_string(n);
-    return std::string(width > text.size() ? width - text.size() : 0, '0') + text;
+// A prefix, then n with leading zeros to width digits ("ZC", 7, 2 gives "ZC07"). Built by
+// appending to the prefix: a literal put before a temporary string ("C" + std::to_string(n)) makes
+// GCC 12 at -O3 warn of overlapping copies (-Wrestrict) that cannot happen.
+std::string numbered(std::string_view prefix, int n, std::size_t width = 1) {
+    const std::string digits = std::to_string(n);
+    std::string text(prefix);
+    text.append(width > digits.size() ? width - digits.size() : 0, '0');
+    text += digits;
+    return text;
 }
+
+std::string twoDigits(int n) { return numbered({}, n, 2); }
 
 std::string personName(SampleRandom& random) {
     const int script = random.below(10);
@@ -165,16 +172,16 @@ FestRecords generateSample(SampleKind kind, std::uint64_t seed) {
     for (int i = 0; i < size.teams; ++i) {
         const int round = i / static_cast<int>(kTeamNames.size());
         std::string name = kTeamNames[static_cast<std::size_t>(i) % kTeamNames.size()];
-        if (round > 0) name += " " + std::to_string(round + 1);
-        teamIds.push_back("C" + std::to_string(i + 1));
+        if (round > 0) name += numbered(" ", round + 1);
+        teamIds.push_back(numbered("C", i + 1));
         teamNames.push_back(name);
         Json team = Json::object();
         team["id"] = std::to_string(i + 1);
         team["campusId"] = teamIds.back();
         team["name"] = name;
-        team["email"] = "campus" + std::to_string(i + 1) + "@fest.example";
+        team["email"] = numbered("campus", i + 1) + "@fest.example";
         team["status"] = "1";
-        team["campusCode"] = "ZC" + twoDigits(i + 1);
+        team["campusCode"] = numbered("ZC", i + 1, 2);
         fest.teams.push_back(std::move(team));
     }
 
@@ -201,7 +208,7 @@ FestRecords generateSample(SampleKind kind, std::uint64_t seed) {
         student["campus"] = teamNames[static_cast<std::size_t>(team)];
         student["team"] = teamIds[static_cast<std::size_t>(team)];
         student["chest"] = std::to_string(1001 + i);
-        student["morvaneId"] = "MV24" + padded(i + 1, 5);
+        student["morvaneId"] = numbered("MV24", i + 1, 5);
         student["section"] = kSections[static_cast<std::size_t>(section)];
         student["point"] = "0";
         fest.students.push_back(std::move(student));
@@ -274,10 +281,10 @@ FestRecords generateSample(SampleKind kind, std::uint64_t seed) {
 
         std::vector<std::string> names = plan.group ? kGroupPrograms : kIndividualPrograms;
         std::string name = random.pick(names);
-        if (random.chance(15)) name += " " + std::to_string(2 + random.below(3));
+        if (random.chance(15)) name += numbered(" ", 2 + random.below(3));
 
         const int minutes = random.below(30 * 24 * 60);
-        const std::string addedOn = "2024-09-" + twoDigits(1 + minutes / (24 * 60)) + " " +
+        const std::string addedOn = numbered("2024-09-", 1 + minutes / (24 * 60), 2) + " " +
                                     twoDigits(minutes / 60 % 24) + ":" + twoDigits(minutes % 60) +
                                     ":" + twoDigits(random.below(60));
 

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 #include "components/common/theme.h"
 
@@ -54,7 +55,10 @@ QRect paintAside(QPainter* p, const QRect& rect, const QFont& font, const QStrin
     if (aside.isEmpty()) return rect;
     const QFont small = smallFont(font);
     const QFontMetrics metrics(small);
-    const int width = std::min(metrics.horizontalAdvance(aside), rect.width() / 3);
+    // The advance rounded up: rounded to the nearest pixel it can fall short of the text's
+    // fractional width, and the text would be elided for want of part of a pixel.
+    const int width =
+        std::min(int(std::ceil(QFontMetricsF(small).horizontalAdvance(aside))), rect.width() / 3);
     if (width <= 0) return rect;
     p->save();
     p->setFont(small);

@@ -1,5 +1,6 @@
 #include "components/common/navigation.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -88,6 +89,16 @@ void DialogOverlay::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         dismiss();
         return;
+    }
+    // Enter on a focused button climbs here unhandled (only a QDialog's buttons take it
+    // themselves): it presses the button, as Space does. Content that gives Enter a meaning of
+    // its own (a form's submit) handles it before it gets here.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        auto* button = qobject_cast<QAbstractButton*>(window()->focusWidget());
+        if (button && card_->isAncestorOf(button) && button->isEnabled()) {
+            button->click();
+            return;
+        }
     }
     QWidget::keyPressEvent(event);
 }

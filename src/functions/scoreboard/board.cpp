@@ -111,8 +111,12 @@ BoardData readBoard(const BoardBoxes& boxes) {
     const RankedByProgram fromBoxes =
         indexed ? RankedByProgram() : rankedByProgram(boxes.participations);
     const RankedByProgram& ranked = indexed ? *indexed : fromBoxes;
+    const QSet<QString> shared = programsSharingName(boxes.programs);
     for (const ProgramObj& program : latest) {
-        BoardResult result{program.id, program.name, sectionLabel(program.section), {}};
+        BoardResult result{program.id,
+                           programTitle(program.name, program.id, shared.contains(program.id)),
+                           sectionLabel(program.section),
+                           {}};
         if (const auto entries = ranked.find(program.id); entries != ranked.end()) {
             for (const RankedEntry& entry : entries->second) {
                 if (result.places.size() == 3) break;

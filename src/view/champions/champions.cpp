@@ -75,6 +75,7 @@ Champions::Champions(QWidget* parent)
                    .model = new ChampionsModel,
                    .delegate = new ListRowDelegate(ListRowDelegate::Trailing::Text, 56, 24),
                    .listName = QStringLiteral("championsList"),
+                   .listLabel = QStringLiteral("Champions"),
                    .emptyName = QStringLiteral("championsEmpty"),
                    .emptyMessage = QStringLiteral("No Student Found"),
                    // The same download as "Fetch Programs" on the results and students screens.

@@ -69,6 +69,7 @@ Results::Results(QWidget* parent)
     column->addWidget(br(8));
 
     view_->setObjectName(QStringLiteral("resultsList"));
+    view_->setAccessibleName(QStringLiteral("Results"));
     view_->setModel(model_);
     empty_ = emptyState(QStringLiteral("No Programs Found"), QStringLiteral("Fetch Programs"), [] {
         snack(QStringLiteral("Fetching Programs..."));

@@ -1,7 +1,6 @@
 #include "view/teams/section_page.h"
 
 #include <QListView>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -9,12 +8,12 @@
 #include "components/common/common_layout.h"
 #include "components/common/controls.h"
 #include "components/common/flow_layout.h"
-#include "components/common/navigation.h"
 #include "components/common/notice.h"
 #include "functions/scoring/points.h"
 #include "models/box_watch.h"
 #include "models/db.h"
 #include "view/teams/list_rows.h"
+#include "view/teams/no_points_notice.h"
 #include "view/teams/section_bar.h"
 
 SectionPage::SectionPage(Setup setup, QWidget* parent) : QWidget(parent), filter_(setup.selected) {
@@ -37,14 +36,7 @@ SectionPage::SectionPage(Setup setup, QWidget* parent) : QWidget(parent), filter
     column->addWidget(topRow);
     column->addWidget(br(16));
     // Until a point table is imported every figure would be 0: the page says why instead.
-    noPoints_ = new Notice;
-    noPoints_->setObjectName(QStringLiteral("noPointsNotice"));
-    noPoints_->setText(noPointsMessage());
-    connect(noPoints_->addButton(QStringLiteral("Open Settings"), QStringLiteral("openSettings")),
-            &QPushButton::clicked, this, [] {
-                if (Navigator* nav = Navigator::instance())
-                    nav->openMenuKey(QStringLiteral("settings"));
-            });
+    noPoints_ = noPointsNotice();
     noPoints_->hide();
     column->addWidget(noPoints_);
     column->addWidget(br(12));
@@ -52,6 +44,7 @@ SectionPage::SectionPage(Setup setup, QWidget* parent) : QWidget(parent), filter
     setup.model->setParent(this);
     list_ = browsingList(setup.model, setup.delegate, [this](int row) { open(row); });
     list_->setObjectName(setup.listName);
+    list_->setAccessibleName(setup.listLabel);
     empty_ = emptyState(setup.emptyMessage, setup.emptyButton, std::move(setup.emptyAction));
     empty_->setObjectName(setup.emptyName);
     stack_ = new QStackedWidget;

@@ -9,11 +9,14 @@
 #include "components/common/controls.h"
 #include "components/common/live_view.h"
 #include "components/common/navigation.h"
+#include "components/common/notice.h"
 #include "components/common/theme.h"
+#include "functions/scoring/points.h"
 #include "functions/scoring/ranked_index.h"
 #include "functions/text.h"
 #include "models/db.h"
 #include "view/teams/list_rows.h"
+#include "view/teams/no_points_notice.h"
 #include "view/teams/student_dialog.h"
 
 namespace {
@@ -68,20 +71,27 @@ void SingleTeamView::build() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    QLabel* heading = text(QStringLiteral("Team Points - ") + QString::number(sums.total),
-                           {.color = theme::accent, .size = 26, .weight = 700});
+    // Until a point table is imported every figure would be 0: the view says why instead.
+    const bool pointsShown = DB::rankPoint && pointsConfigured(*DB::rankPoint);
+    QString title = QStringLiteral("Team Points");
+    if (pointsShown) title += QStringLiteral(" - ") + QString::number(sums.total);
+    QLabel* heading = text(title, {.color = theme::accent, .size = 26, .weight = 700});
     heading->setObjectName(QStringLiteral("teamPointsHeading"));
     layout->addWidget(heading);
     layout->addWidget(br(14));
 
-    auto* tiles = new QHBoxLayout;
-    tiles->setContentsMargins(2, 0, 2, 0);
-    tiles->setSpacing(12);
-    for (std::size_t i = 0; i < kSectionKeys.size(); ++i)
-        tiles->addWidget(pointCell(getSection(QString::fromLatin1(kSectionKeys[i])),
-                                   QString::number(sums.sections[i])),
-                         1);
-    layout->addLayout(tiles);
+    if (pointsShown) {
+        auto* tiles = new QHBoxLayout;
+        tiles->setContentsMargins(2, 0, 2, 0);
+        tiles->setSpacing(12);
+        for (std::size_t i = 0; i < kSectionKeys.size(); ++i)
+            tiles->addWidget(pointCell(getSection(QString::fromLatin1(kSectionKeys[i])),
+                                       QString::number(sums.sections[i])),
+                             1);
+        layout->addLayout(tiles);
+    } else {
+        layout->addWidget(noPointsNotice());
+    }
     layout->addWidget(br(22));
     layout->addWidget(text(QStringLiteral("Team Members"), {.size = 18, .weight = 700}));
     layout->addWidget(br(8));
@@ -99,6 +109,7 @@ void SingleTeamView::build() {
         browsingList(model, new ListRowDelegate(ListRowDelegate::Trailing::Text, 44, 20),
                      [model](int row) { openStudentView(model->member(row)); });
     list->setObjectName(QStringLiteral("membersList"));
+    list->setAccessibleName(QStringLiteral("Team Members"));
     // Half as tall as the window; the list scrolls by itself.
     const QWidget* host = Navigator::instance() ? Navigator::instance()->host() : nullptr;
     list->setFixedHeight(host ? std::max(120, host->height() / 2) : 360);

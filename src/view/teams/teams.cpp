@@ -54,6 +54,7 @@ Teams::Teams(QWidget* parent)
                    .model = new StandingsModel,
                    .delegate = new ListRowDelegate(ListRowDelegate::Trailing::Tag, 56, 24),
                    .listName = QStringLiteral("standingsList"),
+                   .listLabel = QStringLiteral("Team standings"),
                    .emptyName = QStringLiteral("teamsEmpty"),
                    .emptyMessage = QStringLiteral("No Teams Found"),
                    .emptyButton = QStringLiteral("Fetch Teams"),

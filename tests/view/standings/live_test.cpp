@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "models/db.h"
+#include "numbered.h"
 #include "screen_fixture.h"
 #include "view/champions/champions.h"
 #include "view/home/home.h"
@@ -561,7 +562,7 @@ TEST_F(LiveTest, TeamsRedrawOncePerTurnAndKeepTheirPlace) {
         refill.add(key, value);
     });
     for (int i = 0; i < 3000; ++i) {
-        const std::string id = "x" + std::to_string(i);
+        const std::string id = numbered("x", i);
         refill.add(id, boxstore::Value::map({{"id", boxstore::Value(id)},
                                              {"programid", boxstore::Value("J1")},
                                              {"studentid", boxstore::Value("S9")},

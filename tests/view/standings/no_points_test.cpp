@@ -2,11 +2,13 @@
 // follow the import at once.
 
 #include <QAccessible>
+#include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
 
 #include "components/common/notice.h"
+#include "components/common/view_item.h"
 #include "models/db.h"
 #include "screen_fixture.h"
 #include "view/champions/champions.h"
@@ -97,6 +99,44 @@ TEST_F(NoPointsTest, TeamsAndChampionsSayWhyInsteadOfListingZeros) {
         settle();
         EXPECT_TRUE(qobject_cast<Settings*>(nav->currentPage()));
     }
+}
+
+TEST_F(NoPointsTest, TeamViewSaysWhyInsteadOfTilesOfZerosAndFollowsTheImport) {
+    putSmallFest();
+    DB::rankPoint->clear();
+    registerPages(*nav);
+    auto* page = show(new Teams);
+    auto* list = page->findChild<QListView*>("standingsList");
+    const QModelIndex alpha = list->model()->index(0, 0);
+    ASSERT_EQ(alpha.data().toString(), "Alpha - C1");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(alpha).center());
+    auto* dialog = topDialog<ViewItem>();
+    ASSERT_TRUE(dialog);
+    auto* notice = dialog->findChild<Notice*>("noPointsNotice");
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(),
+              QStringLiteral("No points configured yet \u2014 import the point table in Settings"));
+    EXPECT_EQ(dialog->findChild<QLabel*>("teamPointsHeading")->text(), "Team Points");
+    EXPECT_TRUE(dialog->findChildren<QWidget*>("pointCell").isEmpty()) << "no tiles of zeros";
+    EXPECT_TRUE(dialog->findChild<QListView*>("membersList")) << "the members stay";
+
+    // The import shows at once in the open view.
+    DB::rankPoint->put(boxstore::Key("1-aplus-ind"), boxstore::Value("40"));
+    settle();
+    EXPECT_FALSE(dialog->findChild<Notice*>("noPointsNotice"));
+    EXPECT_EQ(dialog->findChild<QLabel*>("teamPointsHeading")->text(), "Team Points - 40");
+    EXPECT_EQ(dialog->findChildren<QWidget*>("pointCell").size(), 5);
+
+    // Its button leads to the point table, closing the view over the page.
+    DB::rankPoint->clear();
+    settle();
+    notice = dialog->findChild<Notice*>("noPointsNotice");
+    ASSERT_TRUE(notice);
+    QTest::mouseClick(notice->findChild<QPushButton*>("openSettings"), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(nav->openDialogs().isEmpty());
+    EXPECT_TRUE(qobject_cast<Settings*>(nav->currentPage()));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "fake_fest_server.h"
 #include "fest_fixture.h"
 #include "functions/settings.h"
+#include "numbered.h"
 #include "view/my_app.h"
 #include "view/students/single_view.h"
 
@@ -187,8 +188,8 @@ std::vector<std::pair<boxstore::Key, boxstore::Value>> students(int count, const
                                                                 const char* morvaneId = "") {
     std::vector<std::pair<boxstore::Key, boxstore::Value>> out;
     for (int i = 0; i < count; ++i) {
-        const std::string id = "s" + std::to_string(i);
-        const std::string named = std::string(name) + " " + std::to_string(i);
+        const std::string id = numbered("s", i);
+        const std::string named = std::string(name) + numbered(" ", i);
         out.emplace_back(
             id, record({{"id", id.c_str()}, {"name", named.c_str()}, {"morvaneId", morvaneId}}));
     }

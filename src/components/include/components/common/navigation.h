@@ -49,7 +49,8 @@ PageKind pageKindForMenuKey(const QString& key);
 // A dialog shown over the current page: a dimming scrim over the whole window and the content on
 // a white card in its middle. It closes through dismiss() (the content's own button calls
 // Navigator::closeDialogOf(this)), a click on the scrim outside the card, or Escape. On closing it
-// emits closed() and deletes itself with its content.
+// emits closed() and deletes itself with its content. Enter or Return presses the button that has
+// the focus in it, as Space does, unless the content takes the key first.
 //
 // While it is the topmost dialog it holds the keyboard (the Navigator sees to it): Tab and
 // Backtab cycle among its own controls, and the focus comes back into it whenever it would leave.

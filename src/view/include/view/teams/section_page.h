@@ -52,6 +52,7 @@ protected:
         QAbstractItemModel* model;                          // the rows; the page takes it
         QAbstractItemDelegate* delegate;                    // draws them; the list takes it
         QString listName;
+        QString listLabel;  // the list's accessible name: what it lists
         QString emptyName;
         QString emptyMessage;
         QString emptyButton;

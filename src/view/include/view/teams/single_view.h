@@ -1,10 +1,12 @@
 #pragma once
 // A team's view, the body of the dialog a standings row opens: "Team Points - " with the sum of
-// the five section sums, a tile per section, and the team's members (a tap opens the student's
+// the five section sums and a tile per section (before a point table is imported, "Team Points"
+// and the no-points notice instead), and the team's members (a tap opens the student's
 // view on top). Computed afresh once per event-loop turn after any change of the participations,
 // programs, point table or students (buildFollowing), keeping the members list's scroll position.
 //
-// Object names: "teamPointsHeading", "pointCell" tiles, "membersList" or "noMembers".
+// Object names: "teamPointsHeading", "pointCell" tiles or "noPointsNotice", "membersList" or
+// "noMembers".
 
 #include <QString>
 #include <QWidget>

@@ -36,7 +36,8 @@ struct BoardPlace {
 // One announced program of the latest results.
 struct BoardResult {
     QString programId;
-    QString name;
+    QString name;                    // programTitle: with its id when another program shares
+                                     // its name and section
     QString section;                 // as getSection shows it ("Sub Junior")
     std::vector<BoardPlace> places;  // the first three ranked participations, in rank order
 
