@@ -155,6 +155,53 @@ TEST(PdfCanvas, FittedTextShrinksUntilItFitsItsBox) {
             ASSERT_EQ(page.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
 }
 
+// The columns of the page, in pixels, that hold ink between two rows.
+std::pair<int, int> inkColumns(const QImage& page, int top, int bottom) {
+    int first = page.width(), last = -1;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (page.pixel(x, y) != qRgb(255, 255, 255))
+                first = std::min(first, x), last = std::max(last, x);
+    return {first, last};
+}
+
+// A fitted single line keeps its alignment across the box, whether it kept its size or was made
+// smaller for the box's height.
+TEST(PdfCanvas, FittedLineKeepsItsAlignment) {
+    struct Case {
+        Align align;
+        double boxHeight;  // 40: fits as it is; 8: made smaller for the height
+    };
+    const Case cases[] = {
+        {Align::Centre, 40}, {Align::Right, 40}, {Align::Centre, 8}, {Align::Right, 8}};
+    const QRectF box(100, 0, 400, 0);
+    PdfCanvas canvas(DocumentInfo{});
+    canvas.beginPage(600, 60.0 * std::size(cases));
+    double y = 10;
+    for (const Case& c : cases) {
+        TextStyle style;
+        style.size = 14;
+        style.wrap = false;
+        style.align = c.align;
+        canvas.drawText(QRectF(box.left(), y, box.width(), c.boxHeight),
+                        QStringLiteral("Anandu Nair"), style, true);
+        y += 60;
+    }
+    const QByteArray pdf = canvas.finish();
+    const QImage page = renderPage(pdf, 0, 1);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const auto [first, last] = inkColumns(page, int(10 + 60 * i), int(10 + 60 * i + 40));
+        ASSERT_GE(last, first);
+        if (cases[i].align == Align::Centre) {
+            EXPECT_NEAR((first + last) / 2.0, box.center().x(), 3);
+        } else {
+            EXPECT_NEAR(last, box.right(), 3);
+            EXPECT_GT(first, box.left() + box.width() / 2);
+        }
+    }
+}
+
 TEST(PdfCanvas, AnImageDrawnOnEveryPageIsStoredOnce) {
     QImage image(800, 160, QImage::Format_RGB32);
     for (int y = 0; y < image.height(); ++y)

@@ -284,11 +284,13 @@ double TextBlock::naturalWidth() const {
         if (d.utf8.isEmpty()) {
             d.natural = 0;
         } else {
+            // Measured unwrapped, then laid out again in the width it was fitted to: drawing
+            // aligns the lines within that width.
             pango_layout_set_width(d.layout, -1);
             PangoRectangle logical;
             pango_layout_get_extents(d.layout, nullptr, &logical);
             d.natural = logical.width / double(PANGO_SCALE);
-            d.width = -1;
+            d.applyWidth(d.width);
         }
     }
     return d.natural;
