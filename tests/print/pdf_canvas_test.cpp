@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include "fest_fixture.h"
 
@@ -153,6 +157,28 @@ TEST(PdfCanvas, FittedTextShrinksUntilItFitsItsBox) {
     for (int x = right; x < page.width(); ++x)
         for (int y = 300; y < 360; ++y)
             ASSERT_EQ(page.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
+}
+
+// The faces are read from one cached copy each, named by content, that later runs reuse.
+TEST(PdfCanvas, FacesComeFromTheUsersCacheNamedByTheirContent) {
+    PdfCanvas canvas(DocumentInfo{});
+    canvas.beginPage(595, 842);
+    canvas.drawText(QRectF(20, 20, 400, 40), QStringLiteral("Anandu ശ്രീ فاطمة"), TextStyle{});
+    ASSERT_FALSE(canvas.finish().isEmpty());
+    const QDir cache(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+                     QStringLiteral("/fonts"));
+    for (const char* name : {"LiberationSans-Regular.ttf", "NotoSansMalayalam-Regular.ttf",
+                             "NotoSansArabic-Regular.ttf", "PlayfairDisplay-Regular.ttf"}) {
+        SCOPED_TRACE(name);
+        QFile resource(QStringLiteral(":/fonts/") + QLatin1String(name));
+        ASSERT_TRUE(resource.open(QIODevice::ReadOnly));
+        const QByteArray bytes = resource.readAll();
+        const QString hash = QString::fromLatin1(
+            QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(16));
+        QFile copy(cache.filePath(hash + QLatin1Char('-') + QLatin1String(name)));
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << copy.fileName().toStdString();
+        EXPECT_EQ(copy.readAll(), bytes);
+    }
 }
 
 // The columns of the page, in pixels, that hold ink between two rows.
