@@ -20,6 +20,7 @@
 #include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -602,11 +603,24 @@ TEST_F(Preview, PrintsToACupsQueueTheDocumentOnShow) {
         printer.outputFormat() != QPrinter::NativeFormat)
         GTEST_SKIP() << "Qt asked another CUPS server earlier in this process";
     preview->preparePrinter(printer);
+    QSignalSpy printed(preview, &DocumentPreview::printed);
     ASSERT_TRUE(preview->printTo(printer));
+    // lp works in the background: no bar yet, and while the job is handed over the Print action
+    // is off and a second press sends nothing.
+    EXPECT_TRUE(bars.empty());
+    EXPECT_TRUE(preview->handingOver());
+    auto* printButton = preview->findChild<QToolButton*>("previewPrint");
+    ASSERT_TRUE(printButton);
+    EXPECT_FALSE(printButton->isEnabled());
+    EXPECT_FALSE(preview->printTo(printer));
+    ASSERT_TRUE(printed.wait(20000)) << "lp did not end";
+    EXPECT_EQ(bars, std::vector<QString>{"Sent to zelvari-test: 2 pages"});
+    EXPECT_FALSE(preview->handingOver());
+    EXPECT_TRUE(printButton->isEnabled());
     const auto received = cups.nextJob();
     ASSERT_TRUE(received) << "the printer got no job";
     EXPECT_EQ(*received, lastPdf);
-    EXPECT_EQ(bars, std::vector<QString>{"Sent to zelvari-test: 2 pages"});
+    EXPECT_FALSE(cups.nextJob(2000)) << "the job was sent twice";
     if (const auto jobs = cups.completedJobs()) {
         EXPECT_TRUE(jobs->contains("job-name (nameWithoutLanguage) = Result – Folk Dance (Senior)"))
             << jobs->toStdString();

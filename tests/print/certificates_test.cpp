@@ -431,6 +431,27 @@ TEST(CertificateLayout, TheAlignmentPagePutsEachFieldsBoxAtItsPosition) {
     EXPECT_TRUE(boxPixels(renderPage(paper, 0, 1)).isEmpty());
     EXPECT_FALSE(boxPixels(renderPage(preview, 0, 1)).isEmpty());
     EXPECT_EQ(pageLines(paper, 1), QStringList({"ശ്രീലക്ഷ്മി ബഷീർ"}));
+
+    // A field's text stands in its box as its alignment says.
+    for (FieldAlign align : {FieldAlign::Left, FieldAlign::Centre, FieldAlign::Right}) {
+        SCOPED_TRACE(int(align));
+        run.field(FieldId::Name).align = align;
+        const QImage page = renderPage(generateCertificates(run, {&c}, day, "t").pdf, 0, scale);
+        QRect ink;
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                if (page.pixel(x, y) != qRgb(255, 255, 255)) ink |= QRect(x, y, 1, 1);
+        ASSERT_FALSE(ink.isEmpty());
+        const CertificateField& f = run.field(FieldId::Name);
+        const double left = ink.left() / pxPerMm, right = (ink.right() + 1) / pxPerMm;
+        const double expected = align == FieldAlign::Left     ? f.x
+                                : align == FieldAlign::Centre ? f.x + f.width / 2
+                                                              : f.x + f.width;
+        const double measured = align == FieldAlign::Left     ? left
+                                : align == FieldAlign::Centre ? (left + right) / 2
+                                                              : right;
+        EXPECT_NEAR(measured, expected, 1.5);
+    }
 }
 
 }  // namespace

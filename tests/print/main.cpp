@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QStandardPaths>
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The faces' cache goes to Qt's test folders, not the user's.
+    QStandardPaths::setTestModeEnabled(true);
     QGuiApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

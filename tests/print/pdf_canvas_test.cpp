@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include "fest_fixture.h"
 
@@ -153,6 +157,75 @@ TEST(PdfCanvas, FittedTextShrinksUntilItFitsItsBox) {
     for (int x = right; x < page.width(); ++x)
         for (int y = 300; y < 360; ++y)
             ASSERT_EQ(page.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
+}
+
+// The faces are read from one cached copy each, named by content, that later runs reuse.
+TEST(PdfCanvas, FacesComeFromTheUsersCacheNamedByTheirContent) {
+    PdfCanvas canvas(DocumentInfo{});
+    canvas.beginPage(595, 842);
+    canvas.drawText(QRectF(20, 20, 400, 40), QStringLiteral("Anandu ശ്രീ فاطمة"), TextStyle{});
+    ASSERT_FALSE(canvas.finish().isEmpty());
+    const QDir cache(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+                     QStringLiteral("/fonts"));
+    for (const char* name : {"LiberationSans-Regular.ttf", "NotoSansMalayalam-Regular.ttf",
+                             "NotoSansArabic-Regular.ttf", "PlayfairDisplay-Regular.ttf"}) {
+        SCOPED_TRACE(name);
+        QFile resource(QStringLiteral(":/fonts/") + QLatin1String(name));
+        ASSERT_TRUE(resource.open(QIODevice::ReadOnly));
+        const QByteArray bytes = resource.readAll();
+        const QString hash = QString::fromLatin1(
+            QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(16));
+        QFile copy(cache.filePath(hash + QLatin1Char('-') + QLatin1String(name)));
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly)) << copy.fileName().toStdString();
+        EXPECT_EQ(copy.readAll(), bytes);
+    }
+}
+
+// The columns of the page, in pixels, that hold ink between two rows.
+std::pair<int, int> inkColumns(const QImage& page, int top, int bottom) {
+    int first = page.width(), last = -1;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (page.pixel(x, y) != qRgb(255, 255, 255))
+                first = std::min(first, x), last = std::max(last, x);
+    return {first, last};
+}
+
+// A fitted single line keeps its alignment across the box, whether it kept its size or was made
+// smaller for the box's height.
+TEST(PdfCanvas, FittedLineKeepsItsAlignment) {
+    struct Case {
+        Align align;
+        double boxHeight;  // 40: fits as it is; 8: made smaller for the height
+    };
+    const Case cases[] = {
+        {Align::Centre, 40}, {Align::Right, 40}, {Align::Centre, 8}, {Align::Right, 8}};
+    const QRectF box(100, 0, 400, 0);
+    PdfCanvas canvas(DocumentInfo{});
+    canvas.beginPage(600, 60.0 * std::size(cases));
+    double y = 10;
+    for (const Case& c : cases) {
+        TextStyle style;
+        style.size = 14;
+        style.wrap = false;
+        style.align = c.align;
+        canvas.drawText(QRectF(box.left(), y, box.width(), c.boxHeight),
+                        QStringLiteral("Anandu Nair"), style, true);
+        y += 60;
+    }
+    const QByteArray pdf = canvas.finish();
+    const QImage page = renderPage(pdf, 0, 1);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const auto [first, last] = inkColumns(page, int(10 + 60 * i), int(10 + 60 * i + 40));
+        ASSERT_GE(last, first);
+        if (cases[i].align == Align::Centre) {
+            EXPECT_NEAR((first + last) / 2.0, box.center().x(), 3);
+        } else {
+            EXPECT_NEAR(last, box.right(), 3);
+            EXPECT_GT(first, box.left() + box.width() / 2);
+        }
+    }
 }
 
 TEST(PdfCanvas, AnImageDrawnOnEveryPageIsStoredOnce) {

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QPdfWriter>
 #include <QProcess>
@@ -16,7 +17,9 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <memory>
+#include <optional>
 
 #include "fest_fixture.h"
 #include "functions/print/documents.h"
@@ -37,6 +40,27 @@ int differingPixels(const QImage& a, const QImage& b) {
         for (int x = 0; x < a.width(); ++x)
             differing += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 85;
     return differing;
+}
+
+// Hands the PDF to CUPS and waits, in an event loop, for lp to end. The outcome never comes
+// before the event loop runs: the caller goes on while lp works.
+print::PrintOutcome submitAndWait(const QByteArray& pdf, int pages, const print::PrintJob& job) {
+    print::CupsSubmission submission(pdf, pages, job);
+    std::optional<print::PrintOutcome> outcome;
+    QEventLoop loop;
+    QObject::connect(&submission, &print::CupsSubmission::finished,
+                     [&](const print::PrintOutcome& done) {
+                         EXPECT_FALSE(outcome) << "finished() came twice";
+                         outcome = done;
+                         loop.quit();
+                     });
+    submission.start();
+    EXPECT_TRUE(submission.running());
+    EXPECT_FALSE(outcome);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_FALSE(submission.running());
+    return outcome.value_or(print::PrintOutcome{0, QStringLiteral("no outcome within 30 s")});
 }
 
 class Printing : public FestBoxes {
@@ -69,7 +93,7 @@ TEST_F(Printing, ACupsQueueGetsTheDocumentItselfUnderItsName) {
     job.printer = QString::fromLatin1(PrivateCups::kQueue);
     job.name = document.name;
     job.media = QStringLiteral("A4");
-    const print::PrintOutcome outcome = print::submitToCups(document.pdf, document.pages, job);
+    const print::PrintOutcome outcome = submitAndWait(document.pdf, document.pages, job);
     ASSERT_TRUE(outcome.ok()) << outcome.error.toStdString();
     EXPECT_EQ(outcome.pages, document.pages);
 
@@ -89,7 +113,7 @@ TEST_F(Printing, ACupsQueueGetsTheDocumentItselfUnderItsName) {
 
     // A queue that does not exist is a failure with CUPS's reason.
     job.printer = QStringLiteral("no-such-queue");
-    const print::PrintOutcome refused = print::submitToCups(document.pdf, document.pages, job);
+    const print::PrintOutcome refused = submitAndWait(document.pdf, document.pages, job);
     EXPECT_FALSE(refused.ok());
     EXPECT_FALSE(refused.error.isEmpty());
 }

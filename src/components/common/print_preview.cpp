@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QBuffer>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
@@ -198,10 +199,10 @@ DocumentPreview::DocumentPreview(DocumentBuilder builder, QWidget* parent)
     bar->setSpacing(4);
     bar->addStretch(1);
     if (canPrint()) {
-        auto* printButton = actionButton(QStringLiteral("print"), QStringLiteral("Print"),
-                                         QStringLiteral("previewPrint"));
-        connect(printButton, &QToolButton::clicked, this, &DocumentPreview::print);
-        bar->addWidget(printButton);
+        printButton_ = actionButton(QStringLiteral("print"), QStringLiteral("Print"),
+                                    QStringLiteral("previewPrint"));
+        connect(printButton_, &QToolButton::clicked, this, &DocumentPreview::print);
+        bar->addWidget(printButton_);
     }
     auto* shareButton = actionButton(QStringLiteral("share"), QStringLiteral("Share"),
                                      QStringLiteral("previewShare"));
@@ -535,6 +536,7 @@ void DocumentPreview::preparePrinter(QPrinter& printer) const {
 }
 
 void DocumentPreview::print() {
+    if (handingOver()) return;
     QPrinter printer(QPrinter::HighResolution);
     preparePrinter(printer);
     QPrintDialog dialog(&printer, this);
@@ -542,7 +544,10 @@ void DocumentPreview::print() {
     printTo(printer);
 }
 
+bool DocumentPreview::handingOver() const { return submission_ && submission_->running(); }
+
 bool DocumentPreview::printTo(QPrinter& printer) {
+    if (handingOver()) return false;
     // The pages on show, as the file holds them: the printer gets the preview's own PDF, or the
     // paper's own when the preview shows guides.
     const Document paper = paperBuilder_ ? paperBuilder_(pageFormat()) : shown_;
@@ -574,12 +579,29 @@ bool DocumentPreview::printTo(QPrinter& printer) {
             job.firstPage = printer.fromPage();
             job.lastPage = printer.toPage();
         }
-        outcome = print::submitToCups(paper.pdf, paper.pages, job);
+        // In the background: lp may wait on a scheduler across the network. The job lives on
+        // its own, so that closing the preview does not stop a job half handed over.
+        submission_ =
+            new print::CupsSubmission(paper.pdf, paper.pages, job, QCoreApplication::instance());
+        connect(submission_, &print::CupsSubmission::finished, submission_, &QObject::deleteLater);
+        connect(submission_, &print::CupsSubmission::finished, this,
+                [this, destination](const print::PrintOutcome& done) {
+                    if (printButton_) printButton_->setEnabled(true);
+                    reportPrinted(destination, done);
+                });
+        if (printButton_) printButton_->setEnabled(false);
+        submission_->start();
+        return true;
     } else {
         const bool range = printer.printRange() == QPrinter::PageRange;
         outcome = print::printPdf(paper.pdf, printer, range ? printer.fromPage() : 0,
                                   range ? printer.toPage() : 0);
     }
+    return reportPrinted(destination, outcome);
+}
+
+bool DocumentPreview::reportPrinted(const QString& destination,
+                                    const print::PrintOutcome& outcome) {
     if (!outcome.ok()) {
         snack(QStringLiteral("Unable to print the document: %1").arg(outcome.error),
               theme::failure);

@@ -49,25 +49,6 @@ QRectF boxOf(const CertificateField& field) {
                   field.height * kPointsPerMm);
 }
 
-// One line of `text` in the box, made smaller step by step down to half its size until it fits,
-// laid out across the box's width so that its alignment holds; drawn at the box's top, or
-// centred in the box's height with `middle`. Returns the height it took.
-double drawFitted(PdfCanvas& canvas, const QRectF& box, const QString& text, TextStyle s,
-                  bool middle = false) {
-    const double smallest = s.size / 2;
-    TextBlock block(text, s);
-    while (
-        (block.naturalWidth() > box.width() + 1e-6 || block.lineHeight() > box.height() + 1e-6) &&
-        s.size > smallest) {
-        s.size = std::max(smallest, s.size * 0.95);
-        block = TextBlock(text, s);
-    }
-    const double height = block.fit(box.width());
-    const double top = middle ? box.top() + std::max(0.0, (box.height() - height) / 2) : box.top();
-    canvas.drawText(block, {box.left(), top});
-    return height;
-}
-
 TextStyle style(Face face, double size, Align align = Align::Centre, bool bold = false,
                 QColor colour = Qt::black) {
     TextStyle s;
@@ -154,28 +135,28 @@ public:
         y += drawBlock(canvas, title_, y) + 14 * s_;
         canvas.endTag(print::Tag::Heading);
         y += drawBlock(canvas, presented_, y) + 16 * s_;
-        y += drawFitted(canvas, QRectF(80 * s_, y, textWidth_, 50 * s_), c.student,
-                        style(Face::Title, 38 * s_, Align::Centre, true)) +
+        y += canvas.drawText(QRectF(80 * s_, y, textWidth_, 50 * s_), c.student,
+                             style(Face::Title, 38 * s_, Align::Centre, true), true) +
              10 * s_;
         if (!c.team.isEmpty())
-            y += drawFitted(canvas, QRectF(80 * s_, y, textWidth_, 22 * s_), c.team,
-                            style(Face::Body, 16 * s_));
+            y += canvas.drawText(QRectF(80 * s_, y, textWidth_, 22 * s_), c.team,
+                                 style(Face::Body, 16 * s_), true);
         y += 30 * s_;
         y += drawBlock(canvas, awardedFor_, y) + 8 * s_;
         QStringList award;
         if (!c.award.place.isEmpty()) award << placeInWords(layout_, c.award.place);
         if (!c.award.grade.isEmpty()) award << gradeInWords(layout_, c.award.grade);
-        y += drawFitted(canvas, QRectF(80 * s_, y, textWidth_, 30 * s_),
-                        award.join(QStringLiteral(" · ")),
-                        style(Face::Body, 22 * s_, Align::Centre, true, kAccent)) +
+        y += canvas.drawText(QRectF(80 * s_, y, textWidth_, 30 * s_),
+                             award.join(QStringLiteral(" · ")),
+                             style(Face::Body, 22 * s_, Align::Centre, true, kAccent), true) +
              18 * s_;
         const QString prefix = layout_.text(TextId::ProgramPrefix);
-        y += drawFitted(canvas, QRectF(80 * s_, y, textWidth_, 24 * s_),
-                        prefix.isEmpty() ? c.program : prefix + QLatin1Char(' ') + c.program,
-                        style(Face::Body, 17 * s_, Align::Centre, true)) +
+        y += canvas.drawText(QRectF(80 * s_, y, textWidth_, 24 * s_),
+                             prefix.isEmpty() ? c.program : prefix + QLatin1Char(' ') + c.program,
+                             style(Face::Body, 17 * s_, Align::Centre, true), true) +
              2 * s_;
-        drawFitted(canvas, QRectF(80 * s_, y, textWidth_, 18 * s_), c.section,
-                   style(Face::Body, 13 * s_, Align::Centre, false, kGrey));
+        canvas.drawText(QRectF(80 * s_, y, textWidth_, 18 * s_), c.section,
+                        style(Face::Body, 13 * s_, Align::Centre, false, kGrey), true);
 
         // Date in the middle, the two signature lines left and right of it, near the bottom.
         const double lineY = h_ - 92 * s_;
@@ -213,7 +194,8 @@ void drawFieldTexts(PdfCanvas& canvas, const CertificateLayout& layout, const Ce
         if (!field.visible) continue;
         const QString text = certificateFieldText(layout, c, info.id, printedOn);
         if (text.isEmpty()) continue;
-        drawFitted(canvas, boxOf(field), text, style(Face::Body, field.size, alignOf(field.align)));
+        canvas.drawText(boxOf(field), text, style(Face::Body, field.size, alignOf(field.align)),
+                        true);
     }
 }
 
@@ -233,8 +215,8 @@ void drawFieldBoxes(PdfCanvas& canvas, const CertificateLayout& layout, bool nam
                 .arg(field.width)
                 .arg(field.height)
                 .arg(field.size);
-        drawFitted(canvas, box.adjusted(2, 1, -2, 0), label,
-                   style(Face::Body, std::min(8.0, box.height() * 0.6), Align::Left));
+        canvas.drawText(box.adjusted(2, 1, -2, 0), label,
+                        style(Face::Body, std::min(8.0, box.height() * 0.6), Align::Left), true);
     }
 }
 

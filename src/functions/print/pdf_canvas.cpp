@@ -6,8 +6,12 @@
 #include <pango/pangofc-fontmap.h>
 
 #include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -37,27 +41,44 @@ constexpr double kBodyAscent = 0.718;
 constexpr double kBodyDescent = 0.207;
 
 // A fontconfig configuration that knows the vendored faces and nothing else, so that no face of
-// the machine ever reaches a document. fontconfig reads files, so the faces are copied out of the
-// resources once per process into a temporary folder, removed when the process ends. The
-// configuration itself is left to the end of the process: font maps of other threads use it.
+// the machine ever reaches a document. fontconfig, and Pango's HarfBuzz faces after it, read the
+// faces from files, so they are copied out of the resources into the user's cache folder, each
+// named by its content and written atomically: every run (and every process at once) reuses the
+// same copies, a process ended at any point leaves nothing half written, and a changed face gets
+// a name of its own. The configuration itself is left to the end of the process: font maps of
+// other threads use it.
 struct FaceSet {
-    QTemporaryDir folder;
     FcConfig* config = FcConfigCreate();
     bool hasTitleFace = false;
 
     FaceSet() {
+        const QDir folder(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+                          QStringLiteral("/fonts"));
+        folder.mkpath(QStringLiteral("."));
         for (const char* name : kFaceFiles) {
-            QFile in(QStringLiteral(":/fonts/") + QString::fromLatin1(name));
-            const QString path = folder.filePath(QString::fromLatin1(name));
-            QFile out(path);
-            if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly)) continue;
-            out.write(in.readAll());
-            out.close();
-            if (FcConfigAppFontAddFile(
-                    config, reinterpret_cast<const FcChar8*>(path.toLocal8Bit().constData())) &&
+            const QString path = cachedFace(folder, QString::fromLatin1(name));
+            if (path.isEmpty()) continue;
+            if (FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(
+                                                   QFile::encodeName(path).constData())) &&
                 QLatin1String(name).startsWith(QLatin1String("Playfair")))
                 hasTitleFace = true;
         }
+    }
+
+    // The path of the cached copy of the resource face `name`, written when it is not there yet;
+    // empty when it cannot be read or written.
+    static QString cachedFace(const QDir& folder, const QString& name) {
+        QFile in(QStringLiteral(":/fonts/") + name);
+        if (!in.open(QIODevice::ReadOnly)) return {};
+        const QByteArray bytes = in.readAll();
+        const QString hash = QString::fromLatin1(
+            QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().left(16));
+        const QString path = folder.filePath(hash + QLatin1Char('-') + name);
+        if (QFileInfo(path).size() == bytes.size()) return path;
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+            return {};
+        return path;
     }
 };
 
@@ -284,11 +305,13 @@ double TextBlock::naturalWidth() const {
         if (d.utf8.isEmpty()) {
             d.natural = 0;
         } else {
+            // Measured unwrapped, then laid out again in the width it was fitted to: drawing
+            // aligns the lines within that width.
             pango_layout_set_width(d.layout, -1);
             PangoRectangle logical;
             pango_layout_get_extents(d.layout, nullptr, &logical);
             d.natural = logical.width / double(PANGO_SCALE);
-            d.width = -1;
+            d.applyWidth(d.width);
         }
     }
     return d.natural;

@@ -7,8 +7,10 @@
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace print {
 
@@ -76,43 +78,71 @@ bool cupsAvailable() {
 #endif
 }
 
-PrintOutcome submitToCups(const QByteArray& pdf, int pages, const PrintJob& job) {
-    PrintOutcome outcome;
+CupsSubmission::CupsSubmission(QByteArray pdf, int pages, PrintJob job, QObject* parent)
+    : QObject(parent), pdf_(std::move(pdf)), pages_(pages), job_(std::move(job)) {}
+
+CupsSubmission::~CupsSubmission() {
+    if (process_ && process_->state() != QProcess::NotRunning) {
+        process_->kill();
+        process_->waitForFinished(1000);
+    }
+}
+
+void CupsSubmission::start() {
+    if (started_) return;
+    started_ = true;
     const QString lp = lpProgram();
     if (lp.isEmpty()) {
-        outcome.error = QStringLiteral("CUPS is not available");
-        return outcome;
+        finish({0, QStringLiteral("CUPS is not available")});
+        return;
     }
-    QStringList arguments{QStringLiteral("-d"), job.printer,
-                          QStringLiteral("-t"), job.name,
-                          QStringLiteral("-n"), QString::number(std::max(1, job.copies))};
-    if (!job.media.isEmpty())
-        arguments << QStringLiteral("-o") << QStringLiteral("media=") + job.media;
-    int sent = pages;
-    if (job.firstPage > 0 && job.lastPage >= job.firstPage) {
+    QStringList arguments{QStringLiteral("-d"), job_.printer,
+                          QStringLiteral("-t"), job_.name,
+                          QStringLiteral("-n"), QString::number(std::max(1, job_.copies))};
+    if (!job_.media.isEmpty())
+        arguments << QStringLiteral("-o") << QStringLiteral("media=") + job_.media;
+    int sent = pages_;
+    if (job_.firstPage > 0 && job_.lastPage >= job_.firstPage) {
         arguments << QStringLiteral("-P")
-                  << QStringLiteral("%1-%2").arg(job.firstPage).arg(job.lastPage);
-        sent = std::max(0, std::min(job.lastPage, pages) - job.firstPage + 1);
+                  << QStringLiteral("%1-%2").arg(job_.firstPage).arg(job_.lastPage);
+        sent = std::max(0, std::min(job_.lastPage, pages_) - job_.firstPage + 1);
     }
     // The document on standard input: nothing is written to disk on the way.
     arguments << QStringLiteral("--") << QStringLiteral("-");
-    QProcess process;
-    process.start(lp, arguments);
-    if (!process.waitForStarted(5000)) {
-        outcome.error = QStringLiteral("lp cannot be started");
-        return outcome;
-    }
-    process.write(pdf);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(15000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        const QString reason = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
-        outcome.error = reason.isEmpty() ? QStringLiteral("CUPS did not take the job") : reason;
-        if (process.state() != QProcess::NotRunning) process.kill();
-        return outcome;
-    }
-    outcome.pages = sent;
-    return outcome;
+    process_ = new QProcess(this);
+    connect(process_, &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) finish({0, QStringLiteral("lp cannot be started")});
+    });
+    connect(
+        process_, &QProcess::finished, this,
+        [this, sent](int exitCode, QProcess::ExitStatus status) {
+            if (status == QProcess::NormalExit && exitCode == 0) {
+                finish({sent, {}});
+                return;
+            }
+            const QString reason =
+                QString::fromLocal8Bit(process_->readAllStandardError()).trimmed();
+            finish({0, reason.isEmpty() ? QStringLiteral("CUPS did not take the job") : reason});
+        });
+    // lp hands a job over in moments; one that hangs (a scheduler that does not answer) is ended.
+    QTimer::singleShot(15000, this, [this] {
+        if (done_) return;
+        finish({0, QStringLiteral("CUPS did not take the job")});
+        process_->kill();
+    });
+    process_->start(lp, arguments);
+    if (process_->state() == QProcess::NotRunning) return;  // finish() has the reason
+    process_->write(pdf_);
+    process_->closeWriteChannel();
+}
+
+void CupsSubmission::finish(PrintOutcome outcome) {
+    if (done_) return;
+    done_ = true;
+    pdf_.clear();
+    // From the event loop, even when lp cannot start at all: the caller has returned by then.
+    QMetaObject::invokeMethod(
+        this, [this, outcome] { emit finished(outcome); }, Qt::QueuedConnection);
 }
 
 }  // namespace print

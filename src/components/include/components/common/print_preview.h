@@ -27,6 +27,10 @@ class QPdfDocument;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
+namespace print {
+class CupsSubmission;
+struct PrintOutcome;
+}  // namespace print
 
 // kind "result": the result document of the program `programId`.
 DialogOverlay* showPrintPreview(const QString& kind, const QString& programId);
@@ -104,8 +108,13 @@ public:
     void preparePrinter(QPrinter& printer) const;
     // Hands the document on show, the very PDF the preview draws, to the printer as vector
     // drawing, and says "Sent to PRINTER: N pages" in a bar; a red bar says why it could not be
-    // printed, and false then.
+    // printed, and false then. A CUPS queue gets the PDF through lp in the background: true once
+    // lp is on its way, the bar (and printed()) when lp has ended, the window working meanwhile;
+    // while a job is being handed over, the Print action is off and printTo() sends nothing
+    // (false).
     bool printTo(QPrinter& printer);
+    // True while a job is being handed to CUPS.
+    bool handingOver() const;
 
     // For a document that brings its own page format (certificates): the page format selector
     // and the landscape toggle are hidden, and `format` is the format from then on (the printer
@@ -153,6 +162,7 @@ private:
     void takeRendered(int index);
     void showPageNumber();
     void print();
+    bool reportPrinted(const QString& destination, const print::PrintOutcome& outcome);
     void share();
 
     DocumentBuilder builder_;
@@ -178,6 +188,8 @@ private:
     int generation_ = 0;      // counts drawings asked for; older results are dropped
     int pendingPages_ = 0;
     QFutureWatcher<RenderedPage>* renderWatcher_;
+    QToolButton* printButton_ = nullptr;
+    QPointer<print::CupsSubmission> submission_;  // the job being handed to CUPS
 };
 
 // The preview of one program's document: the result of the program whose id is the subject when

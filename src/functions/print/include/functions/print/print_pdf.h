@@ -5,6 +5,8 @@
 // poppler's Qt 6 binding, so memory does not grow with the printer's resolution.
 
 #include <QByteArray>
+#include <QObject>
+#include <QProcess>
 #include <QString>
 
 class QPagedPaintDevice;
@@ -36,8 +38,33 @@ struct PrintJob {
 
 // Whether print jobs can go to CUPS as they are (its lp command is at hand).
 bool cupsAvailable();
-// Hands the PDF of `pages` pages to CUPS as one job (through lp, which reaches the server that
-// CUPS_SERVER or the client's configuration names). Waits at most a few seconds for lp to take it.
-PrintOutcome submitToCups(const QByteArray& pdf, int pages, const PrintJob& job);
+
+// Hands the PDF of `pages` pages to CUPS as one job, through lp (which reaches the server that
+// CUPS_SERVER or the client's configuration names), without waiting for it: finished() comes
+// once, from the event loop, when lp has ended, with the pages sent or why CUPS did not take the
+// job (lp that has not ended within 15 s is stopped, and that is a failure).
+class CupsSubmission : public QObject {
+    Q_OBJECT
+public:
+    CupsSubmission(QByteArray pdf, int pages, PrintJob job, QObject* parent = nullptr);
+    ~CupsSubmission() override;
+
+    // Starts lp; finished() follows, also when lp cannot be started.
+    void start();
+    bool running() const { return started_ && !done_; }
+
+signals:
+    void finished(const print::PrintOutcome& outcome);
+
+private:
+    void finish(PrintOutcome outcome);
+
+    QByteArray pdf_;
+    int pages_;
+    PrintJob job_;
+    QProcess* process_ = nullptr;
+    bool started_ = false;
+    bool done_ = false;
+};
 
 }  // namespace print
