@@ -83,8 +83,11 @@ CertificatePreview::CertificatePreview(const QStringList& programIds, const QStr
     problems_->setAccessibleName(problems_->text());
     problems_->setVisible(!list_->problems.isEmpty());
 
+    // The pages take the whole width the dialog gives (the preview grows to the window's width
+    // less the dialog's margin); only the lines above them keep a margin of their own.
+    for (QLabel* line : {count_, problems_}) line->setContentsMargins(12, 0, 12, 0);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 10, 12, 0);
+    column->setContentsMargins(0, 10, 0, 0);
     column->setSpacing(6);
     column->addWidget(count_);
     column->addWidget(problems_);
@@ -96,10 +99,7 @@ CertificatePreview::CertificatePreview(const QStringList& programIds, const QStr
     }
 }
 
-QSize CertificatePreview::sizeHint() const {
-    const QSize preview = preview_->sizeHint();
-    return {preview.width() + 24, preview.height()};
-}
+QSize CertificatePreview::sizeHint() const { return preview_->sizeHint(); }
 
 CertificatePreview::~CertificatePreview() {
     if (paper_.valid()) paper_.wait();

@@ -7,6 +7,8 @@
 #include <boxstore/store.h>
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -129,6 +132,54 @@ TEST_F(CertificatesOnScreen, ABadValueIsNamedAndNothingIsSavedUntilItIsRight) {
     CertificateSettings* again = openSettings();
     ASSERT_TRUE(again);
     EXPECT_EQ(again->draft(), stored.layout);
+}
+
+// In a small window, Tab walks every control of the dialog, each named for a screen reader and
+// scrolled into sight, and comes round to where it began.
+TEST_F(CertificatesOnScreen, TabReachesEveryFieldInASmallWindow) {
+    window.resize(1000, 700);
+    CertificateSettings* settings = openSettings();
+    ASSERT_TRUE(settings);
+    QTest::qWait(20);
+    auto* paper = settings->findChild<QComboBox*>("certificatePaper");
+    paper->setFocus();
+    ASSERT_TRUE(paper->hasFocus());
+    QSet<QWidget*> reached;
+    for (int i = 0; i < 300; ++i) {
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_TRUE(now && settings->isAncestorOf(now)) << "step " << i;
+        if (i > 0 && now == paper) break;
+        reached.insert(now);
+        const QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(now);
+        EXPECT_FALSE(a11y->text(QAccessible::Name).isEmpty())
+            << now->metaObject()->className() << " " << now->objectName().toStdString();
+        // In sight within the form's scroll area.
+        for (QWidget* p = now->parentWidget(); p; p = p->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(p); scroll && scroll->widget()) {
+                const QRect shown =
+                    QRect(now->mapTo(scroll->viewport(), QPoint(0, 0)), now->size());
+                EXPECT_TRUE(scroll->viewport()->rect().contains(shown))
+                    << a11y->text(QAccessible::Name).toStdString();
+                break;
+            }
+        QTest::keyClick(now, Qt::Key_Tab);
+    }
+    EXPECT_EQ(QApplication::focusWidget(), paper) << "Tab did not come round";
+    auto* table = settings->findChild<QTableWidget*>("certificateFields");
+    for (int row = 0; row < table->rowCount(); ++row)
+        for (int column = 0; column < table->columnCount(); ++column)
+            EXPECT_TRUE(reached.contains(table->cellWidget(row, column)))
+                << "row " << row << " column " << column;
+    // The texts, check boxes and buttons in use (a spin box's own line edit is reached as the
+    // box).
+    for (QWidget* w : settings->findChildren<QWidget*>()) {
+        const bool ownEdit = qobject_cast<QAbstractSpinBox*>(w->parentWidget());
+        if (!w->isEnabled()) continue;
+        if ((qobject_cast<QLineEdit*>(w) && !ownEdit) || qobject_cast<QAbstractButton*>(w)) {
+            EXPECT_TRUE(reached.contains(w))
+                << w->metaObject()->className() << " " << w->objectName().toStdString();
+        }
+    }
 }
 
 TEST_F(CertificatesOnScreen, TheCardSaysWhatTheStoredLayoutPrintsAndFollowsIt) {
