@@ -272,4 +272,48 @@ TEST_F(CertificatesOnScreen, ARunNamesWhoIsLeftOutAndKeepsItsPrinting) {
     EXPECT_TRUE(!numbers.count("b//a") || !numbers.at("b//a").firstPrinted);
 }
 
+// A run longer than the preview shows at once is seen a part at a time, every part reachable.
+TEST_F(CertificatesOnScreen, ALongRunIsSeenPartByPart) {
+    for (int i = 0; i < 64; ++i) {
+        const std::string id = "m" + std::to_string(i);
+        DB::students->put(id, record({{"id", id.c_str()}, {"name", "Student"}, {"team", "t1"}}));
+        DB::programList->put(id, record({{"id", id.c_str()},
+                                         {"programid", "p1"},
+                                         {"studentid", id.c_str()},
+                                         {"rank", "0"},
+                                         {"grade", "a"}}));
+    }
+    CertificatePreview preview({"p1"}, "Certificates – Elocution");
+    ASSERT_EQ(preview.list().printable().size(), 65u);
+    auto* count = preview.findChild<QLabel*>("certificateCount");
+    auto* previous = preview.findChild<QPushButton*>("certificatesPrevious");
+    auto* next = preview.findChild<QPushButton*>("certificatesNext");
+    const struct {
+        QPushButton* click;
+        const char* line;
+        int pages;
+        bool previousOn, nextOn;
+    } steps[] = {
+        {nullptr, "65 certificates: 1 to 30 are shown; Print and Share hand over all 65.", 30,
+         false, true},
+        {next, "65 certificates: 31 to 60 are shown; Print and Share hand over all 65.", 30, true,
+         true},
+        {next, "65 certificates: 61 to 65 are shown; Print and Share hand over all 65.", 5, true,
+         false},
+        {previous, "65 certificates: 31 to 60 are shown; Print and Share hand over all 65.", 30,
+         true, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.line);
+        if (step.click) QTest::mouseClick(step.click, Qt::LeftButton);
+        EXPECT_EQ(count->text(), step.line);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return preview.preview()->pageCount() == step.pages; }));
+        EXPECT_EQ(previous->isEnabled(), step.previousOn);
+        EXPECT_EQ(next->isEnabled(), step.nextOn);
+        EXPECT_EQ(preview.preview()->pageInView(), 1);  // each part opens on its first page
+    }
+    preview.showFrom(1000);  // past the end: the last part
+    EXPECT_EQ(preview.firstShown(), 60);
+}
+
 }  // namespace
