@@ -3,8 +3,13 @@
 #include <boxstore/error.h>
 
 #include <QAccessible>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <thread>
 
 #include "components/common/navigation.h"
@@ -59,10 +64,13 @@ CertificatePreview::CertificatePreview(const QStringList& programIds, const QStr
     const auto list = list_;
     const CertificateLayout layout = layout_;
     const QDate today = today_;
-    preview_ = new DocumentPreview([list, layout, today, title](const PageFormat&) {
-        auto shown = list->printable();
-        if (shown.size() > std::size_t(kPreviewedCertificates))
-            shown.resize(std::size_t(kPreviewedCertificates));
+    // The pages of the part of the run on show.
+    preview_ = new DocumentPreview([this, list, layout, today, title](const PageFormat&) {
+        const auto all = list->printable();
+        const std::size_t from = std::min(all.size(), std::size_t(first_));
+        const std::size_t to = std::min(all.size(), from + std::size_t(kPreviewedCertificates));
+        const std::vector<const Certificate*> shown(all.begin() + std::ptrdiff_t(from),
+                                                    all.begin() + std::ptrdiff_t(to));
         return generateCertificates(layout, shown, today, title, CertificateView::Preview);
     });
     preview_->keepDocumentsFormat(formatOf(layout));
@@ -71,22 +79,36 @@ CertificatePreview::CertificatePreview(const QStringList& programIds, const QStr
     connect(preview_, &DocumentPreview::printed, this,
             [this] { notePrinted(QDateTime::currentDateTime()); });
 
-    const std::size_t printable = list_->printable().size();
-    QString count = printable == 1 ? QStringLiteral("1 certificate")
-                                   : QStringLiteral("%1 certificates").arg(printable);
-    if (printable > std::size_t(kPreviewedCertificates))
-        count += QStringLiteral(": the first %1 are shown; Print and Share hand over all %2.")
-                     .arg(kPreviewedCertificates)
-                     .arg(printable);
-    count_->setText(count);
+    // A long run shows a part at a time; the two buttons step through the parts.
+    previous_ = new QPushButton(QStringLiteral("Previous %1").arg(kPreviewedCertificates));
+    previous_->setObjectName(QStringLiteral("certificatesPrevious"));
+    next_ = new QPushButton(QStringLiteral("Next %1").arg(kPreviewedCertificates));
+    next_->setObjectName(QStringLiteral("certificatesNext"));
+    for (QPushButton* button : {previous_, next_}) {
+        button->setProperty("textButton", true);
+        button->setCursor(Qt::PointingHandCursor);
+    }
+    connect(previous_, &QPushButton::clicked, this,
+            [this] { showFrom(first_ - kPreviewedCertificates); });
+    connect(next_, &QPushButton::clicked, this,
+            [this] { showFrom(first_ + kPreviewedCertificates); });
+    showCount();
     problems_->setText(list_->problems.join(QLatin1Char('\n')));
     problems_->setAccessibleName(problems_->text());
     problems_->setVisible(!list_->problems.isEmpty());
 
+    // The pages take the whole width the dialog gives (the preview grows to the window's width
+    // less the dialog's margin); only the lines above them keep a margin of their own.
+    for (QLabel* line : {count_, problems_}) line->setContentsMargins(12, 0, 12, 0);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 10, 12, 0);
+    column->setContentsMargins(0, 10, 0, 0);
     column->setSpacing(6);
-    column->addWidget(count_);
+    auto* countRow = new QHBoxLayout;
+    countRow->setContentsMargins(0, 0, 12, 0);
+    countRow->addWidget(count_, 1);
+    countRow->addWidget(previous_);
+    countRow->addWidget(next_);
+    column->addLayout(countRow);
     column->addWidget(problems_);
     column->addWidget(preview_, 1);
 
@@ -96,13 +118,41 @@ CertificatePreview::CertificatePreview(const QStringList& programIds, const QStr
     }
 }
 
-QSize CertificatePreview::sizeHint() const {
-    const QSize preview = preview_->sizeHint();
-    return {preview.width() + 24, preview.height()};
-}
+QSize CertificatePreview::sizeHint() const { return preview_->sizeHint(); }
 
 CertificatePreview::~CertificatePreview() {
     if (paper_.valid()) paper_.wait();
+}
+
+int CertificatePreview::printableCount() const { return int(list_->printable().size()); }
+
+void CertificatePreview::showFrom(int first) {
+    const int last = std::max(0, printableCount() - 1);
+    first = std::clamp(first, 0, last - last % kPreviewedCertificates);
+    if (first == first_) return;
+    first_ = first;
+    preview_->rebuild();
+    // The part begins at its first page.
+    if (auto* pages = preview_->findChild<QScrollArea*>(QStringLiteral("previewPages")))
+        pages->verticalScrollBar()->setValue(0);
+    showCount();
+}
+
+void CertificatePreview::showCount() {
+    const int printable = printableCount();
+    QString count = printable == 1 ? QStringLiteral("1 certificate")
+                                   : QStringLiteral("%1 certificates").arg(printable);
+    const bool parted = printable > kPreviewedCertificates;
+    if (parted)
+        count += QStringLiteral(": %1 to %2 are shown; Print and Share hand over all %3.")
+                     .arg(first_ + 1)
+                     .arg(std::min(printable, first_ + kPreviewedCertificates))
+                     .arg(printable);
+    count_->setText(count);
+    previous_->setVisible(parted);
+    next_->setVisible(parted);
+    previous_->setEnabled(first_ > 0);
+    next_->setEnabled(first_ + kPreviewedCertificates < printable);
 }
 
 void CertificatePreview::readList() { *list_ = certificatesOf(programIds_, layout_.rule); }

@@ -402,9 +402,14 @@ int DocumentPreview::pageInView() const {
     if (pages_.isEmpty()) return 0;
     // The last page whose top has come above the first third of the view.
     const int line = scroll_->verticalScrollBar()->value() + scroll_->viewport()->height() / 3;
+    // Where each page lies follows from the sizes the zoom gave them, so that the number is
+    // right before the layout has placed new pages.
     int shown = 0;
-    for (int i = 0; i < pages_.size(); ++i)
-        if (pages_[i]->y() <= line) shown = i;
+    int top = kPagePadding;
+    for (int i = 0; i < pages_.size(); ++i) {
+        if (top <= line) shown = i;
+        top += pages_[i]->minimumHeight() + kPagePadding;
+    }
     return shown + 1;
 }
 

@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -41,7 +42,8 @@ namespace {
 
 // A layout file is a few kilobytes; anything far larger is not one.
 constexpr qint64 kMaxFileBytes = 1 << 20;
-constexpr int kPreviewWidth = 420;
+constexpr int kPreviewWidth = 600;     // what the preview asks for
+constexpr int kMinPreviewWidth = 180;  // the least it takes in a small window
 const QString kFileFilter = QStringLiteral("Certificate layout (*.json);;All files (*)");
 const char* const kPages[][2] = {{"a4", "A4"}, {"a5", "A5"}, {"letter", "Letter"}};
 const char* const kAligns[] = {"Left", "Centre", "Right"};
@@ -83,21 +85,30 @@ Certificate sampleCertificate() {
     return c;
 }
 
-// The first page of `pdf` as an image `width` pixels wide, on white.
-QImage firstPage(const QByteArray& pdf, int width) {
-    QTemporaryFile file;
-    QPdfDocument document;
-    if (!file.open() || file.write(pdf) != pdf.size() || !file.flush() ||
-        document.load(file.fileName()) != QPdfDocument::Error::None || document.pageCount() < 1)
-        return {};
-    const QSizeF points = document.pagePointSize(0);
-    const QSize size(width, int(width * points.height() / std::max(1.0, points.width())));
-    const QImage ink = document.render(0, size);
-    QImage paper(size, QImage::Format_RGB32);
-    paper.fill(Qt::white);
-    QPainter(&paper).drawImage(0, 0, ink);
-    return paper;
-}
+// The form's scroll area: as wide as the form needs at the least, so that the fields table shows
+// all its columns and the preview beside it takes the rest; the form scrolls only up and down.
+class FormScroll : public QScrollArea {
+public:
+    explicit FormScroll(QWidget* form) {
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setFrameShape(QFrame::NoFrame);
+        setFocusPolicy(Qt::NoFocus);  // no stop of its own: Tab goes to the controls in it
+        setWidget(form);
+    }
+    QSize minimumSizeHint() const override {
+        return {needed(widget()->minimumSizeHint().width()),
+                QScrollArea::minimumSizeHint().height()};
+    }
+    QSize sizeHint() const override {
+        return {needed(widget()->minimumSizeHint().width()), widget()->sizeHint().height()};
+    }
+
+private:
+    int needed(int form) const {
+        return form + verticalScrollBar()->sizeHint().width() + 2 * frameWidth();
+    }
+};
 
 QString summary(const CertificateLayout& layout) {
     QStringList grades;
@@ -116,6 +127,73 @@ QString summary(const CertificateLayout& layout) {
 }
 
 }  // namespace
+
+// The certificate as it will print, scaled to fit the room the dialog leaves it, in the page's
+// own proportions, and drawn again at its new size when that changes.
+class CertificatePicture : public QLabel {
+public:
+    CertificatePicture() {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+        redraw_.setSingleShot(true);
+        redraw_.setInterval(0);
+        QObject::connect(&redraw_, &QTimer::timeout, this, [this] { draw(); });
+    }
+
+    // Shows the first page of `pdf`.
+    void showDocument(const QByteArray& pdf) {
+        QTemporaryFile file;
+        if (!file.open() || file.write(pdf) != pdf.size() || !file.flush() ||
+            document_.load(file.fileName()) != QPdfDocument::Error::None ||
+            document_.pageCount() < 1) {
+            showMessage(QStringLiteral("The preview cannot be drawn."));
+            return;
+        }
+        const QSizeF points = document_.pagePointSize(0);
+        const double aspect = points.width() / std::max(1.0, points.height());
+        if (aspect != aspect_) {
+            aspect_ = aspect;
+            updateGeometry();
+        }
+        draw();
+    }
+
+    // Shows `message` in place of the page.
+    void showMessage(const QString& message) {
+        document_.close();
+        setWordWrap(true);
+        setText(message);
+    }
+
+    QSize sizeHint() const override { return {kPreviewWidth, int(kPreviewWidth / aspect_)}; }
+    QSize minimumSizeHint() const override {
+        return {kMinPreviewWidth, int(kMinPreviewWidth / aspect_)};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        if (document_.pageCount() > 0) redraw_.start();
+    }
+
+private:
+    // The page as large as the picture holds it, at the screen's pixel density, on white.
+    void draw() {
+        if (document_.pageCount() < 1) return;
+        const int w = std::max(1, std::min(width(), int(height() * aspect_)));
+        const QSize size = QSize(w, std::max(1, int(w / aspect_))) * devicePixelRatioF();
+        const QImage ink = document_.render(0, size);
+        QImage paper(size, QImage::Format_RGB32);
+        paper.fill(Qt::white);
+        QPainter(&paper).drawImage(0, 0, ink);
+        paper.setDevicePixelRatio(devicePixelRatioF());
+        setPixmap(QPixmap::fromImage(paper));
+    }
+
+    QPdfDocument document_;
+    QTimer redraw_;
+    double aspect_ = 297.0 / 210.0;  // A4 landscape until the first drawing
+};
 
 CertificateSettings::CertificateSettings(QWidget* parent)
     : QWidget(parent), redraw_(new QTimer(this)) {
@@ -224,9 +302,15 @@ CertificateSettings::CertificateSettings(QWidget* parent)
         connect(align, &QComboBox::currentIndexChanged, this, &CertificateSettings::changed);
         connect(visible, &QCheckBox::toggled, this, &CertificateSettings::changed);
     }
+    // Every column and row in sight: the table is as large as its cells, and the form scrolls.
     fields_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    fields_->setMinimumHeight(fields_->verticalHeader()->length() +
-                              fields_->horizontalHeader()->height() + 6);
+    fields_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fields_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fields_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    fields_->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    // Tab goes from control to control and on out of the table, rather than round its cells.
+    fields_->setTabKeyNavigation(false);
+    fields_->setCornerButtonEnabled(false);  // selecting every cell means nothing here
     formLayout->addWidget(fields_);
 
     // The texts of the designed certificate (and of the place, grade, number and date fields).
@@ -243,31 +327,26 @@ CertificateSettings::CertificateSettings(QWidget* parent)
     formLayout->addLayout(textsForm);
     formLayout->addStretch(1);
 
-    auto* formScroll = new QScrollArea;
-    formScroll->setWidgetResizable(true);
-    formScroll->setWidget(form);
-    formScroll->setMinimumWidth(640);
+    // The form at the width it needs, scrolling up and down; the preview takes the rest.
+    auto* formScroll = new FormScroll(form);
 
-    preview_ = new QLabel;
+    preview_ = new CertificatePicture;
     preview_->setObjectName(QStringLiteral("certificatePreviewImage"));
     preview_->setAccessibleName(QStringLiteral("Preview of a certificate"));
-    preview_->setFixedWidth(kPreviewWidth);
-    preview_->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     error_ = new QLabel;
     error_->setObjectName(QStringLiteral("certificateLayoutError"));
     error_->setWordWrap(true);
     error_->setStyleSheet(QStringLiteral("color: %1;").arg(theme::failure.name()));
-    error_->setFixedWidth(kPreviewWidth);
     auto* alignment = textButton(QStringLiteral("Alignment page"), "certificateAlignment");
     auto* side = new QVBoxLayout;
-    side->addWidget(preview_);
+    side->addWidget(preview_, 1);
     side->addWidget(error_);
     side->addWidget(alignment, 0, Qt::AlignLeft);
-    side->addStretch(1);
 
     auto* body = new QHBoxLayout;
-    body->addWidget(formScroll, 1);
-    body->addLayout(side);
+    body->setSpacing(16);
+    body->addWidget(formScroll);
+    body->addLayout(side, 1);
 
     auto* exportButton = textButton(QStringLiteral("Export…"), "certificateExport");
     auto* importButton = textButton(QStringLiteral("Import…"), "certificateImport");
@@ -393,10 +472,10 @@ void CertificateSettings::redrawPreview() {
     const Document page = generateCertificates(layout, {&*sample_}, QDate::currentDate(),
                                                QStringLiteral("Preview"), CertificateView::Preview);
     if (!page.ok()) {
-        preview_->setText(page.error);
+        preview_->showMessage(page.error);
         return;
     }
-    preview_->setPixmap(QPixmap::fromImage(firstPage(page.pdf, kPreviewWidth)));
+    preview_->showDocument(page.pdf);
 }
 
 bool CertificateSettings::save() {

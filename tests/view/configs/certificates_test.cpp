@@ -7,6 +7,8 @@
 #include <boxstore/store.h>
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -131,6 +134,54 @@ TEST_F(CertificatesOnScreen, ABadValueIsNamedAndNothingIsSavedUntilItIsRight) {
     EXPECT_EQ(again->draft(), stored.layout);
 }
 
+// In a small window, Tab walks every control of the dialog, each named for a screen reader and
+// scrolled into sight, and comes round to where it began.
+TEST_F(CertificatesOnScreen, TabReachesEveryFieldInASmallWindow) {
+    window.resize(1000, 700);
+    CertificateSettings* settings = openSettings();
+    ASSERT_TRUE(settings);
+    QTest::qWait(20);
+    auto* paper = settings->findChild<QComboBox*>("certificatePaper");
+    paper->setFocus();
+    ASSERT_TRUE(paper->hasFocus());
+    QSet<QWidget*> reached;
+    for (int i = 0; i < 300; ++i) {
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_TRUE(now && settings->isAncestorOf(now)) << "step " << i;
+        if (i > 0 && now == paper) break;
+        reached.insert(now);
+        const QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(now);
+        EXPECT_FALSE(a11y->text(QAccessible::Name).isEmpty())
+            << now->metaObject()->className() << " " << now->objectName().toStdString();
+        // In sight within the form's scroll area.
+        for (QWidget* p = now->parentWidget(); p; p = p->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(p); scroll && scroll->widget()) {
+                const QRect shown =
+                    QRect(now->mapTo(scroll->viewport(), QPoint(0, 0)), now->size());
+                EXPECT_TRUE(scroll->viewport()->rect().contains(shown))
+                    << a11y->text(QAccessible::Name).toStdString();
+                break;
+            }
+        QTest::keyClick(now, Qt::Key_Tab);
+    }
+    EXPECT_EQ(QApplication::focusWidget(), paper) << "Tab did not come round";
+    auto* table = settings->findChild<QTableWidget*>("certificateFields");
+    for (int row = 0; row < table->rowCount(); ++row)
+        for (int column = 0; column < table->columnCount(); ++column)
+            EXPECT_TRUE(reached.contains(table->cellWidget(row, column)))
+                << "row " << row << " column " << column;
+    // The texts, check boxes and buttons in use (a spin box's own line edit is reached as the
+    // box).
+    for (QWidget* w : settings->findChildren<QWidget*>()) {
+        const bool ownEdit = qobject_cast<QAbstractSpinBox*>(w->parentWidget());
+        if (!w->isEnabled()) continue;
+        if ((qobject_cast<QLineEdit*>(w) && !ownEdit) || qobject_cast<QAbstractButton*>(w)) {
+            EXPECT_TRUE(reached.contains(w))
+                << w->metaObject()->className() << " " << w->objectName().toStdString();
+        }
+    }
+}
+
 TEST_F(CertificatesOnScreen, TheCardSaysWhatTheStoredLayoutPrintsAndFollowsIt) {
     std::unique_ptr<SettingsSection> card(certificatesCard(130));
     auto line = [&] { return card->findChild<QLabel*>("certificatesSummary")->text(); };
@@ -219,6 +270,50 @@ TEST_F(CertificatesOnScreen, ARunNamesWhoIsLeftOutAndKeepsItsPrinting) {
     const auto numbers = readNumbers(DB::certificateNumbers);
     EXPECT_TRUE(numbers.count("a/1/aplus"));
     EXPECT_TRUE(!numbers.count("b//a") || !numbers.at("b//a").firstPrinted);
+}
+
+// A run longer than the preview shows at once is seen a part at a time, every part reachable.
+TEST_F(CertificatesOnScreen, ALongRunIsSeenPartByPart) {
+    for (int i = 0; i < 64; ++i) {
+        const std::string id = "m" + std::to_string(i);
+        DB::students->put(id, record({{"id", id.c_str()}, {"name", "Student"}, {"team", "t1"}}));
+        DB::programList->put(id, record({{"id", id.c_str()},
+                                         {"programid", "p1"},
+                                         {"studentid", id.c_str()},
+                                         {"rank", "0"},
+                                         {"grade", "a"}}));
+    }
+    CertificatePreview preview({"p1"}, "Certificates – Elocution");
+    ASSERT_EQ(preview.list().printable().size(), 65u);
+    auto* count = preview.findChild<QLabel*>("certificateCount");
+    auto* previous = preview.findChild<QPushButton*>("certificatesPrevious");
+    auto* next = preview.findChild<QPushButton*>("certificatesNext");
+    const struct {
+        QPushButton* click;
+        const char* line;
+        int pages;
+        bool previousOn, nextOn;
+    } steps[] = {
+        {nullptr, "65 certificates: 1 to 30 are shown; Print and Share hand over all 65.", 30,
+         false, true},
+        {next, "65 certificates: 31 to 60 are shown; Print and Share hand over all 65.", 30, true,
+         true},
+        {next, "65 certificates: 61 to 65 are shown; Print and Share hand over all 65.", 5, true,
+         false},
+        {previous, "65 certificates: 31 to 60 are shown; Print and Share hand over all 65.", 30,
+         true, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.line);
+        if (step.click) QTest::mouseClick(step.click, Qt::LeftButton);
+        EXPECT_EQ(count->text(), step.line);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return preview.preview()->pageCount() == step.pages; }));
+        EXPECT_EQ(previous->isEnabled(), step.previousOn);
+        EXPECT_EQ(next->isEnabled(), step.nextOn);
+        EXPECT_EQ(preview.preview()->pageInView(), 1);  // each part opens on its first page
+    }
+    preview.showFrom(1000);  // past the end: the last part
+    EXPECT_EQ(preview.firstShown(), 60);
 }
 
 }  // namespace

@@ -3,12 +3,16 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QTest>
 #include <algorithm>
 #include <functional>
 
+#include "components/common/certificate_preview.h"
 #include "components/common/print_preview.h"
 #include "components/common/view_item.h"
 #include "components/result/search_select.h"
@@ -17,6 +21,7 @@
 #include "models/db.h"
 #include "screen_fixture.h"
 #include "view/champions/champions.h"
+#include "view/configs/certificates.h"
 #include "view/configs/configs.h"
 #include "view/configs/points.h"
 #include "view/home/home.h"
@@ -88,6 +93,26 @@ TEST_F(SmallWindow, NoControlIsClippedOrLiesOverAnother) {
              nav.replacePage(new Settings);
              configurePoints();
          }},
+        {"Certificates",
+         [](Navigator& nav) {
+             nav.replacePage(new Settings);
+             configureCertificates();
+         }},
+        {"Certificates on pre-printed forms",
+         [](Navigator& nav) {
+             nav.replacePage(new Settings);
+             auto* settings =
+                 qobject_cast<CertificateSettings*>(configureCertificates()->content());
+             CertificateLayout layout = settings->draft();
+             layout.paper = PaperKind::PrePrinted;
+             settings->show(layout);
+         }},
+        {"Certificate preview",
+         [](Navigator&) {
+             showCertificatePreview({QStringLiteral("J1"), QStringLiteral("S1")},
+                                    QStringLiteral("Certificates"));
+         }},
+        {"Alignment page", [](Navigator&) { showAlignmentPage(CertificateLayout::defaults()); }},
         {"Result preview", [](Navigator&) { showPrintPreview("result", QStringLiteral("J1")); }},
         {"Participant list preview",
          [](Navigator&) { showPrintPreview("participant", program("J1")); }},
@@ -133,8 +158,8 @@ TEST_F(SmallWindow, NoControlIsClippedOrLiesOverAnother) {
         }
 }
 
-// The walk itself finds what it is for: a squeezed button, a label cut short and two widgets laid
-// over each other.
+// The walk itself finds what it is for: a squeezed button, a label cut short, two widgets laid
+// over each other and a table of controls too narrow for its columns.
 TEST_F(SmallWindow, TheWalkFindsClippedAndOverlappingControls) {
     QWidget root;
     root.resize(300, 100);
@@ -161,6 +186,22 @@ TEST_F(SmallWindow, TheWalkFindsClippedAndOverlappingControls) {
     faults = layoutFaults(&row);
     EXPECT_TRUE(std::any_of(faults.begin(), faults.end(), [](const QString& f) {
         return f.startsWith("overlap:");
+    })) << faults.join('\n').toStdString();
+
+    QTableWidget table(2, 4);
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 4; ++column) table.setCellWidget(row, column, new QSpinBox);
+    table.horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table.horizontalHeader()->setDefaultSectionSize(80);
+    table.resize(table.verticalHeader()->width() + 4 * 80 + 2 * table.frameWidth() + 20, 200);
+    table.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(layoutFaults(&table).isEmpty()) << layoutFaults(&table).join('\n').toStdString();
+    table.resize(table.width() - 120, 200);  // the last column and a half under the edge
+    QApplication::processEvents();
+    faults = layoutFaults(&table);
+    EXPECT_TRUE(std::any_of(faults.begin(), faults.end(), [](const QString& f) {
+        return f.startsWith("cut sideways by QTableWidget ") && f.contains(": QSpinBox");
     })) << faults.join('\n').toStdString();
 }
 

@@ -1,6 +1,7 @@
 #include "layout_walk.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QLabel>
@@ -89,6 +90,13 @@ QString textFault(const QWidget* w) {
     return {};
 }
 
+// Whether `child`, a control the item view `view` shows in a cell, is cut or hidden at the
+// view's left or right edge: a table of controls shows all its columns (rows may scroll).
+bool cutSideways(const QWidget* w, const QWidget* child) {
+    if (!isViewport(w) || !qobject_cast<const QAbstractItemView*>(w->parentWidget())) return false;
+    return child->geometry().left() < 0 || child->geometry().right() >= w->width();
+}
+
 void walk(QWidget* w, QStringList& faults) {
     const QList<QWidget*> children = w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     QList<QWidget*> placed;
@@ -103,6 +111,9 @@ void walk(QWidget* w, QStringList& faults) {
                           .arg(nameOf(child))
                           .arg(minimum.width())
                           .arg(minimum.height());
+        if (cutSideways(w, child))
+            faults << QStringLiteral("cut sideways by %1: %2")
+                          .arg(nameOf(w->parentWidget()), nameOf(child));
         if (laidOut(child)) {
             if (!isViewport(w) && !w->rect().contains(child->geometry()))
                 faults << QStringLiteral("outside %1: %2").arg(nameOf(w), nameOf(child));

@@ -3,14 +3,17 @@
 // programs asked for, in that order, by the stored certificate layout (its paper and page
 // format; the preview offers no other format). Above the pages, a line says how many the run
 // holds, and one red line (an alert) names each participant left out for want of a name and each
-// program that could not be read. The preview shows the first kPreviewedCertificates pages, with
-// the grid and boxes on pre-printed forms, so that it opens at once however long the run; print
+// program that could not be read. The preview shows kPreviewedCertificates pages at a time, with
+// the grid and boxes on pre-printed forms, so that it opens at once however long the run: a longer
+// run shows its first part, and "Previous 30" and "Next 30" beside the line step through the
+// others ("10332 certificates: 31 to 60 are shown; Print and Share hand over all 10332."); print
 // and share hand over every certificate, texts only, drawn on a worker thread from the moment the
 // preview opens (so that a run of thousands does not hold the window). Once printed, each
 // certificate's first and last printed times are kept in the number box, and a later print of it is
 // a reprint.
 //
-// Object names: "certificatePreview", "certificateCount", "certificateProblems" (a label, hidden
+// Object names: "certificatePreview", "certificateCount", "certificatesPrevious" and
+// "certificatesNext" (hidden for a run of one part), "certificateProblems" (a label, hidden
 // without problems), and the DocumentPreview's own.
 
 #include <QDate>
@@ -26,6 +29,7 @@
 
 class DialogOverlay;
 class QLabel;
+class QPushButton;
 
 inline constexpr int kPreviewedCertificates = 30;
 
@@ -49,7 +53,16 @@ public:
     // and not from its actions.
     QSize sizeHint() const override;
 
+    // Shows the part of the run that begins at certificate `first` (from 0), held to the parts
+    // there are.
+    void showFrom(int first);
+    // The first certificate on show (from 0).
+    int firstShown() const { return first_; }
+
 private:
+    int printableCount() const;
+    // The line above the pages and the buttons beside it, for the part on show.
+    void showCount();
     void readList();
     // Starts drawing the paper of the run as listed now on a thread of its own.
     void startPaper();
@@ -60,8 +73,11 @@ private:
     QString title_;
     QDate today_;
     std::shared_future<Document> paper_;
+    int first_ = 0;
     QLabel* count_;
     QLabel* problems_;
+    QPushButton* previous_;
+    QPushButton* next_;
     DocumentPreview* preview_;
 };
 

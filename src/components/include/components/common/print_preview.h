@@ -127,6 +127,8 @@ public:
     QSize sizeHint() const override;
 
 public slots:
+    // Calls the builder again and shows its document (for a builder whose document changed).
+    void rebuild();
     void zoomIn();
     void zoomOut();
     void fitWidth();
@@ -148,7 +150,6 @@ protected:
 private:
     enum class ZoomMode { Opening, FitWidth, WholePage, Free };
 
-    void rebuild();
     void showDocument(const Document& document);
     void showText(const QString& text);
     void followWindow();

@@ -3,7 +3,9 @@
 // opens, in which the office edits the certificate layout (paper kind, page format, the fields of
 // a pre-printed form with position, size, alignment and visibility, the rule of who gets one, the
 // texts, the reprint mark) beside a live preview of a certificate drawn as it will print (on
-// pre-printed forms: the fields over a faint grid).
+// pre-printed forms: the fields over a faint grid). The form takes the width its fields table
+// needs to show every column and scrolls up and down; the preview scales to the room left beside
+// it, so that nothing overlaps in a small window (1000 x 700).
 //
 // The dialog edits a draft: nothing is stored until "Save", which stores the whole layout in one
 // write or, when a value is wrong, stores nothing and names the field in a red line (an alert),
@@ -25,6 +27,7 @@
 
 #include "functions/certificates/certificates.h"
 
+class CertificatePicture;
 class DialogOverlay;
 class QCheckBox;
 class QComboBox;
@@ -66,7 +69,7 @@ private:
     std::vector<QCheckBox*> places_, grades_;
     QTableWidget* fields_;
     std::vector<QLineEdit*> texts_;
-    QLabel* preview_;
+    CertificatePicture* preview_;
     QLabel* error_;
     QPushButton* save_;
     QTimer* redraw_;
