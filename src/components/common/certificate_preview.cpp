@@ -76,8 +76,13 @@ CertificatePreview::CertificatePreview(const QStringList& programIds, const QStr
     preview_->keepDocumentsFormat(formatOf(layout));
     // Print and share wait for the worker, which has usually long finished by then.
     preview_->setPaperBuilder([this](const PageFormat&) { return paper_.get(); });
-    connect(preview_, &DocumentPreview::printed, this,
-            [this] { notePrinted(QDateTime::currentDateTime()); });
+    keepPrintingOfRun();
+    // The printing itself is kept by the action startPaper() gives the job; here the run is read
+    // again, so that a second print is a reprint.
+    connect(preview_, &DocumentPreview::printed, this, [this] {
+        readList();
+        startPaper();
+    });
 
     // A long run shows a part at a time; the two buttons step through the parts.
     previous_ = new QPushButton(QStringLiteral("Previous %1").arg(kPreviewedCertificates));
@@ -157,6 +162,23 @@ void CertificatePreview::showCount() {
 
 void CertificatePreview::readList() { *list_ = certificatesOf(programIds_, layout_.rule); }
 
+void CertificatePreview::keepPrintingOfRun() {
+    // What a printing of the run keeps: every printable certificate's number, printed when the
+    // job was handed over. The job runs it when it ends, even after the preview has closed.
+    std::vector<std::pair<QString, std::int64_t>> numbers;
+    for (const Certificate* c : list_->printable()) numbers.emplace_back(c->numberKey, c->number);
+    preview_->setPrintedAction([numbers = std::move(numbers)] {
+        if (!DB::certificateNumbers) return;
+        try {
+            recordPrinted(*DB::certificateNumbers, numbers, QDateTime::currentDateTime());
+        } catch (const boxstore::BoxError& e) {
+            snack(QStringLiteral("The printing of the certificates could not be kept: %1")
+                      .arg(QString::fromUtf8(e.what())),
+                  theme::failure);
+        }
+    });
+}
+
 void CertificatePreview::startPaper() {
     // The worker draws from its own copy of the run; the preview waits for it only to print, to
     // share, or when it closes before the drawing is done.
@@ -166,21 +188,7 @@ void CertificatePreview::startPaper() {
         });
     paper_ = task.get_future().share();
     std::thread(std::move(task)).detach();
-}
-
-void CertificatePreview::notePrinted(const QDateTime& when) {
-    if (!DB::certificateNumbers) return;
-    std::vector<std::pair<QString, std::int64_t>> printed;
-    for (const Certificate* c : list_->printable()) printed.emplace_back(c->numberKey, c->number);
-    try {
-        recordPrinted(*DB::certificateNumbers, printed, when);
-    } catch (const boxstore::BoxError& e) {
-        snack(QStringLiteral("The printing of the certificates could not be kept: %1")
-                  .arg(QString::fromUtf8(e.what())),
-              theme::failure);
-    }
-    readList();
-    startPaper();
+    if (preview_) keepPrintingOfRun();
 }
 
 DialogOverlay* showCertificatePreview(const QStringList& programIds, const QString& title) {

@@ -589,6 +589,11 @@ bool DocumentPreview::printTo(QPrinter& printer) {
         submission_ =
             new print::CupsSubmission(paper.pdf, paper.pages, job, QCoreApplication::instance());
         connect(submission_, &print::CupsSubmission::finished, submission_, &QObject::deleteLater);
+        // Kept by the application, not by the preview, so that it runs after a close too.
+        connect(submission_, &print::CupsSubmission::finished, QCoreApplication::instance(),
+                [action = printedAction_](const print::PrintOutcome& done) {
+                    if (done.ok() && action) action();
+                });
         connect(submission_, &print::CupsSubmission::finished, this,
                 [this, destination](const print::PrintOutcome& done) {
                     if (printButton_) printButton_->setEnabled(true);
@@ -602,6 +607,7 @@ bool DocumentPreview::printTo(QPrinter& printer) {
         outcome = print::printPdf(paper.pdf, printer, range ? printer.fromPage() : 0,
                                   range ? printer.toPage() : 0);
     }
+    if (outcome.ok() && printedAction_) printedAction_();
     return reportPrinted(destination, outcome);
 }
 
@@ -629,6 +635,10 @@ void DocumentPreview::keepDocumentsFormat(const PageFormat& format) {
 
 void DocumentPreview::setPaperBuilder(DocumentBuilder builder) {
     paperBuilder_ = std::move(builder);
+}
+
+void DocumentPreview::setPrintedAction(std::function<void()> action) {
+    printedAction_ = std::move(action);
 }
 
 void DocumentPreview::share() {

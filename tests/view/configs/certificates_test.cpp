@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +27,7 @@
 #include "components/common/navigation.h"
 #include "components/widgets/settings_section.h"
 #include "models/db.h"
+#include "private_cups.h"
 #include "view/programs/single_view.h"
 
 namespace {
@@ -314,6 +316,37 @@ TEST_F(CertificatesOnScreen, ALongRunIsSeenPartByPart) {
     }
     preview.showFrom(1000);  // past the end: the last part
     EXPECT_EQ(preview.firstShown(), 60);
+}
+
+// A run handed to a CUPS queue is kept as printed when lp has taken it, even when the preview was
+// closed while lp was still at work.
+TEST_F(CertificatesOnScreen, ARunPrintedToAQueueIsKeptWhenThePreviewClosesFirst) {
+    test_support::PrivateCups cups;
+    QString why;
+    if (!cups.start(why)) GTEST_SKIP() << "no CUPS scheduler of our own: " << why.toStdString();
+    auto* preview = new CertificatePreview({"p1"}, "Certificates – Elocution");
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::NativeFormat);
+    printer.setPrinterName(QString::fromLatin1(test_support::PrivateCups::kQueue));
+    // The CUPS library keeps the first server it was asked about for the life of the process.
+    if (printer.printerName() != QString::fromLatin1(test_support::PrivateCups::kQueue) ||
+        printer.outputFormat() != QPrinter::NativeFormat)
+        GTEST_SKIP() << "Qt asked another CUPS server earlier in this process";
+    preview->preview()->preparePrinter(printer);
+    ASSERT_TRUE(preview->preview()->printTo(printer));
+    ASSERT_TRUE(preview->preview()->handingOver());
+    delete preview;
+
+    // lp is fed and ends on the event loop.
+    const auto printedOnce = [] {
+        const auto numbers = readNumbers(DB::certificateNumbers);
+        return numbers.count("a/1/aplus") && numbers.at("a/1/aplus").firstPrinted.has_value();
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!printedOnce() && waited.elapsed() < 20000) QTest::qWait(50);
+    EXPECT_TRUE(printedOnce()) << "the printing was not kept";
+    EXPECT_TRUE(cups.nextJob()) << "the printer got no job";
 }
 
 }  // namespace

@@ -45,10 +45,6 @@ public:
     DocumentPreview* preview() const { return preview_; }
     const CertificateList& list() const { return *list_; }
 
-    // Keeps the printing of every printable certificate of the run at `when` and reads the run
-    // again, so that a second print is a reprint. A failed write shows a red message bar.
-    void notePrinted(const QDateTime& when);
-
     // As tall as the preview alone asks to be, so that the lines above it take from its pages
     // and not from its actions.
     QSize sizeHint() const override;
@@ -66,6 +62,9 @@ private:
     void readList();
     // Starts drawing the paper of the run as listed now on a thread of its own.
     void startPaper();
+    // Gives the preview's print jobs what a printing of the run keeps (the numbers of its
+    // printable certificates), for the run as read last.
+    void keepPrintingOfRun();
 
     QStringList programIds_;
     CertificateLayout layout_;
@@ -78,7 +77,7 @@ private:
     QLabel* problems_;
     QPushButton* previous_;
     QPushButton* next_;
-    DocumentPreview* preview_;
+    DocumentPreview* preview_ = nullptr;
 };
 
 // Opens the preview of the certificates of `programIds` over the current screen.

@@ -123,6 +123,10 @@ public:
     // Print and share hand over this builder's document instead of the one on show, for a
     // preview that shows guides the paper must not carry.
     void setPaperBuilder(DocumentBuilder builder);
+    // Runs once for every print job handed over, before printed(), even when the preview has
+    // closed by then (a CUPS job may end after its dialog is gone): for what must be kept of a
+    // printing whatever the window does. The action the job was started with is the one run.
+    void setPrintedAction(std::function<void()> action);
 
     QSize sizeHint() const override;
 
@@ -168,7 +172,8 @@ private:
 
     DocumentBuilder builder_;
     DocumentBuilder paperBuilder_;  // empty: builder_
-    Document shown_;                // the last document built, printed as it is shown
+    std::function<void()> printedAction_;
+    Document shown_;  // the last document built, printed as it is shown
     std::optional<PageFormat> fixedFormat_;
     QComboBox* format_;
     QLabel* formatLabel_;  // "Page format", in sight before the drop-down
