@@ -124,4 +124,3 @@ TEST(ProgramsSharingName, MarksEveryProgramOfASharedNameAndSection) {
     EXPECT_EQ(programTitle(speech, "369", true),
               QString::fromUtf8("\u200E") + speech + QString::fromUtf8("\u200E #369"));
 }
-
