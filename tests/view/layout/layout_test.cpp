@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
@@ -202,6 +203,26 @@ TEST_F(SmallWindow, TheWalkFindsClippedAndOverlappingControls) {
     faults = layoutFaults(&table);
     EXPECT_TRUE(std::any_of(faults.begin(), faults.end(), [](const QString& f) {
         return f.startsWith("cut sideways by QTableWidget ") && f.contains(": QSpinBox");
+    })) << faults.join('\n').toStdString();
+
+    // A scroll area without a sideways scroll bar whose content is wider than it.
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    auto* buttons = new QHBoxLayout(content);
+    for (int i = 0; i < 4; ++i)
+        buttons->addWidget(new QPushButton(QStringLiteral("A wide button")));
+    area.setWidget(content);
+    area.resize(content->minimumSizeHint().width() + 100, 120);
+    area.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(layoutFaults(&area).isEmpty()) << layoutFaults(&area).join('\n').toStdString();
+    area.resize(content->minimumSizeHint().width() / 2, 120);
+    QApplication::processEvents();
+    faults = layoutFaults(&area);
+    EXPECT_TRUE(std::any_of(faults.begin(), faults.end(), [](const QString& f) {
+        return f.startsWith("wider than its scroll area QScrollArea");
     })) << faults.join('\n').toStdString();
 }
 

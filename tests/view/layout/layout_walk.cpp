@@ -114,6 +114,13 @@ void walk(QWidget* w, QStringList& faults) {
         if (cutSideways(w, child))
             faults << QStringLiteral("cut sideways by %1: %2")
                           .arg(nameOf(w->parentWidget()), nameOf(child));
+        // Content may be taller than its scroll area, never wider when the area has no sideways
+        // scroll bar: what lies beyond the right edge cannot be reached.
+        if (isViewport(w) && child->width() > w->width() &&
+            static_cast<const QAbstractScrollArea*>(w->parentWidget())
+                    ->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+            faults << QStringLiteral("wider than its scroll area %1: %2")
+                          .arg(nameOf(w->parentWidget()), nameOf(child));
         if (laidOut(child)) {
             if (!isViewport(w) && !w->rect().contains(child->geometry()))
                 faults << QStringLiteral("outside %1: %2").arg(nameOf(w), nameOf(child));
