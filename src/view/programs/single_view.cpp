@@ -8,6 +8,7 @@
 
 #include "components/common/certificate_preview.h"
 #include "components/common/controls.h"
+#include "components/common/flow_layout.h"
 #include "components/common/icons.h"
 #include "components/common/live_view.h"
 #include "components/common/name_detail.h"
@@ -148,8 +149,10 @@ void SingleProgramView::build() {
         DB::programList &&
         programEarnsCertificate(*DB::programList, p.id,
                                 storedLayout(DB::certificateLayout).layout.rule));
-    auto* actions = new QHBoxLayout;
-    actions->setSpacing(12);
+    // The actions wrap onto a second line in a narrow dialog rather than run past its edge.
+    auto* actionRow = new QWidget;
+    auto* actions = new FlowLayout(actionRow, 12, 12);
+    actions->setContentsMargins(0, 0, 0, 0);
     for (QAbstractButton* b :
          {static_cast<QAbstractButton*>(add), static_cast<QAbstractButton*>(printParticipants),
           static_cast<QAbstractButton*>(printResults),
@@ -158,7 +161,6 @@ void SingleProgramView::build() {
         b->setFocusPolicy(Qt::StrongFocus);
         actions->addWidget(b);
     }
-    actions->addStretch();
 
     auto* heading = text(QStringLiteral("Participants"), {.size = 18});
 
@@ -167,7 +169,7 @@ void SingleProgramView::build() {
     layout->setSpacing(0);
     layout->addLayout(labels);
     layout->addWidget(br(16));
-    layout->addLayout(actions);
+    layout->addWidget(actionRow);
     layout->addWidget(br(20));
     layout->addWidget(heading);
     layout->addWidget(br(10));
