@@ -5,9 +5,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QDoubleSpinBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -18,7 +16,6 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -40,8 +37,6 @@
 
 namespace {
 
-// A layout file is a few kilobytes; anything far larger is not one.
-constexpr qint64 kMaxFileBytes = 1 << 20;
 constexpr int kPreviewWidth = 600;     // what the preview asks for
 constexpr int kMinPreviewWidth = 180;  // the least it takes in a small window
 const QString kFileFilter = QStringLiteral("Certificate layout (*.json);;All files (*)");
@@ -508,27 +503,16 @@ bool CertificateSettings::exportTo(const QString& path) {
         error_->setText(e);
         return false;
     }
-    QSaveFile file(path);
-    const QByteArray bytes = layoutJson(layout);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        snack(QStringLiteral("Could not write the certificate layout to %1: %2")
-                  .arg(QDir::toNativeSeparators(path), file.errorString()),
-              theme::failure);
-        return false;
-    }
-    snack(QStringLiteral("Certificate layout exported to %1").arg(QDir::toNativeSeparators(path)));
-    return true;
+    return exportSettingsFile(path, layoutJson(layout), QStringLiteral("certificate layout"));
 }
 
 bool CertificateSettings::importFrom(const QString& path) {
     LayoutRead read;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        read.error = QStringLiteral("The file cannot be read: %1.").arg(file.errorString());
-    else if (file.size() > kMaxFileBytes)
-        read.error = QStringLiteral("The file is far too large for a certificate layout.");
+    if (const SettingsFileBytes file = readSettingsFile(path, QStringLiteral("certificate layout"));
+        file.error.isEmpty())
+        read = readLayoutFile(file.bytes);
     else
-        read = readLayoutFile(file.readAll());
+        read.error = file.error;
     if (!read.ok()) {
         const QString message = QStringLiteral(
                                     "%1 is not a certificate layout and was not "

@@ -1,14 +1,11 @@
 #include "view/configs/point_file.h"
 
 #include <QAccessible>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 #include <exception>
 
@@ -18,11 +15,9 @@
 #include "components/common/theme.h"
 #include "data/tables.h"
 #include "models/db.h"
+#include "view/configs/file_choice.h"
 
 namespace {
-
-// A point file is a few kilobytes; anything far larger is not one.
-constexpr qint64 kMaxFileBytes = 1 << 20;
 
 QString fromView(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
 
@@ -58,28 +53,16 @@ PointTable currentTable() {
 }  // namespace
 
 bool exportPointTableTo(const QString& path) {
-    QSaveFile file(path);
-    const QByteArray bytes = pointTableJson(currentTable());
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        snack(QStringLiteral("Could not write the point table to %1: %2")
-                  .arg(QDir::toNativeSeparators(path), file.errorString()),
-              theme::failure);
-        return false;
-    }
-    snack(QStringLiteral("Point table exported to %1").arg(QDir::toNativeSeparators(path)));
-    return true;
+    return exportSettingsFile(path, pointTableJson(currentTable()), QStringLiteral("point table"));
 }
 
 DialogOverlay* importPointTableFrom(const QString& path) {
     PointFileRead read;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        read.error = QStringLiteral("The file cannot be read: %1.").arg(file.errorString());
-    } else if (file.size() > kMaxFileBytes) {
-        read.error = QStringLiteral("The file is far too large for a point table.");
-    } else {
-        read = readPointTableFile(file.readAll());
-    }
+    if (const SettingsFileBytes file = readSettingsFile(path, QStringLiteral("point table"));
+        file.error.isEmpty())
+        read = readPointTableFile(file.bytes);
+    else
+        read.error = file.error;
     Navigator* nav = Navigator::instance();
     if (!nav) return nullptr;
     return nav->showDialog(new PointFileImport(QFileInfo(path).fileName(), read));
