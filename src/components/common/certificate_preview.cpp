@@ -20,15 +20,6 @@
 
 namespace {
 
-DialogOverlay* showDialog(QWidget* content) {
-    Navigator* nav = Navigator::instance();
-    if (!nav) {
-        delete content;
-        return nullptr;
-    }
-    return nav->showDialog(content);
-}
-
 // The layout's page as a page format, so that the printer is readied for it.
 PageFormat formatOf(const CertificateLayout& layout) {
     const QSizeF page = certificatePageSize(layout);
@@ -192,7 +183,7 @@ void CertificatePreview::startPaper() {
 }
 
 DialogOverlay* showCertificatePreview(const QStringList& programIds, const QString& title) {
-    return showDialog(new CertificatePreview(programIds, title));
+    return showInDialog(new CertificatePreview(programIds, title));
 }
 
 DialogOverlay* showAlignmentPage(const CertificateLayout& layout) {
@@ -200,5 +191,5 @@ DialogOverlay* showAlignmentPage(const CertificateLayout& layout) {
         new DocumentPreview([layout](const PageFormat&) { return generateAlignmentPage(layout); });
     preview->setObjectName(QStringLiteral("alignmentPagePreview"));
     preview->keepDocumentsFormat(formatOf(layout));
-    return showDialog(preview);
+    return showInDialog(preview);
 }

@@ -412,3 +412,12 @@ void Navigator::layoutHost() {
         if (d) d->setGeometry(host_->rect());
     snacks_->place();
 }
+
+DialogOverlay* showInDialog(QWidget* content) {
+    Navigator* nav = Navigator::instance();
+    if (!nav) {
+        delete content;
+        return nullptr;
+    }
+    return nav->showDialog(content);
+}

@@ -686,15 +686,6 @@ DocumentBuilder programDocument(const QString& kind, const PrintPreview::Subject
     };
 }
 
-DialogOverlay* showDialog(QWidget* content) {
-    Navigator* nav = Navigator::instance();
-    if (!nav) {
-        delete content;
-        return nullptr;
-    }
-    return nav->showDialog(content);
-}
-
 }  // namespace
 
 PrintPreview::PrintPreview(const QString& kind, Subject subject, QWidget* parent)
@@ -711,16 +702,16 @@ TeamPrintPreview::TeamPrintPreview(const QString& sectionFilter,
           parent) {}
 
 DialogOverlay* showPrintPreview(const QString& kind, const QString& programId) {
-    return showDialog(new PrintPreview(kind, programId));
+    return showInDialog(new PrintPreview(kind, programId));
 }
 
 DialogOverlay* showPrintPreview(const QString& kind, const ProgramObj& program) {
-    return showDialog(new PrintPreview(kind, program));
+    return showInDialog(new PrintPreview(kind, program));
 }
 
 DialogOverlay* showTeamsPrintPreview(const QString& sectionFilter,
                                      std::shared_ptr<const Standings> standings) {
-    return showDialog(new TeamPrintPreview(sectionFilter, std::move(standings)));
+    return showInDialog(new TeamPrintPreview(sectionFilter, std::move(standings)));
 }
 
 PrintPreview::PrintPreview(const QString& kind, Subject subject, DocumentBuilder builder,

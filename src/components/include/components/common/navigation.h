@@ -186,3 +186,7 @@ private:
     bool mouseGuard_ = false;
     QElapsedTimer mouseGuardSince_;
 };
+
+// Shows `content` in a dialog over the application's current screen (Navigator::showDialog);
+// without a navigator the content is deleted and nothing opens (null).
+DialogOverlay* showInDialog(QWidget* content);
