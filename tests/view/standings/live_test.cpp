@@ -72,8 +72,14 @@ QStringList rowsOf(const QAbstractItemModel* model) {
     return out;
 }
 
+struct FollowCase;
+
 class LiveTest : public ScreenTest {
 protected:
+    // Runs each case on a fresh small fest, with `addToFest` putting what the cases need beside
+    // it: opens the screen, reads what it shows, makes the change and reads it again.
+    void runFollowCases(const std::vector<FollowCase>& cases,
+                        const std::function<void()>& addToFest = {});
     int posts() const {
         int n = 0;
         for (const ReceivedRequest& r : server.requests()) n += r.method == "POST";
@@ -247,6 +253,26 @@ struct FollowCase {
     QString after;
 };
 
+void LiveTest::runFollowCases(const std::vector<FollowCase>& cases,
+                              const std::function<void()>& addToFest) {
+    for (const FollowCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (boxstore::Box* box :
+             {DB::program, DB::students, DB::programList, DB::campus, DB::rankPoint})
+            box->clear();
+        putSmallFest();
+        if (addToFest) addToFest();
+        settle();
+        QWidget* w = c.open();
+        std::unique_ptr<QWidget> owned(w->parent() ? nullptr : w);
+        settle();
+        EXPECT_EQ(c.shown(w), c.before);
+        c.change();
+        settle();
+        EXPECT_EQ(c.shown(w), c.after);
+    }
+}
+
 TEST_F(LiveTest, ScreensAndViewsFollowEveryBoxTheyRead) {
     using boxstore::Value;
     const auto listOf = [](QWidget* w, const char* name) {
@@ -370,22 +396,7 @@ TEST_F(LiveTest, ScreensAndViewsFollowEveryBoxTheyRead) {
          "Anu - M1 | A+, 1; Chitra - M3 | A, 2; Bala - M2",
          "Anu - M1 | A+, 1; Chitra - M3 | A, 2; Bala - M22"},
     };
-    for (const FollowCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        // A fresh fest for each case.
-        for (boxstore::Box* box :
-             {DB::program, DB::students, DB::programList, DB::campus, DB::rankPoint})
-            box->clear();
-        putSmallFest();
-        settle();
-        QWidget* w = c.open();
-        std::unique_ptr<QWidget> owned(w->parent() ? nullptr : w);
-        settle();
-        EXPECT_EQ(c.shown(w), c.before);
-        c.change();
-        settle();
-        EXPECT_EQ(c.shown(w), c.after);
-    }
+    runFollowCases(cases);
 }
 
 // Every figure a screen or view shows, read from its widgets before and after one ranked result
@@ -465,27 +476,14 @@ TEST_F(LiveTest, EveryFigureFollowsAResultStoredWhileItIsOpen) {
          },
          stored, "Elocution", "Elocution; Recitation"},
     };
-    for (const FollowCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        for (boxstore::Box* box :
-             {DB::program, DB::students, DB::programList, DB::campus, DB::rankPoint})
-            box->clear();
-        putSmallFest();
+    runFollowCases(cases, [] {
         put(*DB::program, "J3",
             {{"id", "J3"},
              {"name", "Recitation"},
              {"section", "junior"},
              {"type", "s"},
              {"resultAnnounced", "1"}});
-        settle();
-        QWidget* w = c.open();
-        std::unique_ptr<QWidget> owned(w->parent() ? nullptr : w);
-        settle();
-        EXPECT_EQ(c.shown(w), c.before);
-        c.change();
-        settle();
-        EXPECT_EQ(c.shown(w), c.after);
-    }
+    });
 }
 
 // "Download everything" on a dashboard that stays on screen: its line names each step, then
