@@ -594,13 +594,7 @@ TEST_F(Preview, PrintsToACupsQueueTheDocumentOnShow) {
     QApplication::processEvents();
 
     QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::NativeFormat);
-    printer.setPrinterName(QString::fromLatin1(test_support::PrivateCups::kQueue));
-    // The CUPS library keeps the first server it was asked about for the life of the process,
-    // so Qt finds this queue only in a process that has not printed yet (ctest runs each test
-    // in one of its own).
-    if (printer.printerName() != QString::fromLatin1(test_support::PrivateCups::kQueue) ||
-        printer.outputFormat() != QPrinter::NativeFormat)
+    if (!test_support::PrivateCups::aimAt(printer))
         GTEST_SKIP() << "Qt asked another CUPS server earlier in this process";
     preview->preparePrinter(printer);
     QSignalSpy printed(preview, &DocumentPreview::printed);

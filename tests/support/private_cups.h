@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -35,6 +36,17 @@ inline std::optional<QString> runClient(const QString& program, const QStringLis
 class PrivateCups {
 public:
     static constexpr const char* kQueue = "zelvari-test";
+
+    // Points `printer` at the queue as a native printer; false when Qt does not find it there.
+    // The CUPS library keeps the first server it was asked about for the life of the process, so
+    // only a process that has not printed yet sees this scheduler (ctest runs each test in one of
+    // its own).
+    static bool aimAt(QPrinter& printer) {
+        printer.setOutputFormat(QPrinter::NativeFormat);
+        printer.setPrinterName(QString::fromLatin1(kQueue));
+        return printer.printerName() == QString::fromLatin1(kQueue) &&
+               printer.outputFormat() == QPrinter::NativeFormat;
+    }
 
     // Starts it; false with the reason when this machine cannot run one. A port taken between
     // choosing it and the scheduler listening on it costs another try.

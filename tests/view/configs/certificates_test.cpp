@@ -326,11 +326,7 @@ TEST_F(CertificatesOnScreen, ARunPrintedToAQueueIsKeptWhenThePreviewClosesFirst)
     if (!cups.start(why)) GTEST_SKIP() << "no CUPS scheduler of our own: " << why.toStdString();
     auto* preview = new CertificatePreview({"p1"}, "Certificates – Elocution");
     QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::NativeFormat);
-    printer.setPrinterName(QString::fromLatin1(test_support::PrivateCups::kQueue));
-    // The CUPS library keeps the first server it was asked about for the life of the process.
-    if (printer.printerName() != QString::fromLatin1(test_support::PrivateCups::kQueue) ||
-        printer.outputFormat() != QPrinter::NativeFormat)
+    if (!test_support::PrivateCups::aimAt(printer))
         GTEST_SKIP() << "Qt asked another CUPS server earlier in this process";
     preview->preview()->preparePrinter(printer);
     ASSERT_TRUE(preview->preview()->printTo(printer));
