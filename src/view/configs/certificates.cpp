@@ -232,30 +232,27 @@ CertificateSettings::CertificateSettings(QWidget* parent)
     basics->addRow(QString(), duplicates_);
 
     // The rule: the places and grades that earn a certificate.
-    auto* placesRow = new QHBoxLayout;
-    for (const TableEntry& rank : ranks) {
-        if (rank.value == "0") continue;
-        auto* box = new QCheckBox(fromView(rank.label));
-        box->setObjectName(QStringLiteral("certificatePlace_") + fromView(rank.value));
-        box->setAccessibleName(QStringLiteral("Place ") + fromView(rank.label));
-        box->setProperty("value", fromView(rank.value));
-        places_.push_back(box);
-        placesRow->addWidget(box);
-    }
-    placesRow->addStretch(1);
-    basics->addRow(QStringLiteral("Places that earn one"), placesRow);
-    auto* gradesRow = new QHBoxLayout;
-    for (const TableEntry& grade : grades) {
-        if (grade.value == "nograde") continue;
-        auto* box = new QCheckBox(fromView(grade.label));
-        box->setObjectName(QStringLiteral("certificateGrade_") + fromView(grade.value));
-        box->setAccessibleName(QStringLiteral("Grade ") + fromView(grade.label));
-        box->setProperty("value", fromView(grade.value));
-        grades_.push_back(box);
-        gradesRow->addWidget(box);
-    }
-    gradesRow->addStretch(1);
-    basics->addRow(QStringLiteral("Grades that earn one"), gradesRow);
+    // A row of check boxes, one for each entry of `table` but the one stored as `none`.
+    const auto choiceRow = [&](const auto& table, std::string_view none, const QString& idPrefix,
+                               const QString& namePrefix, std::vector<QCheckBox*>& boxes,
+                               const QString& label) {
+        auto* row = new QHBoxLayout;
+        for (const TableEntry& entry : table) {
+            if (entry.value == none) continue;
+            auto* box = new QCheckBox(fromView(entry.label));
+            box->setObjectName(idPrefix + fromView(entry.value));
+            box->setAccessibleName(namePrefix + fromView(entry.label));
+            box->setProperty("value", fromView(entry.value));
+            boxes.push_back(box);
+            row->addWidget(box);
+        }
+        row->addStretch(1);
+        basics->addRow(label, row);
+    };
+    choiceRow(ranks, "0", QStringLiteral("certificatePlace_"), QStringLiteral("Place "), places_,
+              QStringLiteral("Places that earn one"));
+    choiceRow(grades, "nograde", QStringLiteral("certificateGrade_"), QStringLiteral("Grade "),
+              grades_, QStringLiteral("Grades that earn one"));
     formLayout->addLayout(basics);
 
     // The fields of a pre-printed form.
