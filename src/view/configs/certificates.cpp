@@ -443,17 +443,18 @@ void CertificateSettings::show(const CertificateLayout& l) {
 
 QString CertificateSettings::error() const { return error_->text(); }
 
+void CertificateSettings::showError(const QString& message) {
+    error_->setText(message);
+    error_->setAccessibleName(message);
+    if (message.isEmpty()) return;
+    QAccessibleEvent alert(error_, QAccessible::Alert);
+    QAccessible::updateAccessibility(&alert);
+}
+
 void CertificateSettings::changed() {
     if (showing_) return;
     const QString error = layoutError(draft());
-    if (error != error_->text()) {
-        error_->setText(error);
-        error_->setAccessibleName(error);
-        if (!error.isEmpty()) {
-            QAccessibleEvent alert(error_, QAccessible::Alert);
-            QAccessible::updateAccessibility(&alert);
-        }
-    }
+    if (error != error_->text()) showError(error);
     save_->setEnabled(error.isEmpty());
     redraw_->start();
 }
@@ -484,10 +485,7 @@ bool CertificateSettings::save() {
         }
     }
     if (!error.isEmpty()) {
-        error_->setText(error);
-        error_->setAccessibleName(error);
-        QAccessibleEvent alert(error_, QAccessible::Alert);
-        QAccessible::updateAccessibility(&alert);
+        showError(error);
         return false;
     }
     snack(QStringLiteral("Certificate layout saved"));
@@ -497,7 +495,7 @@ bool CertificateSettings::save() {
 bool CertificateSettings::exportTo(const QString& path) {
     const CertificateLayout layout = draft();
     if (QString e = layoutError(layout); !e.isEmpty()) {
-        error_->setText(e);
+        showError(e);
         return false;
     }
     return exportSettingsFile(path, layoutJson(layout), QStringLiteral("certificate layout"));
@@ -515,10 +513,7 @@ bool CertificateSettings::importFrom(const QString& path) {
                                     "%1 is not a certificate layout and was not "
                                     "imported. %2")
                                     .arg(QFileInfo(path).fileName(), read.error);
-        error_->setText(message);
-        error_->setAccessibleName(message);
-        QAccessibleEvent alert(error_, QAccessible::Alert);
-        QAccessible::updateAccessibility(&alert);
+        showError(message);
         return false;
     }
     show(read.layout);

@@ -60,6 +60,8 @@ public:
 private:
     void changed();
     void redrawPreview();
+    // Shows `message` (empty: none) in the red line, told to screen readers as an alert.
+    void showError(const QString& message);
 
     bool showing_ = false;
     QComboBox* paper_;
