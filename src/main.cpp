@@ -145,5 +145,9 @@ int main(int argc, char** argv) {
     const int quitAfterMs = qEnvironmentVariableIntValue("ZELVARI_QUIT_AFTER_MS", &ok);
     if (ok && quitAfterMs >= 0) QTimer::singleShot(quitAfterMs, &app, &QCoreApplication::quit);
 
-    return app.exec();
+    const int status = app.exec();
+    // The next start then finds the numbers caught up with the boxes as they are left, and
+    // reads nothing for them.
+    certificateNumbers.settle();
+    return status;
 }

@@ -165,12 +165,45 @@ TEST_F(Certificates, NumbersStayTheSameAcrossReprintsAndRestarts) {
 TEST_F(Certificates, TheRecorderFollowsTheParticipationsAndTheStoredRule) {
     CertificateNumberRecorder recorder(*DB::certificateNumbers, *DB::programList,
                                        *DB::certificateLayout);
-    EXPECT_EQ(DB::certificateNumbers->count(), 5u);
+    EXPECT_EQ(readNumbers(DB::certificateNumbers).size(), 5u);
     CertificateLayout layout = CertificateLayout::defaults();
     layout.rule.grades << "bplus";
     ASSERT_TRUE(storeLayout(*DB::certificateLayout, layout).isEmpty());
     recorder.record();  // what the next turn of the event loop does
     EXPECT_EQ(readNumbers(DB::certificateNumbers).at("a5//bplus").number, 6);
+}
+
+TEST_F(Certificates, SettlingReadsNothingUntilTheParticipationsOrTheRuleChange) {
+    const auto settle = [] {
+        settleNumbers(*DB::certificateNumbers, *DB::programList, *DB::certificateLayout);
+    };
+    // Read through DB each time: a restart opens the boxes again.
+    const auto numbered = [](const char* key) {
+        return DB::certificateNumbers->contains(boxstore::Key(key));
+    };
+    settle();
+    EXPECT_EQ(readNumbers(DB::certificateNumbers).size(), 5u);
+    // A number taken away behind the settled mark is not looked for, nor after a restart: the
+    // participations and the rule stand as they were settled.
+    DB::certificateNumbers->remove(boxstore::Key("a4/1/aplus"));
+    settle();
+    reopen();
+    settle();
+    EXPECT_FALSE(numbered("a4/1/aplus"));
+    // A participation changed since (a start after a crash that came before its number was
+    // recorded) catches up: the new result and the missing number.
+    addParticipation("a5", "p1", "s5", "3", "bplus");
+    reopen();
+    settle();
+    EXPECT_TRUE(numbered("a4/1/aplus"));
+    EXPECT_TRUE(numbered("a5/3/"));
+    // So does a changed rule.
+    CertificateLayout layout = CertificateLayout::defaults();
+    layout.rule.grades << "bplus";
+    ASSERT_TRUE(storeLayout(*DB::certificateLayout, layout).isEmpty());
+    settle();
+    EXPECT_TRUE(numbered("a5/3/bplus"));
+    EXPECT_EQ(readNumbers(DB::certificateNumbers).size(), 7u);
 }
 
 TEST_F(Certificates, TheRegisterListsEveryCertificateInProgramThenRankOrder) {

@@ -175,6 +175,49 @@ void recordPrinted(boxstore::Box& numbers,
     if (!entries.empty()) numbers.putAll(std::move(entries));
 }
 
+namespace {
+
+void noteNotStored(const boxstore::BoxError& e) {
+    std::printf("Certificate numbers could not be stored in certificateNumberBox: %s\n", e.what());
+    std::fflush(stdout);
+}
+
+boxstore::Value settledMark(const boxstore::Box& participations, const boxstore::Box& layouts) {
+    boxstore::Value::Map m;
+    m.emplace_back(boxstore::Value("participationBytes"),
+                   boxstore::Value::integer(std::int64_t(participations.fileSize())));
+    m.emplace_back(boxstore::Value("participations"),
+                   boxstore::Value::integer(std::int64_t(participations.count())));
+    m.emplace_back(boxstore::Value("layoutBytes"),
+                   boxstore::Value::integer(std::int64_t(layouts.fileSize())));
+    return boxstore::Value::map(std::move(m));
+}
+
+const boxstore::Key kSettledKey(0u);
+
+}  // namespace
+
+void catchUpNumbers(boxstore::Box& numbers, const boxstore::Box& participations,
+                    const boxstore::Box& layouts) {
+    try {
+        recordNumbers(numbers, participations, storedLayout(&layouts).layout.rule);
+    } catch (const boxstore::BoxError& e) {
+        noteNotStored(e);
+    }
+}
+
+void settleNumbers(boxstore::Box& numbers, const boxstore::Box& participations,
+                   const boxstore::Box& layouts) {
+    const boxstore::Value mark = settledMark(participations, layouts);
+    if (numbers.get(kSettledKey) == mark) return;
+    try {
+        recordNumbers(numbers, participations, storedLayout(&layouts).layout.rule);
+        numbers.put(kSettledKey, mark);
+    } catch (const boxstore::BoxError& e) {
+        noteNotStored(e);
+    }
+}
+
 CertificateNumberRecorder::CertificateNumberRecorder(boxstore::Box& numbers,
                                                      boxstore::Box& participations,
                                                      boxstore::Box& layouts, QObject* parent)
@@ -184,17 +227,11 @@ CertificateNumberRecorder::CertificateNumberRecorder(boxstore::Box& numbers,
       layouts_(layouts),
       watch_(new BoxWatch(std::vector<boxstore::Box*>{&participations, &layouts}, this)) {
     connect(watch_, &BoxWatch::changed, this, &CertificateNumberRecorder::record);
-    record();
+    settle();
 }
 
 CertificateNumberRecorder::~CertificateNumberRecorder() = default;
 
-void CertificateNumberRecorder::record() {
-    try {
-        recordNumbers(numbers_, participations_, storedLayout(&layouts_).layout.rule);
-    } catch (const boxstore::BoxError& e) {
-        std::printf("Certificate numbers could not be stored in certificateNumberBox: %s\n",
-                    e.what());
-        std::fflush(stdout);
-    }
-}
+void CertificateNumberRecorder::record() { catchUpNumbers(numbers_, participations_, layouts_); }
+
+void CertificateNumberRecorder::settle() { settleNumbers(numbers_, participations_, layouts_); }

@@ -84,10 +84,25 @@ void recordPrinted(boxstore::Box& numbers,
                    const std::vector<std::pair<QString, std::int64_t>>& printed,
                    const QDateTime& when);
 
+// recordNumbers() with the rule stored in `layouts`, as the application records after a change:
+// a write that fails prints one line on standard output instead of throwing.
+void catchUpNumbers(boxstore::Box& numbers, const boxstore::Box& participations,
+                    const boxstore::Box& layouts);
+
+// The catch-up of a start or a close: when `numbers` holds the mark of a catch-up made with the
+// participations and layouts as they are now, nothing is read; otherwise catchUpNumbers(), then
+// the mark is stored. The mark (under the integer key 0, which no certificate uses) holds the
+// size in bytes and entries of the participation box's file and the size of the layout box's;
+// any change made through the store grows or rewrites a file, so a start after a clean close
+// reads nothing, and a start after a crash catches up.
+void settleNumbers(boxstore::Box& numbers, const boxstore::Box& participations,
+                   const boxstore::Box& layouts);
+
 // Keeps the numbers following the participations and the rule stored in `layouts` for the life of
-// the application: records once when made, then once per event-loop turn in which either box
-// changed. A write that fails prints one line on standard output and is tried again at the next
-// change. The boxes must outlive the recorder.
+// the application: settles once when made, then catches up once per
+// event-loop turn in which either box changed. A write that fails prints one line on standard
+// output and is tried again at the next change. The boxes must outlive the recorder; settle()
+// before closing them leaves the mark for the next start.
 class CertificateNumberRecorder : public QObject {
     Q_OBJECT
 public:
@@ -96,6 +111,7 @@ public:
     ~CertificateNumberRecorder() override;
 
     void record();
+    void settle();
 
 private:
     boxstore::Box& numbers_;
