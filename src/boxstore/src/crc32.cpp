@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <cstring>
+
 // zlib computes the checksum everywhere. On x86-64 processors with carry-less multiplication
 // the bulk of each frame is folded 64 bytes at a time instead: a box is checked frame by frame
 // at open, and zlib's per-call cost on frames of a few hundred bytes made the checksum the
@@ -36,9 +38,10 @@ std::uint32_t zlibCrc(std::uint32_t crc, const std::uint8_t* p, std::size_t n) {
 // Lengths that are not a multiple of 16: the message is read as if it began with k zero bytes
 // (k = 0..15) that make it one, starting from the register value that those zero bytes turn into
 // the standard initial value 0xFFFFFFFF. The register step over a zero byte can be undone (the
-// table's top bytes are all distinct), so these start values are worked out once, here.
+// table's top bytes are all distinct), so these start values are worked out once, here. Messages
+// shorter than 64 bytes are read the same way, behind up to 63 zero bytes.
 struct ZeroPrefixStarts {
-    std::uint32_t start[16];
+    std::uint32_t start[64];
     constexpr ZeroPrefixStarts() : start() {
         std::uint32_t table[256] = {};
         std::uint8_t byTopByte[256] = {};
@@ -49,7 +52,7 @@ struct ZeroPrefixStarts {
             byTopByte[c >> 24] = static_cast<std::uint8_t>(i);
         }
         std::uint32_t reg = 0xFFFFFFFFu;
-        for (int k = 0; k < 16; ++k) {
+        for (int k = 0; k < 64; ++k) {
             start[k] = reg;
             // Undo reg' = (reg >> 8) ^ table[reg & 0xFF] for one zero byte.
             const std::uint8_t low = byTopByte[reg >> 24];
@@ -183,6 +186,13 @@ std::uint32_t crc32(const std::uint8_t* p, std::size_t n) {
     if (kHasClmul && n >= 64) {
         const std::size_t pad = (16 - (n & 15)) & 15;
         return ~clmulFold(p, n, pad, kZeroPrefix.start[pad]);
+    }
+    // Short frames (a deletion, a small number) are many in some boxes: zlib's cost per call
+    // outweighs copying them behind zero bytes into one block of 64.
+    if (kHasClmul && n > 0) {
+        alignas(16) std::uint8_t block[64] = {};
+        std::memcpy(block + (64 - n), p, n);
+        return ~clmulFold(block, 64, 0, kZeroPrefix.start[64 - n]);
     }
 #endif
     return zlibCrc(0, p, n);
