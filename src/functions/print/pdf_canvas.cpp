@@ -184,31 +184,45 @@ std::vector<ScriptRun> scriptRuns(const QByteArray& utf8) {
     return runs;
 }
 
-// The text handed to cairo with a right-to-left run's glyphs. Readers of PDF text (poppler,
-// pdf.js and others) take the glyphs of a right-to-left line in drawing order and reverse them;
-// the letters of one glyph that stands for several (the lam-alef ligature, a letter with its
-// marks) are spread across the glyph from the left and so come out reversed. Writing those
-// letters in drawing order too makes the reversal give them back in the order they were typed.
-std::string drawingOrderText(const char* text, const PangoGlyphItem* run) {
+// Draws a right-to-left run as readers of PDF text expect it. Pango hands cairo such a run with
+// its clusters backward, and cairo then writes the glyphs in logical order, right to left across
+// the page. Readers that take a line's glyphs in the order the page writes them and reorder the
+// line themselves (pdfium: Chrome, Edge, Qt Pdf) reverse each word of that. Here the same glyphs,
+// at the same positions, are handed over left to right with their clusters forward, each
+// cluster's letters the text of its glyphs. Readers reverse a right-to-left word as a whole,
+// across the letters of a glyph that stands for several (the lam-alef ligature) too, so those
+// letters are written reversed to come back in the order they were typed.
+void showRightToLeft(cairo_t* cr, const char* text, const PangoGlyphItem* run) {
     const PangoItem* item = run->item;
-    std::string out(text + item->offset, text + item->offset + item->length);
-    if ((item->analysis.level & 1) == 0) return out;
-    PangoGlyphItemIter iter;
-    for (gboolean more =
-             pango_glyph_item_iter_init_start(&iter, const_cast<PangoGlyphItem*>(run), text);
-         more; more = pango_glyph_item_iter_next_cluster(&iter)) {
-        if (iter.end_char - iter.start_char < 2 || std::abs(iter.end_glyph - iter.start_glyph) != 1)
-            continue;
-        const char* from = text + iter.start_index;
-        const char* to = text + iter.end_index;
+    const PangoGlyphString* glyphs = run->glyphs;
+    const char* itemText = text + item->offset;
+    // A cluster's letters run from its offset to the next larger offset of the run.
+    std::vector<int> starts(glyphs->log_clusters, glyphs->log_clusters + glyphs->num_glyphs);
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+
+    PangoGlyphItem* ltr = pango_glyph_item_copy(const_cast<PangoGlyphItem*>(run));
+    std::string ordered;
+    ordered.reserve(std::size_t(item->length));
+    for (int i = 0; i < glyphs->num_glyphs;) {
+        const int start = glyphs->log_clusters[i];
+        int next = i + 1;
+        while (next < glyphs->num_glyphs && glyphs->log_clusters[next] == start) ++next;
+        const auto after = std::upper_bound(starts.begin(), starts.end(), start);
+        const int end = after == starts.end() ? item->length : *after;
         std::vector<std::string> letters;
-        for (const char* p = from; p < to; p = g_utf8_next_char(p))
+        for (const char* p = itemText + start; p < itemText + end; p = g_utf8_next_char(p))
             letters.emplace_back(p, static_cast<const char*>(g_utf8_next_char(p)));
-        std::string reversed;
-        for (auto it = letters.rbegin(); it != letters.rend(); ++it) reversed += *it;
-        out.replace(std::size_t(iter.start_index - item->offset), reversed.size(), reversed);
+        if (next - i == 1) std::reverse(letters.begin(), letters.end());
+        for (int g = i; g < next; ++g) ltr->glyphs->log_clusters[g] = int(ordered.size());
+        for (const std::string& letter : letters) ordered += letter;
+        i = next;
     }
-    return out;
+    ltr->item->offset = 0;
+    ltr->item->length = int(ordered.size());
+    ltr->item->analysis.level = guint8(ltr->item->analysis.level & ~1u);
+    pango_cairo_show_glyph_item(cr, ordered.c_str(), ltr);
+    pango_glyph_item_free(ltr);
 }
 
 // An opaque image as JPEG (quality 94, as QPdfWriter stored images), encoded once per process:
@@ -242,7 +256,6 @@ struct TextBlock::Impl {
     double width = -1;
     double height = 0;
     int lines = 1;
-    bool needsDrawingOrder = false;
 
     ~Impl() {
         if (layout) g_object_unref(layout);
@@ -289,7 +302,6 @@ TextBlock::TextBlock(const QString& text, const TextStyle& style)
         family->start_index = run.start;
         family->end_index = run.end;
         pango_attr_list_insert(attributes, family);
-        if (!malayalam) d.needsDrawingOrder = true;
     }
     pango_layout_set_attributes(d.layout, attributes);
     pango_attr_list_unref(attributes);
@@ -421,14 +433,8 @@ void PdfCanvas::drawText(const TextBlock& text, QPointF topLeft) {
         for (GSList* r = line->runs; r; r = r->next) {
             PangoGlyphItem* run = static_cast<PangoGlyphItem*>(r->data);
             cairo_move_to(d.cr, x, baseline);
-            if (t.needsDrawingOrder && (run->item->analysis.level & 1)) {
-                // The run's own text, with a glyph's several letters in drawing order; the glyph
-                // item's byte offsets then count from the start of this copy.
-                std::string ordered = drawingOrderText(all, run);
-                const int offset = run->item->offset;
-                run->item->offset = 0;
-                pango_cairo_show_glyph_item(d.cr, ordered.c_str(), run);
-                run->item->offset = offset;
+            if (run->item->analysis.level & 1) {
+                showRightToLeft(d.cr, all, run);
             } else {
                 pango_cairo_show_glyph_item(d.cr, all, run);
             }
