@@ -1,5 +1,6 @@
-// The drawing surface read back through poppler: text exact in every script, pages of their own
-// sizes, the document's description, and free-positioned text that shrinks to fit its box.
+// The drawing surface read back through poppler and pdfium: text exact in every script, pages of
+// their own sizes, the document's description, and free-positioned text that shrinks to fit its
+// box.
 
 #include "functions/print/pdf_canvas.h"
 
@@ -41,6 +42,17 @@ std::string normalised(QString text) {
     return text.normalized(QString::NormalizationForm_C).trimmed().toStdString();
 }
 
+// A name as pdfium gives it: it writes the Latin ligature letters U+FB00 to U+FB06 ("ﬁ") as the
+// letters they join, whatever the file says.
+std::string pdfiumFolded(const std::string& name) {
+    QString folded;
+    for (QChar c : QString::fromStdString(name))
+        folded += c.unicode() >= 0xFB00 && c.unicode() <= 0xFB06
+                      ? QString(c).normalized(QString::NormalizationForm_KC)
+                      : QString(c);
+    return folded.toStdString();
+}
+
 // The lines of a text that hold anything.
 std::vector<std::string> lines(const QString& text) {
     std::vector<std::string> out;
@@ -73,6 +85,13 @@ TEST(PdfCanvas, EveryScriptComesBackFromTheTextLayer) {
         EXPECT_EQ(lines(*text), expected);
         // Letters, never the presentation forms of Arabic.
         for (QChar c : *text) EXPECT_FALSE(c.unicode() >= 0xFB50 && c.unicode() <= 0xFEFC);
+        // pdfium (Chrome, Edge, Qt Pdf) takes a line's glyphs in the order the page writes them
+        // and reorders right-to-left words itself; it reads the same names.
+        const PdfContent read = readPdf(pdf);
+        ASSERT_EQ(read.pages.size(), 1u) << read.error.toStdString();
+        std::vector<std::string> folded;
+        for (const std::string& name : expected) folded.push_back(pdfiumFolded(name));
+        EXPECT_EQ(lines(read.pages[0].text), folded);
     }
 }
 

@@ -184,45 +184,90 @@ std::vector<ScriptRun> scriptRuns(const QByteArray& utf8) {
     return runs;
 }
 
-// Draws a right-to-left run as readers of PDF text expect it. Pango hands cairo such a run with
-// its clusters backward, and cairo then writes the glyphs in logical order, right to left across
-// the page. Readers that take a line's glyphs in the order the page writes them and reorder the
-// line themselves (pdfium: Chrome, Edge, Qt Pdf) reverse each word of that. Here the same glyphs,
-// at the same positions, are handed over left to right with their clusters forward, each
-// cluster's letters the text of its glyphs. Readers reverse a right-to-left word as a whole,
-// across the letters of a glyph that stands for several (the lam-alef ligature) too, so those
-// letters are written reversed to come back in the order they were typed.
-void showRightToLeft(cairo_t* cr, const char* text, const PangoGlyphItem* run) {
-    const PangoItem* item = run->item;
+// A run's glyphs that stand for the same letters, in the order the glyph string holds them
+// (left to right on the page); the letters are bytes [start, end) of the run's text.
+struct GlyphCluster {
+    int firstGlyph;
+    int glyphCount;
+    int start;
+    int end;
+};
+
+std::vector<GlyphCluster> glyphClusters(const PangoGlyphItem* run) {
     const PangoGlyphString* glyphs = run->glyphs;
-    const char* itemText = text + item->offset;
     // A cluster's letters run from its offset to the next larger offset of the run.
     std::vector<int> starts(glyphs->log_clusters, glyphs->log_clusters + glyphs->num_glyphs);
     std::sort(starts.begin(), starts.end());
     starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-
-    PangoGlyphItem* ltr = pango_glyph_item_copy(const_cast<PangoGlyphItem*>(run));
-    std::string ordered;
-    ordered.reserve(std::size_t(item->length));
+    std::vector<GlyphCluster> clusters;
     for (int i = 0; i < glyphs->num_glyphs;) {
         const int start = glyphs->log_clusters[i];
         int next = i + 1;
         while (next < glyphs->num_glyphs && glyphs->log_clusters[next] == start) ++next;
         const auto after = std::upper_bound(starts.begin(), starts.end(), start);
-        const int end = after == starts.end() ? item->length : *after;
-        std::vector<std::string> letters;
-        for (const char* p = itemText + start; p < itemText + end; p = g_utf8_next_char(p))
-            letters.emplace_back(p, static_cast<const char*>(g_utf8_next_char(p)));
-        if (next - i == 1) std::reverse(letters.begin(), letters.end());
-        for (int g = i; g < next; ++g) ltr->glyphs->log_clusters[g] = int(ordered.size());
-        for (const std::string& letter : letters) ordered += letter;
+        clusters.push_back(
+            {i, next - i, start, after == starts.end() ? run->item->length : *after});
         i = next;
     }
-    ltr->item->offset = 0;
-    ltr->item->length = int(ordered.size());
-    ltr->item->analysis.level = guint8(ltr->item->analysis.level & ~1u);
-    pango_cairo_show_glyph_item(cr, ordered.c_str(), ltr);
-    pango_glyph_item_free(ltr);
+    return clusters;
+}
+
+// Draws one run of a line so that readers of PDF text give its letters back as they were typed.
+//
+// Pango hands cairo a right-to-left run with its clusters backward, and cairo then writes the
+// glyphs in logical order, right to left across the page. Readers that take a line's glyphs in
+// the order the page writes them and reorder the line themselves (pdfium: Chrome, Edge, Qt Pdf)
+// reverse each word of that. Such a run is handed over left to right with its clusters forward
+// instead, each cluster's letters the text of its glyphs. Readers reverse a right-to-left word
+// as a whole, across the letters of a glyph that stands for several (the lam-alef ligature) too,
+// so those letters are written reversed to come back in the order they were typed.
+//
+// cairo writes a space in a face's Latin subset, apart from the glyphs around it, and pdfium
+// drops a space written alone (it has no ink) and looks for the gap between words instead,
+// measured from the box of the word's last glyph. After a mark with no advance of its own (the
+// Malayalam virama ending "മുഹമ്മദ്") that gap looks too narrow, and the two words run together.
+// Such a space is written as part of the cluster before it, so that its letter is in that
+// cluster's text.
+//
+// The glyphs and their positions are the same either way.
+void showRun(cairo_t* cr, const char* text, PangoGlyphItem* run) {
+    const PangoItem* item = run->item;
+    const PangoGlyphString* glyphs = run->glyphs;
+    const char* itemText = text + item->offset;
+    const bool rightToLeft = item->analysis.level & 1;
+    const std::vector<GlyphCluster> clusters = glyphClusters(run);
+    auto spaceAfterMark = [&](std::size_t k) {
+        const GlyphCluster& c = clusters[k];
+        return k > 0 && c.end - c.start == 1 && itemText[c.start] == ' ' &&
+               glyphs->glyphs[c.firstGlyph - 1].geometry.width == 0;
+    };
+    bool rewritten = rightToLeft;
+    for (std::size_t k = 0; k < clusters.size() && !rewritten; ++k) rewritten = spaceAfterMark(k);
+    if (!rewritten) {
+        pango_cairo_show_glyph_item(cr, text, run);
+        return;
+    }
+
+    PangoGlyphItem* forward = pango_glyph_item_copy(run);
+    std::string ordered;
+    ordered.reserve(std::size_t(item->length));
+    int offset = 0;
+    for (std::size_t k = 0; k < clusters.size(); ++k) {
+        const GlyphCluster& c = clusters[k];
+        std::vector<std::string> letters;
+        for (const char* p = itemText + c.start; p < itemText + c.end; p = g_utf8_next_char(p))
+            letters.emplace_back(p, static_cast<const char*>(g_utf8_next_char(p)));
+        if (rightToLeft && c.glyphCount == 1) std::reverse(letters.begin(), letters.end());
+        if (!spaceAfterMark(k)) offset = int(ordered.size());
+        for (int g = c.firstGlyph; g < c.firstGlyph + c.glyphCount; ++g)
+            forward->glyphs->log_clusters[g] = offset;
+        for (const std::string& letter : letters) ordered += letter;
+    }
+    forward->item->offset = 0;
+    forward->item->length = int(ordered.size());
+    forward->item->analysis.level = guint8(item->analysis.level & ~1u);
+    pango_cairo_show_glyph_item(cr, ordered.c_str(), forward);
+    pango_glyph_item_free(forward);
 }
 
 // An opaque image as JPEG (quality 94, as QPdfWriter stored images), encoded once per process:
@@ -433,11 +478,7 @@ void PdfCanvas::drawText(const TextBlock& text, QPointF topLeft) {
         for (GSList* r = line->runs; r; r = r->next) {
             PangoGlyphItem* run = static_cast<PangoGlyphItem*>(r->data);
             cairo_move_to(d.cr, x, baseline);
-            if (run->item->analysis.level & 1) {
-                showRightToLeft(d.cr, all, run);
-            } else {
-                pango_cairo_show_glyph_item(d.cr, all, run);
-            }
+            showRun(d.cr, all, run);
             x += pango_glyph_string_get_width(run->glyphs) / double(PANGO_SCALE);
         }
         baseline += text.lineHeight();
