@@ -30,7 +30,8 @@ const std::vector<std::vector<const char*>> kNamesByScript = {
     {"ശ്രീലക്ഷ്മി ബഷീർ",  // conjuncts and a pre-base vowel sign
      "ക്ഷേത്ര പ്രസാദ്", "മുഹമ്മദ് ഫൈസൽ കെ."},
     {"الأمين",  // the lam-alef ligature
-     "كلية النور 2", "فاطمة عبد الرحمن", "عبد الله لالا"},
+     "كلية النور 2", "فاطمة عبد الرحمن", "عبد الله لالا",
+     "مُحَمَّد عَلِيّ"},  // vowel signs, raised and lowered over their letters
     {"Zoë Ångström-Núñez", "Row 12 · 2024", "ÆSOP ﬁeld"},
 };
 

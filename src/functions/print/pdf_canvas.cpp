@@ -220,7 +220,12 @@ std::vector<GlyphCluster> glyphClusters(const PangoGlyphItem* run) {
 // reverse each word of that. Such a run is handed over left to right with its clusters forward
 // instead, each cluster's letters the text of its glyphs. Readers reverse a right-to-left word
 // as a whole, across the letters of a glyph that stands for several (the lam-alef ligature) too,
-// so those letters are written reversed to come back in the order they were typed.
+// so a cluster's letters are written reversed to come back in the order they were typed.
+//
+// Marks drawn above or below a letter (Arabic vowel signs) are glyphs of their own, raised or
+// lowered; readers take them for letters of a line of their own or put spaces around them. A
+// right-to-left word with marks is written as one cluster, its letters the text of all its
+// glyphs, starting with a letter on the line.
 //
 // cairo writes a space in a face's Latin subset, apart from the glyphs around it, and pdfium
 // drops a space written alone (it has no ink) and looks for the gap between words instead,
@@ -236,29 +241,83 @@ void showRun(cairo_t* cr, const char* text, PangoGlyphItem* run) {
     const char* itemText = text + item->offset;
     const bool rightToLeft = item->analysis.level & 1;
     const std::vector<GlyphCluster> clusters = glyphClusters(run);
-    auto spaceAfterMark = [&](std::size_t k) {
-        const GlyphCluster& c = clusters[k];
-        return k > 0 && c.end - c.start == 1 && itemText[c.start] == ' ' &&
+    auto isSpace = [&](const GlyphCluster& c) {
+        return c.end - c.start == 1 && itemText[c.start] == ' ';
+    };
+    auto advance = [&](const GlyphCluster& c) {
+        int width = 0;
+        for (int g = c.firstGlyph; g < c.firstGlyph + c.glyphCount; ++g)
+            width += glyphs->glyphs[g].geometry.width;
+        return width;
+    };
+    auto spaceAfterMark = [&](const GlyphCluster& c) {
+        return c.firstGlyph > 0 && isSpace(c) &&
                glyphs->glyphs[c.firstGlyph - 1].geometry.width == 0;
     };
     bool rewritten = rightToLeft;
-    for (std::size_t k = 0; k < clusters.size() && !rewritten; ++k) rewritten = spaceAfterMark(k);
+    for (std::size_t k = 0; k < clusters.size() && !rewritten; ++k)
+        rewritten = spaceAfterMark(clusters[k]);
     if (!rewritten) {
         pango_cairo_show_glyph_item(cr, text, run);
         return;
     }
 
     PangoGlyphItem* forward = pango_glyph_item_copy(run);
+    PangoGlyphInfo* out = forward->glyphs->glyphs;
+    // The words of the run, each a list of clusters; a space is a word of its own. In a
+    // right-to-left run a word with marks becomes one cluster, its first glyph a letter: the
+    // glyph string holds a letter's marks left of it, so they are moved after it, each keeping
+    // its place on the page (a mark has no advance, so only its offset changes).
+    std::vector<GlyphCluster> units;
+    for (std::size_t k = 0; k < clusters.size();) {
+        if (!rightToLeft || isSpace(clusters[k])) {
+            units.push_back(clusters[k++]);
+            continue;
+        }
+        std::size_t end = k;
+        bool marks = false;
+        while (end < clusters.size() && !isSpace(clusters[end])) {
+            marks = marks || advance(clusters[end]) == 0;
+            ++end;
+        }
+        if (!marks) {
+            units.insert(units.end(), clusters.begin() + std::ptrdiff_t(k),
+                         clusters.begin() + std::ptrdiff_t(end));
+            k = end;
+            continue;
+        }
+        GlyphCluster word{clusters[k].firstGlyph, 0, clusters[k].start, clusters[k].end};
+        int at = word.firstGlyph;
+        for (std::size_t m = k; m < end;) {
+            std::size_t letter = m;  // the letter that the marks from m on stand on
+            while (letter + 1 < end && advance(clusters[letter]) == 0) ++letter;
+            const GlyphCluster& base = clusters[letter];
+            const int width = advance(base);
+            for (int g = base.firstGlyph; g < base.firstGlyph + base.glyphCount; ++g)
+                out[at++] = glyphs->glyphs[g];
+            for (int g = clusters[m].firstGlyph; g < base.firstGlyph; ++g) {
+                out[at] = glyphs->glyphs[g];
+                out[at++].geometry.x_offset -= width;
+            }
+            for (; m <= letter; ++m) {
+                word.start = std::min(word.start, clusters[m].start);
+                word.end = std::max(word.end, clusters[m].end);
+            }
+        }
+        word.glyphCount = at - word.firstGlyph;
+        units.push_back(word);
+        k = end;
+    }
+
     std::string ordered;
     ordered.reserve(std::size_t(item->length));
     int offset = 0;
-    for (std::size_t k = 0; k < clusters.size(); ++k) {
-        const GlyphCluster& c = clusters[k];
+    for (const GlyphCluster& c : units) {
         std::vector<std::string> letters;
         for (const char* p = itemText + c.start; p < itemText + c.end; p = g_utf8_next_char(p))
             letters.emplace_back(p, static_cast<const char*>(g_utf8_next_char(p)));
-        if (rightToLeft && c.glyphCount == 1) std::reverse(letters.begin(), letters.end());
-        if (!spaceAfterMark(k)) offset = int(ordered.size());
+        if (rightToLeft) std::reverse(letters.begin(), letters.end());
+        if (!spaceAfterMark(c)) offset = int(ordered.size());
         for (int g = c.firstGlyph; g < c.firstGlyph + c.glyphCount; ++g)
             forward->glyphs->log_clusters[g] = offset;
         for (const std::string& letter : letters) ordered += letter;
