@@ -612,9 +612,10 @@ TEST_F(FestBoxes, MalayalamAndArabicNamesAreShaped) {
     }
 }
 
-// Every name, team and program comes back from the file's text exactly, in each script, and
-// the file describes itself. A document per script, as the office prints one program at a time
-// (pdftotext reads a page in the direction most of its letters run).
+// Every name, team and program comes back from the file's text exactly, in each script, through
+// poppler and through pdfium, and the file describes itself. A document per script, as the
+// office prints one program at a time (pdftotext reads a page in the direction most of its
+// letters run).
 TEST_F(FestBoxes, TextLayerAndDescriptionInEveryScript) {
     struct Case {
         const char* script;
@@ -651,15 +652,19 @@ TEST_F(FestBoxes, TextLayerAndDescriptionInEveryScript) {
         ASSERT_TRUE(result.ok()) << result.error.toStdString();
         const auto text = pdfToText(result.pdf);
         ASSERT_TRUE(text) << "pdftotext cannot run";
-        const QString got = normalised(*text);
+        // The same text as poppler reads it and as pdfium (Chrome, Edge, Qt Pdf) does.
+        QString pdfium;
+        for (const PdfPage& page : readPdf(result.pdf).pages) pdfium += page.text;
         QStringList expected{QString::fromUtf8(c.program), QString::fromUtf8(c.team)};
         for (const char* name : c.names) expected << QString::fromUtf8(name);
-        for (const QString& want : expected)
-            EXPECT_TRUE(got.contains(want.normalized(QString::NormalizationForm_C)))
-                << want.toStdString() << " not in:\n"
-                << got.toStdString();
-        // Letters, never the presentation forms of Arabic.
-        for (QChar ch : got) EXPECT_FALSE(ch.unicode() >= 0xFB50 && ch.unicode() <= 0xFEFC);
+        for (const QString& got : {normalised(*text), normalised(pdfium)}) {
+            for (const QString& want : expected)
+                EXPECT_TRUE(got.contains(want.normalized(QString::NormalizationForm_C)))
+                    << want.toStdString() << " not in:\n"
+                    << got.toStdString();
+            // Letters, never the presentation forms of Arabic.
+            for (QChar ch : got) EXPECT_FALSE(ch.unicode() >= 0xFB50 && ch.unicode() <= 0xFEFC);
+        }
 
         const QString name =
             QStringLiteral("Result – %1 (Minor)").arg(QString::fromUtf8(c.program));

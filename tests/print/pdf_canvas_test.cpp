@@ -1,5 +1,6 @@
-// The drawing surface read back through poppler: text exact in every script, pages of their own
-// sizes, the document's description, and free-positioned text that shrinks to fit its box.
+// The drawing surface read back through poppler and pdfium: text exact in every script, pages of
+// their own sizes, the document's description, and free-positioned text that shrinks to fit its
+// box.
 
 #include "functions/print/pdf_canvas.h"
 
@@ -29,7 +30,8 @@ const std::vector<std::vector<const char*>> kNamesByScript = {
     {"ശ്രീലക്ഷ്മി ബഷീർ",  // conjuncts and a pre-base vowel sign
      "ക്ഷേത്ര പ്രസാദ്", "മുഹമ്മദ് ഫൈസൽ കെ."},
     {"الأمين",  // the lam-alef ligature
-     "كلية النور 2", "فاطمة عبد الرحمن", "عبد الله لالا"},
+     "كلية النور 2", "فاطمة عبد الرحمن", "عبد الله لالا",
+     "مُحَمَّد عَلِيّ"},  // vowel signs, raised and lowered over their letters
     {"Zoë Ångström-Núñez", "Row 12 · 2024", "ÆSOP ﬁeld"},
 };
 
@@ -39,6 +41,17 @@ std::string normalised(QString text) {
         QStringLiteral("[\\x{200E}\\x{200F}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]"));
     text.remove(marks);
     return text.normalized(QString::NormalizationForm_C).trimmed().toStdString();
+}
+
+// A name as pdfium gives it: it writes the Latin ligature letters U+FB00 to U+FB06 ("ﬁ") as the
+// letters they join, whatever the file says.
+std::string pdfiumFolded(const std::string& name) {
+    QString folded;
+    for (QChar c : QString::fromStdString(name))
+        folded += c.unicode() >= 0xFB00 && c.unicode() <= 0xFB06
+                      ? QString(c).normalized(QString::NormalizationForm_KC)
+                      : QString(c);
+    return folded.toStdString();
 }
 
 // The lines of a text that hold anything.
@@ -73,6 +86,13 @@ TEST(PdfCanvas, EveryScriptComesBackFromTheTextLayer) {
         EXPECT_EQ(lines(*text), expected);
         // Letters, never the presentation forms of Arabic.
         for (QChar c : *text) EXPECT_FALSE(c.unicode() >= 0xFB50 && c.unicode() <= 0xFEFC);
+        // pdfium (Chrome, Edge, Qt Pdf) takes a line's glyphs in the order the page writes them
+        // and reorders right-to-left words itself; it reads the same names.
+        const PdfContent read = readPdf(pdf);
+        ASSERT_EQ(read.pages.size(), 1u) << read.error.toStdString();
+        std::vector<std::string> folded;
+        for (const std::string& name : expected) folded.push_back(pdfiumFolded(name));
+        EXPECT_EQ(lines(read.pages[0].text), folded);
     }
 }
 

@@ -184,31 +184,149 @@ std::vector<ScriptRun> scriptRuns(const QByteArray& utf8) {
     return runs;
 }
 
-// The text handed to cairo with a right-to-left run's glyphs. Readers of PDF text (poppler,
-// pdf.js and others) take the glyphs of a right-to-left line in drawing order and reverse them;
-// the letters of one glyph that stands for several (the lam-alef ligature, a letter with its
-// marks) are spread across the glyph from the left and so come out reversed. Writing those
-// letters in drawing order too makes the reversal give them back in the order they were typed.
-std::string drawingOrderText(const char* text, const PangoGlyphItem* run) {
-    const PangoItem* item = run->item;
-    std::string out(text + item->offset, text + item->offset + item->length);
-    if ((item->analysis.level & 1) == 0) return out;
-    PangoGlyphItemIter iter;
-    for (gboolean more =
-             pango_glyph_item_iter_init_start(&iter, const_cast<PangoGlyphItem*>(run), text);
-         more; more = pango_glyph_item_iter_next_cluster(&iter)) {
-        if (iter.end_char - iter.start_char < 2 || std::abs(iter.end_glyph - iter.start_glyph) != 1)
-            continue;
-        const char* from = text + iter.start_index;
-        const char* to = text + iter.end_index;
-        std::vector<std::string> letters;
-        for (const char* p = from; p < to; p = g_utf8_next_char(p))
-            letters.emplace_back(p, static_cast<const char*>(g_utf8_next_char(p)));
-        std::string reversed;
-        for (auto it = letters.rbegin(); it != letters.rend(); ++it) reversed += *it;
-        out.replace(std::size_t(iter.start_index - item->offset), reversed.size(), reversed);
+// A run's glyphs that stand for the same letters, in the order the glyph string holds them
+// (left to right on the page); the letters are bytes [start, end) of the run's text.
+struct GlyphCluster {
+    int firstGlyph;
+    int glyphCount;
+    int start;
+    int end;
+};
+
+std::vector<GlyphCluster> glyphClusters(const PangoGlyphItem* run) {
+    const PangoGlyphString* glyphs = run->glyphs;
+    // A cluster's letters run from its offset to the next larger offset of the run.
+    std::vector<int> starts(glyphs->log_clusters, glyphs->log_clusters + glyphs->num_glyphs);
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    std::vector<GlyphCluster> clusters;
+    for (int i = 0; i < glyphs->num_glyphs;) {
+        const int start = glyphs->log_clusters[i];
+        int next = i + 1;
+        while (next < glyphs->num_glyphs && glyphs->log_clusters[next] == start) ++next;
+        const auto after = std::upper_bound(starts.begin(), starts.end(), start);
+        clusters.push_back(
+            {i, next - i, start, after == starts.end() ? run->item->length : *after});
+        i = next;
     }
-    return out;
+    return clusters;
+}
+
+// Draws one run of a line so that readers of PDF text give its letters back as they were typed.
+//
+// Pango hands cairo a right-to-left run with its clusters backward, and cairo then writes the
+// glyphs in logical order, right to left across the page. Readers that take a line's glyphs in
+// the order the page writes them and reorder the line themselves (pdfium: Chrome, Edge, Qt Pdf)
+// reverse each word of that. Such a run is handed over left to right with its clusters forward
+// instead, each cluster's letters the text of its glyphs. Readers reverse a right-to-left word
+// as a whole, across the letters of a glyph that stands for several (the lam-alef ligature) too,
+// so a cluster's letters are written reversed to come back in the order they were typed.
+//
+// Marks drawn above or below a letter (Arabic vowel signs) are glyphs of their own, raised or
+// lowered; readers take them for letters of a line of their own or put spaces around them. A
+// right-to-left word with marks is written as one cluster, its letters the text of all its
+// glyphs, starting with a letter on the line.
+//
+// cairo writes a space in a face's Latin subset, apart from the glyphs around it, and pdfium
+// drops a space written alone (it has no ink) and looks for the gap between words instead,
+// measured from the box of the word's last glyph. After a mark with no advance of its own (the
+// Malayalam virama ending "മുഹമ്മദ്") that gap looks too narrow, and the two words run together.
+// Such a space is written as part of the cluster before it, so that its letter is in that
+// cluster's text.
+//
+// The glyphs and their positions are the same either way.
+void showRun(cairo_t* cr, const char* text, PangoGlyphItem* run) {
+    const PangoItem* item = run->item;
+    const PangoGlyphString* glyphs = run->glyphs;
+    const char* itemText = text + item->offset;
+    const bool rightToLeft = item->analysis.level & 1;
+    const std::vector<GlyphCluster> clusters = glyphClusters(run);
+    auto isSpace = [&](const GlyphCluster& c) {
+        return c.end - c.start == 1 && itemText[c.start] == ' ';
+    };
+    auto advance = [&](const GlyphCluster& c) {
+        int width = 0;
+        for (int g = c.firstGlyph; g < c.firstGlyph + c.glyphCount; ++g)
+            width += glyphs->glyphs[g].geometry.width;
+        return width;
+    };
+    auto spaceAfterMark = [&](const GlyphCluster& c) {
+        return c.firstGlyph > 0 && isSpace(c) &&
+               glyphs->glyphs[c.firstGlyph - 1].geometry.width == 0;
+    };
+    bool rewritten = rightToLeft;
+    for (std::size_t k = 0; k < clusters.size() && !rewritten; ++k)
+        rewritten = spaceAfterMark(clusters[k]);
+    if (!rewritten) {
+        pango_cairo_show_glyph_item(cr, text, run);
+        return;
+    }
+
+    PangoGlyphItem* forward = pango_glyph_item_copy(run);
+    PangoGlyphInfo* out = forward->glyphs->glyphs;
+    // The words of the run, each a list of clusters; a space is a word of its own. In a
+    // right-to-left run a word with marks becomes one cluster, its first glyph a letter: the
+    // glyph string holds a letter's marks left of it, so they are moved after it, each keeping
+    // its place on the page (a mark has no advance, so only its offset changes).
+    std::vector<GlyphCluster> units;
+    for (std::size_t k = 0; k < clusters.size();) {
+        if (!rightToLeft || isSpace(clusters[k])) {
+            units.push_back(clusters[k++]);
+            continue;
+        }
+        std::size_t end = k;
+        bool marks = false;
+        while (end < clusters.size() && !isSpace(clusters[end])) {
+            marks = marks || advance(clusters[end]) == 0;
+            ++end;
+        }
+        if (!marks) {
+            units.insert(units.end(), clusters.begin() + std::ptrdiff_t(k),
+                         clusters.begin() + std::ptrdiff_t(end));
+            k = end;
+            continue;
+        }
+        GlyphCluster word{clusters[k].firstGlyph, 0, clusters[k].start, clusters[k].end};
+        int at = word.firstGlyph;
+        for (std::size_t m = k; m < end;) {
+            std::size_t letter = m;  // the letter that the marks from m on stand on
+            while (letter + 1 < end && advance(clusters[letter]) == 0) ++letter;
+            const GlyphCluster& base = clusters[letter];
+            const int width = advance(base);
+            for (int g = base.firstGlyph; g < base.firstGlyph + base.glyphCount; ++g)
+                out[at++] = glyphs->glyphs[g];
+            for (int g = clusters[m].firstGlyph; g < base.firstGlyph; ++g) {
+                out[at] = glyphs->glyphs[g];
+                out[at++].geometry.x_offset -= width;
+            }
+            for (; m <= letter; ++m) {
+                word.start = std::min(word.start, clusters[m].start);
+                word.end = std::max(word.end, clusters[m].end);
+            }
+        }
+        word.glyphCount = at - word.firstGlyph;
+        units.push_back(word);
+        k = end;
+    }
+
+    std::string ordered;
+    ordered.reserve(std::size_t(item->length));
+    int offset = 0;
+    for (const GlyphCluster& c : units) {
+        std::vector<std::string> letters;
+        for (const char* p = itemText + c.start; p < itemText + c.end; p = g_utf8_next_char(p))
+            letters.emplace_back(p, static_cast<const char*>(g_utf8_next_char(p)));
+        if (rightToLeft) std::reverse(letters.begin(), letters.end());
+        if (!spaceAfterMark(c)) offset = int(ordered.size());
+        for (int g = c.firstGlyph; g < c.firstGlyph + c.glyphCount; ++g)
+            forward->glyphs->log_clusters[g] = offset;
+        for (const std::string& letter : letters) ordered += letter;
+    }
+    forward->item->offset = 0;
+    forward->item->length = int(ordered.size());
+    forward->item->analysis.level = guint8(item->analysis.level & ~1u);
+    pango_cairo_show_glyph_item(cr, ordered.c_str(), forward);
+    pango_glyph_item_free(forward);
 }
 
 // An opaque image as JPEG (quality 94, as QPdfWriter stored images), encoded once per process:
@@ -242,7 +360,6 @@ struct TextBlock::Impl {
     double width = -1;
     double height = 0;
     int lines = 1;
-    bool needsDrawingOrder = false;
 
     ~Impl() {
         if (layout) g_object_unref(layout);
@@ -289,7 +406,6 @@ TextBlock::TextBlock(const QString& text, const TextStyle& style)
         family->start_index = run.start;
         family->end_index = run.end;
         pango_attr_list_insert(attributes, family);
-        if (!malayalam) d.needsDrawingOrder = true;
     }
     pango_layout_set_attributes(d.layout, attributes);
     pango_attr_list_unref(attributes);
@@ -421,17 +537,7 @@ void PdfCanvas::drawText(const TextBlock& text, QPointF topLeft) {
         for (GSList* r = line->runs; r; r = r->next) {
             PangoGlyphItem* run = static_cast<PangoGlyphItem*>(r->data);
             cairo_move_to(d.cr, x, baseline);
-            if (t.needsDrawingOrder && (run->item->analysis.level & 1)) {
-                // The run's own text, with a glyph's several letters in drawing order; the glyph
-                // item's byte offsets then count from the start of this copy.
-                std::string ordered = drawingOrderText(all, run);
-                const int offset = run->item->offset;
-                run->item->offset = 0;
-                pango_cairo_show_glyph_item(d.cr, ordered.c_str(), run);
-                run->item->offset = offset;
-            } else {
-                pango_cairo_show_glyph_item(d.cr, all, run);
-            }
+            showRun(d.cr, all, run);
             x += pango_glyph_string_get_width(run->glyphs) / double(PANGO_SCALE);
         }
         baseline += text.lineHeight();
