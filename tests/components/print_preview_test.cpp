@@ -6,6 +6,7 @@
 #include <boxstore/store.h>
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
@@ -17,6 +18,7 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -623,3 +625,344 @@ TEST_F(Preview, PrintsToACupsQueueTheDocumentOnShow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A builder whose page count tells the format it was built for: landscape 2 pages, A4 portrait 3,
+// a shorter portrait page 4; its document is named `name`, and `calls` records the formats.
+DocumentBuilder pagedBuilder(std::vector<PageFormat>& calls, QByteArray& lastPdf,
+                             const QString& name) {
+    return [&calls, &lastPdf, name](const PageFormat& f) {
+        calls.push_back(f);
+        const int pages = f.width > f.height ? 2 : f.height > 800 ? 3 : 4;
+        lastPdf = tinyPdf(f, pages);
+        Document document{lastPdf, {}};
+        document.name = name;
+        document.pages = pages;
+        return document;
+    };
+}
+
+// The page count and first page size of a PDF.
+struct PdfShape {
+    int pages = 0;
+    QSizeF page;
+};
+PdfShape shapeOf(const QByteArray& pdf) {
+    QBuffer buffer;
+    buffer.setData(pdf);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    if (document.status() != QPdfDocument::Status::Ready) return {};
+    return {document.pageCount(), document.pagePointSize(0)};
+}
+
+PageFormat a5() {
+    PageFormat format;
+    format.width = 148 / 25.4 * 72;
+    format.height = 210 / 25.4 * 72;
+    return format;
+}
+
+}  // namespace
+
+// The printer's page decides the document's format: the preview's pages when it is the preview's
+// paper and orientation, the document laid out again for another, except for a document that
+// keeps its own format, which also sets the printer back to it.
+TEST_F(Preview, PrintingFollowsThePrintersPageUnlessTheDocumentKeepsItsFormat) {
+    struct Case {
+        const char* what;
+        bool keepsA5;
+        QPageSize paper;
+        QPageLayout::Orientation orientation;
+        bool builtAgain;
+        int pages;
+        QSizeF page;  // points
+    };
+    const std::vector<Case> cases{
+        {"the preview's Letter landscape",
+         false,
+         QPageSize(QPageSize::Letter),
+         QPageLayout::Landscape,
+         false,
+         2,
+         {792, 612}},
+        {"A4 portrait",
+         false,
+         QPageSize(QPageSize::A4),
+         QPageLayout::Portrait,
+         true,
+         3,
+         {595.3, 841.9}},
+        {"Letter turned to portrait",
+         false,
+         QPageSize(QPageSize::Letter),
+         QPageLayout::Portrait,
+         true,
+         4,
+         {612, 792}},
+        {"A4 for a document kept on A5",
+         true,
+         QPageSize(QPageSize::A4),
+         QPageLayout::Portrait,
+         false,
+         4,
+         {419.5, 595.3}},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        calls.clear();
+        auto* preview =
+            new PrintPreview("result", QString("7"), pagedBuilder(calls, lastPdf, c.what));
+        DialogOverlay* overlay = nav->showDialog(preview);
+        if (c.keepsA5) {
+            preview->keepDocumentsFormat(a5());
+        } else {
+            auto* format = preview->findChild<QComboBox*>("previewFormat");
+            format->setCurrentIndex(format->findText("Letter"));
+            preview->findChild<QToolButton*>("previewLandscape")->click();
+        }
+        preview->rebuild();
+        QApplication::processEvents();
+        const QByteArray shown = lastPdf;
+        const std::size_t built = calls.size();
+
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString path = dir.filePath(QStringLiteral("%1.pdf").arg(c.what));
+        printer.setOutputFileName(path);
+        preview->preparePrinter(printer);
+        // What a print dialog may end on.
+        printer.setPageLayout(QPageLayout(c.paper, c.orientation, QMarginsF()));
+        ASSERT_TRUE(preview->printTo(printer)) << c.what;
+
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.what;
+        const QByteArray printed = file.readAll();
+        EXPECT_EQ(calls.size(), built + (c.builtAgain ? 1 : 0)) << c.what;
+        EXPECT_EQ(printed == shown, !c.builtAgain) << c.what;
+        const PdfShape shape = shapeOf(printed);
+        EXPECT_EQ(shape.pages, c.pages) << c.what;
+        EXPECT_NEAR(shape.page.width(), c.page.width(), 1) << c.what;
+        EXPECT_NEAR(shape.page.height(), c.page.height(), 1) << c.what;
+        if (c.keepsA5) {
+            EXPECT_TRUE(printer.pageLayout().pageSize().isEquivalentTo(QPageSize(QPageSize::A5)))
+                << printer.pageLayout().pageSize().name().toStdString();
+        }
+        // The preview keeps showing its own format.
+        EXPECT_EQ(preview->pageCount(), shapeOf(shown).pages) << c.what;
+        overlay->dismiss();
+        QApplication::processEvents();
+    }
+}
+
+namespace {
+
+// Runs `act` on the modal dialog that `open` brings up, from inside its event loop; the dialog
+// is to be closed by `act`. Says what went wrong, or nothing.
+template <class D>
+QString whileOpen(const std::function<void()>& open, const std::function<void(D&)>& act) {
+    QString wrong = QStringLiteral("no dialog opened");
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        wrong.clear();
+        act(*dialog);
+    });
+    open();
+    return wrong;
+}
+
+// The paper and orientation Qt's page settings show.
+QString pageSettingsShow(QDialog& settings) {
+    auto* sizes = settings.findChild<QComboBox*>("pageSizeCombo");
+    auto* landscape = settings.findChild<QAbstractButton*>("landscape");
+    if (!sizes || !landscape) return QStringLiteral("no page settings");
+    return sizes->currentData().value<QPageSize>().key() +
+           (landscape->isChecked() ? QStringLiteral(" landscape") : QStringLiteral(" portrait"));
+}
+
+void choose(QDialog& settings, QPageSize::PageSizeId paper, const char* orientation) {
+    auto* sizes = settings.findChild<QComboBox*>("pageSizeCombo");
+    for (int i = 0; i < sizes->count(); ++i) {
+        if (sizes->itemData(i).value<QPageSize>().isEquivalentTo(QPageSize(paper)))
+            sizes->setCurrentIndex(i);
+    }
+    settings.findChild<QAbstractButton*>(orientation)->click();
+}
+
+}  // namespace
+
+// Qt's print dialog for a CUPS queue whose default paper is A4 opens on the preview's Letter
+// landscape (its page settings show it when opened, after a change of printer too), and the job
+// goes out on the paper the dialog ends on: the preview's pages on Letter, or the document laid
+// out again for another paper chosen there. A document that keeps its format keeps it.
+TEST_F(Preview, ThePrintDialogOpensOnThePreviewsPaperAndTheJobFollowsIt) {
+    test_support::PrivateCups cups(test_support::PrivateCups::Queue::WithPaper);
+    QString why;
+    if (!cups.start(why)) GTEST_SKIP() << "no CUPS scheduler of our own: " << why.toStdString();
+    if (!DocumentPreview::canPrint())
+        GTEST_SKIP() << "Qt asked another CUPS server earlier in this process";
+
+    // What is done in the print dialog before it is accepted; `seen` gets what its page settings
+    // showed on opening, each time they are opened.
+    using InDialog = std::function<void(QPrintDialog&, QStringList & seen)>;
+    const auto properties = [](QPrintDialog& dialog, QStringList& seen,
+                               const std::function<void(QDialog&)>& then) {
+        auto* button = dialog.findChild<QAbstractButton*>("properties");
+        ASSERT_TRUE(button);
+        const QString wrong = whileOpen<QDialog>([button] { button->click(); },
+                                                 [&](QDialog& settings) {
+                                                     seen << pageSettingsShow(settings);
+                                                     then(settings);
+                                                 });
+        EXPECT_TRUE(wrong.isEmpty()) << wrong.toStdString();
+    };
+    const auto confirm = [](QDialog& settings) { settings.accept(); };
+    const auto chooseA4 = [](QDialog& settings) {
+        choose(settings, QPageSize::A4, "portrait");
+        settings.accept();
+    };
+    struct Case {
+        const char* what;
+        bool keepsA5;
+        InDialog inDialog;
+        QStringList seen;  // what the page settings showed each time they were opened
+        QString media;
+        bool builtAgain;
+        int pages;
+        QSizeF page;
+    };
+    const QStringList letterWide{"Letter landscape"};
+    const std::vector<Case> cases{
+        {"accepted as it opens",
+         false,
+         [](QPrintDialog&, QStringList&) {},
+         {},
+         "Letter",
+         false,
+         2,
+         {792, 612}},
+        {"page settings looked at",
+         false,
+         [&](QPrintDialog& d, QStringList& seen) { properties(d, seen, confirm); },
+         letterWide,
+         "Letter",
+         false,
+         2,
+         {792, 612}},
+        {"A4 portrait chosen",
+         false,
+         [&](QPrintDialog& d, QStringList& seen) { properties(d, seen, chooseA4); },
+         letterWide,
+         "A4",
+         true,
+         3,
+         {595.3, 841.9}},
+        {"A4 chosen, then cancelled",
+         false,
+         [&](QPrintDialog& d, QStringList& seen) {
+             properties(d, seen, [](QDialog& settings) {
+                 choose(settings, QPageSize::A4, "portrait");
+                 settings.reject();
+             });
+             properties(d, seen, confirm);
+         },
+         {"Letter landscape", "Letter landscape"},
+         "Letter",
+         false,
+         2,
+         {792, 612}},
+        {"A4 confirmed, then a change cancelled",
+         false,
+         [&](QPrintDialog& d, QStringList& seen) {
+             properties(d, seen, chooseA4);
+             properties(d, seen, [](QDialog& settings) {
+                 choose(settings, QPageSize::Letter, "landscape");
+                 settings.reject();
+             });
+         },
+         {"Letter landscape", "A4 portrait"},
+         "A4",
+         true,
+         3,
+         {595.3, 841.9}},
+        {"another printer chosen and back",
+         false,
+         [&](QPrintDialog& d, QStringList& seen) {
+             properties(d, seen, chooseA4);
+             auto* printers = d.findChild<QComboBox*>("printers");
+             ASSERT_TRUE(printers);
+             printers->setCurrentIndex(printers->count() - 1);  // Print to File (PDF)
+             printers->setCurrentIndex(printers->findText(test_support::PrivateCups::kQueue));
+             properties(d, seen, confirm);
+         },
+         {"Letter landscape", "Letter landscape"},
+         "Letter",
+         false,
+         2,
+         {792, 612}},
+        {"A4 chosen for a document kept on A5",
+         true,
+         [&](QPrintDialog& d, QStringList& seen) { properties(d, seen, chooseA4); },
+         {"A5 portrait"},
+         "A5",
+         false,
+         4,
+         {419.5, 595.3}},
+    };
+    for (const Case& c : cases) {
+        calls.clear();
+        bars.clear();
+        auto* preview =
+            new PrintPreview("result", QString("7"), pagedBuilder(calls, lastPdf, c.what));
+        DialogOverlay* overlay = nav->showDialog(preview);
+        if (c.keepsA5) {
+            preview->keepDocumentsFormat(a5());
+        } else {
+            auto* format = preview->findChild<QComboBox*>("previewFormat");
+            format->setCurrentIndex(format->findText("Letter"));
+            preview->findChild<QToolButton*>("previewLandscape")->click();
+        }
+        preview->rebuild();
+        QApplication::processEvents();
+        const QByteArray shown = lastPdf;
+        const std::size_t built = calls.size();
+        auto* print = preview->findChild<QToolButton*>("previewPrint");
+        ASSERT_TRUE(print) << c.what;
+
+        QSignalSpy printed(preview, &DocumentPreview::printed);
+        QStringList seen;
+        const QString wrong = whileOpen<QPrintDialog>([print] { print->click(); },
+                                                      [&](QPrintDialog& dialog) {
+                                                          c.inDialog(dialog, seen);
+                                                          dialog.accept();
+                                                      });
+        ASSERT_TRUE(wrong.isEmpty()) << c.what << ": " << wrong.toStdString();
+        EXPECT_EQ(seen.join(" / ").toStdString(), c.seen.join(" / ").toStdString()) << c.what;
+        ASSERT_TRUE(printed.wait(20000)) << c.what << ": lp did not end";
+
+        const auto received = cups.nextJob();
+        ASSERT_TRUE(received) << c.what << ": the printer got no job";
+        EXPECT_EQ(calls.size(), built + (c.builtAgain ? 1 : 0)) << c.what;
+        EXPECT_EQ(*received == shown, !c.builtAgain) << c.what;
+        const PdfShape shape = shapeOf(*received);
+        EXPECT_EQ(shape.pages, c.pages) << c.what;
+        EXPECT_NEAR(shape.page.width(), c.page.width(), 1) << c.what;
+        EXPECT_NEAR(shape.page.height(), c.page.height(), 1) << c.what;
+        // The bar of the case before may still be showing.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !bars.empty(); }, 5000)) << c.what;
+        EXPECT_EQ(QStringList(bars.begin(), bars.end()).join(" / ").toStdString(),
+                  QStringLiteral("Sent to %1: %2 pages")
+                      .arg(test_support::PrivateCups::kQueue)
+                      .arg(c.pages)
+                      .toStdString())
+            << c.what;
+        if (const auto media = cups.mediaOf(c.what)) {
+            EXPECT_EQ(*media, c.media) << c.what;
+        }
+        overlay->dismiss();
+        QApplication::processEvents();
+    }
+}
