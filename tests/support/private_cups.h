@@ -38,8 +38,9 @@ public:
     static constexpr const char* kQueue = "zelvari-test";
 
     // What the queue knows of paper. Raw: nothing, as a network printer set up without a driver.
-    // WithPaper: A4 (its default), A5 and Letter, through a driver description that hands a PDF
-    // to the device as it is, so that the test still receives the job byte for byte.
+    // WithPaper: A4 (its default), A5 and Letter, listed after the same sheet as "ANSI A" as some
+    // drivers do, through a driver description that hands a PDF to the device as it is, so that
+    // the test still receives the job byte for byte.
     enum class Queue { Raw, WithPaper };
 
     explicit PrivateCups(Queue queue = Queue::Raw) : queue_(queue) {}
@@ -231,7 +232,7 @@ private:
     }
 
     // A PostScript printer's description that takes PDF as it is ("-": no filter), with three
-    // papers.
+    // papers, one of them under two names.
     static constexpr const char* kPaperPpd =
         "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
         "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n*PCFileName: \"PAPER.PPD\"\n"
@@ -243,18 +244,22 @@ private:
         "*DefaultPageSize: A4\n"
         "*PageSize A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
         "*PageSize A5/A5: \"<</PageSize[420 595]>>setpagedevice\"\n"
+        "*PageSize AnsiA/ANSI A: \"<</PageSize[612 792]>>setpagedevice\"\n"
         "*PageSize Letter/US Letter: \"<</PageSize[612 792]>>setpagedevice\"\n"
         "*CloseUI: *PageSize\n"
         "*OpenUI *PageRegion: PickOne\n*OrderDependency: 10 AnySetup *PageRegion\n"
         "*DefaultPageRegion: A4\n"
         "*PageRegion A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
         "*PageRegion A5/A5: \"<</PageSize[420 595]>>setpagedevice\"\n"
+        "*PageRegion AnsiA/ANSI A: \"<</PageSize[612 792]>>setpagedevice\"\n"
         "*PageRegion Letter/US Letter: \"<</PageSize[612 792]>>setpagedevice\"\n"
         "*CloseUI: *PageRegion\n"
         "*DefaultImageableArea: A4\n*ImageableArea A4/A4: \"0 0 595 842\"\n"
-        "*ImageableArea A5/A5: \"0 0 420 595\"\n*ImageableArea Letter/US Letter: \"0 0 612 792\"\n"
+        "*ImageableArea A5/A5: \"0 0 420 595\"\n*ImageableArea AnsiA/ANSI A: \"0 0 612 792\"\n"
+        "*ImageableArea Letter/US Letter: \"0 0 612 792\"\n"
         "*DefaultPaperDimension: A4\n*PaperDimension A4/A4: \"595 842\"\n"
-        "*PaperDimension A5/A5: \"420 595\"\n*PaperDimension Letter/US Letter: \"612 792\"\n";
+        "*PaperDimension A5/A5: \"420 595\"\n*PaperDimension AnsiA/ANSI A: \"612 792\"\n"
+        "*PaperDimension Letter/US Letter: \"612 792\"\n";
 
     Queue queue_;
     QTemporaryDir dir_;

@@ -36,15 +36,25 @@ QDialog* pageSettingsOf(const QPrintDialog& dialog) {
 bool selectPaper(QWidget& settings, const QPageLayout& paper) {
     auto* sizes = settings.findChild<QComboBox*>(kPageSizes);
     if (!sizes) return false;
+    // The paper by its standard name where the printer offers it so ("Letter", not the same
+    // sheet listed before it as "ANSI A", which is what a printer's page may hold), else the first
+    // of the same size.
+    const QString standard =
+        QPageSize(paper.pageSize().size(QPageSize::Point), QPageSize::Point).key();
+    int chosen = -1;
     for (int i = 0; i < sizes->count(); ++i) {
         const QVariant item = sizes->itemData(i);
-        if (item.metaType() == QMetaType::fromType<QPageSize>() &&
-            item.value<QPageSize>().isEquivalentTo(paper.pageSize())) {
-            // The widget takes the size from this change.
-            sizes->setCurrentIndex(i);
+        if (item.metaType() != QMetaType::fromType<QPageSize>()) continue;
+        const QPageSize size = item.value<QPageSize>();
+        if (!size.isEquivalentTo(paper.pageSize())) continue;
+        if (chosen < 0) chosen = i;
+        if (size.key() == standard) {
+            chosen = i;
             break;
         }
     }
+    // The widget takes the size from this change.
+    if (chosen >= 0) sizes->setCurrentIndex(chosen);
     // The widget takes the orientation from a click, not from the check mark alone.
     if (auto* button = settings.findChild<QAbstractButton*>(orientationButton(paper.orientation())))
         button->click();

@@ -47,7 +47,8 @@ private:
     QPointer<QDialog> chosen_;  // the page settings the user confirmed, keeping their choice
 };
 
-// Selects `paper`'s page size (the first item equivalent to it) and orientation in Qt's page
-// settings under `settings`; false when they are not there. A page size the printer does not
-// offer is left as it is.
+// Selects `paper`'s page size and orientation in Qt's page settings under `settings`; false when
+// they are not there. The size is the item of the same name, else the first of the same
+// dimensions (printers list one sheet under several names); one the printer does not offer is
+// left as it is.
 bool selectPaper(QWidget& settings, const QPageLayout& paper);
