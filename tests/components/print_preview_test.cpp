@@ -643,21 +643,6 @@ DocumentBuilder pagedBuilder(std::vector<PageFormat>& calls, QByteArray& lastPdf
     };
 }
 
-// The page count and first page size of a PDF.
-struct PdfShape {
-    int pages = 0;
-    QSizeF page;
-};
-PdfShape shapeOf(const QByteArray& pdf) {
-    QBuffer buffer;
-    buffer.setData(pdf);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument document;
-    document.load(&buffer);
-    if (document.status() != QPdfDocument::Status::Ready) return {};
-    return {document.pageCount(), document.pagePointSize(0)};
-}
-
 PageFormat a5() {
     PageFormat format;
     format.width = 148 / 25.4 * 72;
@@ -665,58 +650,38 @@ PageFormat a5() {
     return format;
 }
 
+// What a print gives: the preview's own PDF or one built again, its page count and page size.
+struct Printed {
+    bool builtAgain;
+    int pages;
+    QSizeF page;  // points
+};
+const Printed kPreviewsLetterWide{false, 2, {792, 612}};
+const Printed kA4Tall{true, 3, {595.3, 841.9}};
+const Printed kLetterTall{true, 4, {612, 792}};
+const Printed kKeptA5{false, 4, {419.5, 595.3}};
+
+QPageLayout sheet(QPageSize::PageSizeId paper, QPageLayout::Orientation orientation) {
+    return QPageLayout(QPageSize(paper), orientation, QMarginsF());
+}
+
 }  // namespace
 
-// The printer's page decides the document's format: the preview's pages when it is the preview's
-// paper and orientation, the document laid out again for another, except for a document that
-// keeps its own format, which also sets the printer back to it.
-TEST_F(Preview, PrintingFollowsThePrintersPageUnlessTheDocumentKeepsItsFormat) {
-    struct Case {
-        const char* what;
-        bool keepsA5;
-        QPageSize paper;
-        QPageLayout::Orientation orientation;
-        bool builtAgain;
-        int pages;
-        QSizeF page;  // points
-    };
-    const std::vector<Case> cases{
-        {"the preview's Letter landscape",
-         false,
-         QPageSize(QPageSize::Letter),
-         QPageLayout::Landscape,
-         false,
-         2,
-         {792, 612}},
-        {"A4 portrait",
-         false,
-         QPageSize(QPageSize::A4),
-         QPageLayout::Portrait,
-         true,
-         3,
-         {595.3, 841.9}},
-        {"Letter turned to portrait",
-         false,
-         QPageSize(QPageSize::Letter),
-         QPageLayout::Portrait,
-         true,
-         4,
-         {612, 792}},
-        {"A4 for a document kept on A5",
-         true,
-         QPageSize(QPageSize::A4),
-         QPageLayout::Portrait,
-         false,
-         4,
-         {419.5, 595.3}},
-    };
-    QTemporaryDir dir;
-    for (const Case& c : cases) {
+// A preview of `pagedBuilder` documents on Letter landscape, or kept on A5 portrait, for the
+// printing cases.
+class PrintedPaper : public Preview {
+protected:
+    DialogOverlay* overlay = nullptr;
+    QByteArray shown;  // the PDF on show
+    int shownPages = 0;
+    std::size_t built = 0;  // builds so far
+
+    DocumentPreview* openOn(bool keepsA5, const QString& name) {
         calls.clear();
         auto* preview =
-            new PrintPreview("result", QString("7"), pagedBuilder(calls, lastPdf, c.what));
-        DialogOverlay* overlay = nav->showDialog(preview);
-        if (c.keepsA5) {
+            new PrintPreview("result", QString("7"), pagedBuilder(calls, lastPdf, name));
+        overlay = nav->showDialog(preview);
+        if (keepsA5) {
             preview->keepDocumentsFormat(a5());
         } else {
             auto* format = preview->findChild<QComboBox*>("previewFormat");
@@ -724,36 +689,72 @@ TEST_F(Preview, PrintingFollowsThePrintersPageUnlessTheDocumentKeepsItsFormat) {
             preview->findChild<QToolButton*>("previewLandscape")->click();
         }
         preview->rebuild();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return preview->pageCount() > 0; }, 5000))
+            << name.toStdString();
+        shown = lastPdf;
+        shownPages = preview->pageCount();
+        built = calls.size();
+        return preview;
+    }
+    void close() {
+        overlay->dismiss();
         QApplication::processEvents();
-        const QByteArray shown = lastPdf;
-        const std::size_t built = calls.size();
+    }
+    // The printed PDF is what `want` says, and the preview still shows its own pages.
+    void expectPrinted(const QByteArray& printed, const Printed& want, DocumentPreview* preview,
+                       const char* what) {
+        EXPECT_EQ(calls.size(), built + (want.builtAgain ? 1 : 0)) << what;
+        EXPECT_EQ(printed == shown, !want.builtAgain) << what;
+        QBuffer buffer;
+        buffer.setData(printed);
+        buffer.open(QIODevice::ReadOnly);
+        QPdfDocument document;
+        document.load(&buffer);
+        EXPECT_EQ(document.pageCount(), want.pages) << what;
+        EXPECT_NEAR(document.pagePointSize(0).width(), want.page.width(), 1) << what;
+        EXPECT_NEAR(document.pagePointSize(0).height(), want.page.height(), 1) << what;
+        EXPECT_EQ(preview->pageCount(), shownPages) << what;
+    }
+};
 
+// The printer's page decides the document's format: the preview's pages when it is the preview's
+// paper and orientation, the document laid out again for another, except for a document that
+// keeps its own format, which also sets the printer back to it.
+TEST_F(PrintedPaper, PrintingFollowsThePrintersPageUnlessTheDocumentKeepsItsFormat) {
+    struct Case {
+        const char* what;
+        bool keepsA5;
+        QPageLayout printersPage;  // what a print dialog may end on
+        Printed printed;
+    };
+    const std::vector<Case> cases{
+        {"the preview's Letter landscape", false, sheet(QPageSize::Letter, QPageLayout::Landscape),
+         kPreviewsLetterWide},
+        {"A4 portrait", false, sheet(QPageSize::A4, QPageLayout::Portrait), kA4Tall},
+        {"Letter turned to portrait", false, sheet(QPageSize::Letter, QPageLayout::Portrait),
+         kLetterTall},
+        {"A4 for a document kept on A5", true, sheet(QPageSize::A4, QPageLayout::Portrait),
+         kKeptA5},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        DocumentPreview* preview = openOn(c.keepsA5, c.what);
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
         const QString path = dir.filePath(QStringLiteral("%1.pdf").arg(c.what));
         printer.setOutputFileName(path);
         preview->preparePrinter(printer);
-        // What a print dialog may end on.
-        printer.setPageLayout(QPageLayout(c.paper, c.orientation, QMarginsF()));
+        printer.setPageLayout(c.printersPage);
         ASSERT_TRUE(preview->printTo(printer)) << c.what;
 
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.what;
-        const QByteArray printed = file.readAll();
-        EXPECT_EQ(calls.size(), built + (c.builtAgain ? 1 : 0)) << c.what;
-        EXPECT_EQ(printed == shown, !c.builtAgain) << c.what;
-        const PdfShape shape = shapeOf(printed);
-        EXPECT_EQ(shape.pages, c.pages) << c.what;
-        EXPECT_NEAR(shape.page.width(), c.page.width(), 1) << c.what;
-        EXPECT_NEAR(shape.page.height(), c.page.height(), 1) << c.what;
+        expectPrinted(file.readAll(), c.printed, preview, c.what);
         if (c.keepsA5) {
             EXPECT_TRUE(printer.pageLayout().pageSize().isEquivalentTo(QPageSize(QPageSize::A5)))
                 << printer.pageLayout().pageSize().name().toStdString();
         }
-        // The preview keeps showing its own format.
-        EXPECT_EQ(preview->pageCount(), shapeOf(shown).pages) << c.what;
-        overlay->dismiss();
-        QApplication::processEvents();
+        close();
     }
 }
 
@@ -783,13 +784,32 @@ QString pageSettingsShow(QDialog& settings) {
            (landscape->isChecked() ? QStringLiteral(" landscape") : QStringLiteral(" portrait"));
 }
 
+// Chooses a paper and orientation in Qt's page settings, as a user would.
 void choose(QDialog& settings, QPageSize::PageSizeId paper, const char* orientation) {
     auto* sizes = settings.findChild<QComboBox*>("pageSizeCombo");
-    for (int i = 0; i < sizes->count(); ++i) {
-        if (sizes->itemData(i).value<QPageSize>().isEquivalentTo(QPageSize(paper)))
-            sizes->setCurrentIndex(i);
-    }
+    sizes->setCurrentIndex(sizes->findText(QPageSize(paper).name()));
     settings.findChild<QAbstractButton*>(orientation)->click();
+}
+
+// Opens the print dialog's page settings, notes what they show, and runs `then` in them (which
+// closes them).
+void inPageSettings(QPrintDialog& dialog, QStringList& seen,
+                    const std::function<void(QDialog&)>& then) {
+    auto* button = dialog.findChild<QAbstractButton*>("properties");
+    ASSERT_TRUE(button);
+    const QString wrong = whileOpen<QDialog>([button] { button->click(); },
+                                             [&](QDialog& settings) {
+                                                 seen << pageSettingsShow(settings);
+                                                 then(settings);
+                                             });
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.toStdString();
+}
+
+void confirm(QDialog& settings) { settings.accept(); }
+
+void chooseA4(QDialog& settings) {
+    choose(settings, QPageSize::A4, "portrait");
+    settings.accept();
 }
 
 }  // namespace
@@ -798,140 +818,91 @@ void choose(QDialog& settings, QPageSize::PageSizeId paper, const char* orientat
 // landscape (its page settings show it when opened, after a change of printer too), and the job
 // goes out on the paper the dialog ends on: the preview's pages on Letter, or the document laid
 // out again for another paper chosen there. A document that keeps its format keeps it.
-TEST_F(Preview, ThePrintDialogOpensOnThePreviewsPaperAndTheJobFollowsIt) {
+TEST_F(PrintedPaper, ThePrintDialogOpensOnThePreviewsPaperAndTheJobFollowsIt) {
     test_support::PrivateCups cups(test_support::PrivateCups::Queue::WithPaper);
     QString why;
     if (!cups.start(why)) GTEST_SKIP() << "no CUPS scheduler of our own: " << why.toStdString();
     if (!DocumentPreview::canPrint())
         GTEST_SKIP() << "Qt asked another CUPS server earlier in this process";
 
-    // What is done in the print dialog before it is accepted; `seen` gets what its page settings
-    // showed on opening, each time they are opened.
-    using InDialog = std::function<void(QPrintDialog&, QStringList & seen)>;
-    const auto properties = [](QPrintDialog& dialog, QStringList& seen,
-                               const std::function<void(QDialog&)>& then) {
-        auto* button = dialog.findChild<QAbstractButton*>("properties");
-        ASSERT_TRUE(button);
-        const QString wrong = whileOpen<QDialog>([button] { button->click(); },
-                                                 [&](QDialog& settings) {
-                                                     seen << pageSettingsShow(settings);
-                                                     then(settings);
-                                                 });
-        EXPECT_TRUE(wrong.isEmpty()) << wrong.toStdString();
-    };
-    const auto confirm = [](QDialog& settings) { settings.accept(); };
-    const auto chooseA4 = [](QDialog& settings) {
-        choose(settings, QPageSize::A4, "portrait");
-        settings.accept();
-    };
     struct Case {
         const char* what;
         bool keepsA5;
-        InDialog inDialog;
-        QStringList seen;  // what the page settings showed each time they were opened
+        // What is done in the print dialog before it is accepted; `seen` notes what its page
+        // settings showed each time they were opened.
+        std::function<void(QPrintDialog&, QStringList& seen)> inDialog;
+        QStringList seen;
         QString media;
-        bool builtAgain;
-        int pages;
-        QSizeF page;
+        Printed printed;
     };
-    const QStringList letterWide{"Letter landscape"};
     const std::vector<Case> cases{
         {"accepted as it opens",
          false,
          [](QPrintDialog&, QStringList&) {},
          {},
          "Letter",
-         false,
-         2,
-         {792, 612}},
+         kPreviewsLetterWide},
         {"page settings looked at",
          false,
-         [&](QPrintDialog& d, QStringList& seen) { properties(d, seen, confirm); },
-         letterWide,
+         [](QPrintDialog& d, QStringList& seen) { inPageSettings(d, seen, confirm); },
+         {"Letter landscape"},
          "Letter",
-         false,
-         2,
-         {792, 612}},
+         kPreviewsLetterWide},
         {"A4 portrait chosen",
          false,
-         [&](QPrintDialog& d, QStringList& seen) { properties(d, seen, chooseA4); },
-         letterWide,
+         [](QPrintDialog& d, QStringList& seen) { inPageSettings(d, seen, chooseA4); },
+         {"Letter landscape"},
          "A4",
-         true,
-         3,
-         {595.3, 841.9}},
+         kA4Tall},
         {"A4 chosen, then cancelled",
          false,
-         [&](QPrintDialog& d, QStringList& seen) {
-             properties(d, seen, [](QDialog& settings) {
+         [](QPrintDialog& d, QStringList& seen) {
+             inPageSettings(d, seen, [](QDialog& settings) {
                  choose(settings, QPageSize::A4, "portrait");
                  settings.reject();
              });
-             properties(d, seen, confirm);
+             inPageSettings(d, seen, confirm);
          },
          {"Letter landscape", "Letter landscape"},
          "Letter",
-         false,
-         2,
-         {792, 612}},
+         kPreviewsLetterWide},
         {"A4 confirmed, then a change cancelled",
          false,
-         [&](QPrintDialog& d, QStringList& seen) {
-             properties(d, seen, chooseA4);
-             properties(d, seen, [](QDialog& settings) {
+         [](QPrintDialog& d, QStringList& seen) {
+             inPageSettings(d, seen, chooseA4);
+             inPageSettings(d, seen, [](QDialog& settings) {
                  choose(settings, QPageSize::Letter, "landscape");
                  settings.reject();
              });
          },
          {"Letter landscape", "A4 portrait"},
          "A4",
-         true,
-         3,
-         {595.3, 841.9}},
+         kA4Tall},
         {"another printer chosen and back",
          false,
-         [&](QPrintDialog& d, QStringList& seen) {
-             properties(d, seen, chooseA4);
+         [](QPrintDialog& d, QStringList& seen) {
+             inPageSettings(d, seen, chooseA4);
              auto* printers = d.findChild<QComboBox*>("printers");
              ASSERT_TRUE(printers);
              printers->setCurrentIndex(printers->count() - 1);  // Print to File (PDF)
              printers->setCurrentIndex(printers->findText(test_support::PrivateCups::kQueue));
-             properties(d, seen, confirm);
+             inPageSettings(d, seen, confirm);
          },
          {"Letter landscape", "Letter landscape"},
          "Letter",
-         false,
-         2,
-         {792, 612}},
+         kPreviewsLetterWide},
         {"A4 chosen for a document kept on A5",
          true,
-         [&](QPrintDialog& d, QStringList& seen) { properties(d, seen, chooseA4); },
+         [](QPrintDialog& d, QStringList& seen) { inPageSettings(d, seen, chooseA4); },
          {"A5 portrait"},
          "A5",
-         false,
-         4,
-         {419.5, 595.3}},
+         kKeptA5},
     };
     for (const Case& c : cases) {
-        calls.clear();
         bars.clear();
-        auto* preview =
-            new PrintPreview("result", QString("7"), pagedBuilder(calls, lastPdf, c.what));
-        DialogOverlay* overlay = nav->showDialog(preview);
-        if (c.keepsA5) {
-            preview->keepDocumentsFormat(a5());
-        } else {
-            auto* format = preview->findChild<QComboBox*>("previewFormat");
-            format->setCurrentIndex(format->findText("Letter"));
-            preview->findChild<QToolButton*>("previewLandscape")->click();
-        }
-        preview->rebuild();
-        QApplication::processEvents();
-        const QByteArray shown = lastPdf;
-        const std::size_t built = calls.size();
+        DocumentPreview* preview = openOn(c.keepsA5, c.what);
         auto* print = preview->findChild<QToolButton*>("previewPrint");
         ASSERT_TRUE(print) << c.what;
-
         QSignalSpy printed(preview, &DocumentPreview::printed);
         QStringList seen;
         const QString wrong = whileOpen<QPrintDialog>([print] { print->click(); },
@@ -945,24 +916,18 @@ TEST_F(Preview, ThePrintDialogOpensOnThePreviewsPaperAndTheJobFollowsIt) {
 
         const auto received = cups.nextJob();
         ASSERT_TRUE(received) << c.what << ": the printer got no job";
-        EXPECT_EQ(calls.size(), built + (c.builtAgain ? 1 : 0)) << c.what;
-        EXPECT_EQ(*received == shown, !c.builtAgain) << c.what;
-        const PdfShape shape = shapeOf(*received);
-        EXPECT_EQ(shape.pages, c.pages) << c.what;
-        EXPECT_NEAR(shape.page.width(), c.page.width(), 1) << c.what;
-        EXPECT_NEAR(shape.page.height(), c.page.height(), 1) << c.what;
+        expectPrinted(*received, c.printed, preview, c.what);
         // The bar of the case before may still be showing.
         EXPECT_TRUE(QTest::qWaitFor([&] { return !bars.empty(); }, 5000)) << c.what;
         EXPECT_EQ(QStringList(bars.begin(), bars.end()).join(" / ").toStdString(),
                   QStringLiteral("Sent to %1: %2 pages")
                       .arg(test_support::PrivateCups::kQueue)
-                      .arg(c.pages)
+                      .arg(c.printed.pages)
                       .toStdString())
             << c.what;
         if (const auto media = cups.mediaOf(c.what)) {
             EXPECT_EQ(*media, c.media) << c.what;
         }
-        overlay->dismiss();
-        QApplication::processEvents();
+        close();
     }
 }
