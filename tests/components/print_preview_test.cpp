@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -761,16 +762,26 @@ TEST_F(PrintedPaper, PrintingFollowsThePrintersPageUnlessTheDocumentKeepsItsForm
 namespace {
 
 // Runs `act` on the modal dialog that `open` brings up, from inside its event loop; the dialog
-// is to be closed by `act`. Says what went wrong, or nothing.
+// is to be closed by `act`. Says what went wrong, or nothing. A dialog of another kind, or none
+// within 10 s, is closed, so that the test goes on.
 template <class D>
 QString whileOpen(const std::function<void()>& open, const std::function<void(D&)>& act) {
     QString wrong = QStringLiteral("no dialog opened");
-    QTimer::singleShot(0, [&] {
-        auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
-        if (!dialog) return;
-        wrong.clear();
-        act(*dialog);
+    QTimer poll;
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* dialog = qobject_cast<D*>(modal)) {
+            poll.stop();
+            wrong.clear();
+            act(*dialog);
+        } else if (waited.elapsed() > 10000) {
+            poll.stop();
+            if (auto* other = qobject_cast<QDialog*>(modal)) other->reject();
+        }
     });
+    poll.start(20);
     open();
     return wrong;
 }
