@@ -6,10 +6,12 @@
 #include <boxstore/store.h>
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -17,6 +19,7 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -623,3 +626,319 @@ TEST_F(Preview, PrintsToACupsQueueTheDocumentOnShow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A builder whose page count tells the format it was built for: landscape 2 pages, A4 portrait 3,
+// a shorter portrait page 4; its document is named `name`, and `calls` records the formats.
+DocumentBuilder pagedBuilder(std::vector<PageFormat>& calls, QByteArray& lastPdf,
+                             const QString& name) {
+    return [&calls, &lastPdf, name](const PageFormat& f) {
+        calls.push_back(f);
+        const int pages = f.width > f.height ? 2 : f.height > 800 ? 3 : 4;
+        lastPdf = tinyPdf(f, pages);
+        Document document{lastPdf, {}};
+        document.name = name;
+        document.pages = pages;
+        return document;
+    };
+}
+
+PageFormat a5() {
+    PageFormat format;
+    format.width = 148 / 25.4 * 72;
+    format.height = 210 / 25.4 * 72;
+    return format;
+}
+
+// What a print gives: the preview's own PDF or one built again, its page count and page size.
+struct Printed {
+    bool builtAgain;
+    int pages;
+    QSizeF page;  // points
+};
+const Printed kPreviewsLetterWide{false, 2, {792, 612}};
+const Printed kA4Tall{true, 3, {595.3, 841.9}};
+const Printed kLetterTall{true, 4, {612, 792}};
+const Printed kKeptA5{false, 4, {419.5, 595.3}};
+
+QPageLayout sheet(QPageSize::PageSizeId paper, QPageLayout::Orientation orientation) {
+    return QPageLayout(QPageSize(paper), orientation, QMarginsF());
+}
+
+}  // namespace
+
+// A preview of `pagedBuilder` documents on Letter landscape, or kept on A5 portrait, for the
+// printing cases.
+class PrintedPaper : public Preview {
+protected:
+    DialogOverlay* overlay = nullptr;
+    QByteArray shown;  // the PDF on show
+    int shownPages = 0;
+    std::size_t built = 0;  // builds so far
+
+    DocumentPreview* openOn(bool keepsA5, const QString& name) {
+        calls.clear();
+        auto* preview =
+            new PrintPreview("result", QString("7"), pagedBuilder(calls, lastPdf, name));
+        overlay = nav->showDialog(preview);
+        if (keepsA5) {
+            preview->keepDocumentsFormat(a5());
+        } else {
+            auto* format = preview->findChild<QComboBox*>("previewFormat");
+            format->setCurrentIndex(format->findText("Letter"));
+            preview->findChild<QToolButton*>("previewLandscape")->click();
+        }
+        preview->rebuild();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return preview->pageCount() > 0; }, 5000))
+            << name.toStdString();
+        shown = lastPdf;
+        shownPages = preview->pageCount();
+        built = calls.size();
+        return preview;
+    }
+    void close() {
+        overlay->dismiss();
+        QApplication::processEvents();
+    }
+    // The printed PDF is what `want` says, and the preview still shows its own pages.
+    void expectPrinted(const QByteArray& printed, const Printed& want, DocumentPreview* preview,
+                       const char* what) {
+        EXPECT_EQ(calls.size(), built + (want.builtAgain ? 1 : 0)) << what;
+        EXPECT_EQ(printed == shown, !want.builtAgain) << what;
+        QBuffer buffer;
+        buffer.setData(printed);
+        buffer.open(QIODevice::ReadOnly);
+        QPdfDocument document;
+        document.load(&buffer);
+        EXPECT_EQ(document.pageCount(), want.pages) << what;
+        EXPECT_NEAR(document.pagePointSize(0).width(), want.page.width(), 1) << what;
+        EXPECT_NEAR(document.pagePointSize(0).height(), want.page.height(), 1) << what;
+        EXPECT_EQ(preview->pageCount(), shownPages) << what;
+    }
+};
+
+// The printer's page decides the document's format: the preview's pages when it is the preview's
+// paper and orientation, the document laid out again for another, except for a document that
+// keeps its own format, which also sets the printer back to it.
+TEST_F(PrintedPaper, PrintingFollowsThePrintersPageUnlessTheDocumentKeepsItsFormat) {
+    struct Case {
+        const char* what;
+        bool keepsA5;
+        QPageLayout printersPage;  // what a print dialog may end on
+        Printed printed;
+    };
+    const std::vector<Case> cases{
+        {"the preview's Letter landscape", false, sheet(QPageSize::Letter, QPageLayout::Landscape),
+         kPreviewsLetterWide},
+        {"A4 portrait", false, sheet(QPageSize::A4, QPageLayout::Portrait), kA4Tall},
+        {"Letter turned to portrait", false, sheet(QPageSize::Letter, QPageLayout::Portrait),
+         kLetterTall},
+        {"A4 for a document kept on A5", true, sheet(QPageSize::A4, QPageLayout::Portrait),
+         kKeptA5},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        DocumentPreview* preview = openOn(c.keepsA5, c.what);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString path = dir.filePath(QStringLiteral("%1.pdf").arg(c.what));
+        printer.setOutputFileName(path);
+        preview->preparePrinter(printer);
+        printer.setPageLayout(c.printersPage);
+        ASSERT_TRUE(preview->printTo(printer)) << c.what;
+
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.what;
+        expectPrinted(file.readAll(), c.printed, preview, c.what);
+        if (c.keepsA5) {
+            EXPECT_TRUE(printer.pageLayout().pageSize().isEquivalentTo(QPageSize(QPageSize::A5)))
+                << printer.pageLayout().pageSize().name().toStdString();
+        }
+        close();
+    }
+}
+
+namespace {
+
+// Runs `act` on the modal dialog that `open` brings up, from inside its event loop; the dialog
+// is to be closed by `act`. Says what went wrong, or nothing. A dialog of another kind, or none
+// within 10 s, is closed, so that the test goes on.
+template <class D>
+QString whileOpen(const std::function<void()>& open, const std::function<void(D&)>& act) {
+    QString wrong = QStringLiteral("no dialog opened");
+    QTimer poll;
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* dialog = qobject_cast<D*>(modal)) {
+            poll.stop();
+            wrong.clear();
+            act(*dialog);
+        } else if (waited.elapsed() > 10000) {
+            poll.stop();
+            if (auto* other = qobject_cast<QDialog*>(modal)) other->reject();
+        }
+    });
+    poll.start(20);
+    open();
+    return wrong;
+}
+
+// The paper and orientation Qt's page settings show.
+QString pageSettingsShow(QDialog& settings) {
+    auto* sizes = settings.findChild<QComboBox*>("pageSizeCombo");
+    auto* landscape = settings.findChild<QAbstractButton*>("landscape");
+    if (!sizes || !landscape) return QStringLiteral("no page settings");
+    return sizes->currentData().value<QPageSize>().key() +
+           (landscape->isChecked() ? QStringLiteral(" landscape") : QStringLiteral(" portrait"));
+}
+
+// Chooses a paper and orientation in Qt's page settings, as a user would.
+void choose(QDialog& settings, QPageSize::PageSizeId paper, const char* orientation) {
+    auto* sizes = settings.findChild<QComboBox*>("pageSizeCombo");
+    sizes->setCurrentIndex(sizes->findText(QPageSize(paper).name()));
+    settings.findChild<QAbstractButton*>(orientation)->click();
+}
+
+// Opens the print dialog's page settings, notes what they show, and runs `then` in them (which
+// closes them).
+void inPageSettings(QPrintDialog& dialog, QStringList& seen,
+                    const std::function<void(QDialog&)>& then) {
+    auto* button = dialog.findChild<QAbstractButton*>("properties");
+    ASSERT_TRUE(button);
+    const QString wrong = whileOpen<QDialog>([button] { button->click(); },
+                                             [&](QDialog& settings) {
+                                                 seen << pageSettingsShow(settings);
+                                                 then(settings);
+                                             });
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.toStdString();
+}
+
+void confirm(QDialog& settings) { settings.accept(); }
+
+void chooseA4(QDialog& settings) {
+    choose(settings, QPageSize::A4, "portrait");
+    settings.accept();
+}
+
+}  // namespace
+
+// Qt's print dialog for a CUPS queue whose default paper is A4 opens on the preview's Letter
+// landscape (its page settings show it when opened, after a change of printer too), and the job
+// goes out on the paper the dialog ends on: the preview's pages on Letter, or the document laid
+// out again for another paper chosen there. A document that keeps its format keeps it.
+TEST_F(PrintedPaper, ThePrintDialogOpensOnThePreviewsPaperAndTheJobFollowsIt) {
+    test_support::PrivateCups cups(test_support::PrivateCups::Queue::WithPaper);
+    QString why;
+    if (!cups.start(why)) GTEST_SKIP() << "no CUPS scheduler of our own: " << why.toStdString();
+    if (!DocumentPreview::canPrint())
+        GTEST_SKIP() << "Qt asked another CUPS server earlier in this process";
+
+    struct Case {
+        const char* what;
+        bool keepsA5;
+        // What is done in the print dialog before it is accepted; `seen` notes what its page
+        // settings showed each time they were opened.
+        std::function<void(QPrintDialog&, QStringList& seen)> inDialog;
+        QStringList seen;
+        QString media;
+        Printed printed;
+    };
+    const std::vector<Case> cases{
+        {"accepted as it opens",
+         false,
+         [](QPrintDialog&, QStringList&) {},
+         {},
+         "Letter",
+         kPreviewsLetterWide},
+        {"page settings looked at",
+         false,
+         [](QPrintDialog& d, QStringList& seen) { inPageSettings(d, seen, confirm); },
+         {"Letter landscape"},
+         "Letter",
+         kPreviewsLetterWide},
+        {"A4 portrait chosen",
+         false,
+         [](QPrintDialog& d, QStringList& seen) { inPageSettings(d, seen, chooseA4); },
+         {"Letter landscape"},
+         "A4",
+         kA4Tall},
+        {"A4 chosen, then cancelled",
+         false,
+         [](QPrintDialog& d, QStringList& seen) {
+             inPageSettings(d, seen, [](QDialog& settings) {
+                 choose(settings, QPageSize::A4, "portrait");
+                 settings.reject();
+             });
+             inPageSettings(d, seen, confirm);
+         },
+         {"Letter landscape", "Letter landscape"},
+         "Letter",
+         kPreviewsLetterWide},
+        {"A4 confirmed, then a change cancelled",
+         false,
+         [](QPrintDialog& d, QStringList& seen) {
+             inPageSettings(d, seen, chooseA4);
+             inPageSettings(d, seen, [](QDialog& settings) {
+                 choose(settings, QPageSize::Letter, "landscape");
+                 settings.reject();
+             });
+         },
+         {"Letter landscape", "A4 portrait"},
+         "A4",
+         kA4Tall},
+        {"another printer chosen and back",
+         false,
+         [](QPrintDialog& d, QStringList& seen) {
+             inPageSettings(d, seen, chooseA4);
+             auto* printers = d.findChild<QComboBox*>("printers");
+             ASSERT_TRUE(printers);
+             printers->setCurrentIndex(printers->count() - 1);  // Print to File (PDF)
+             printers->setCurrentIndex(printers->findText(test_support::PrivateCups::kQueue));
+             inPageSettings(d, seen, confirm);
+         },
+         {"Letter landscape", "Letter landscape"},
+         "Letter",
+         kPreviewsLetterWide},
+        {"A4 chosen for a document kept on A5",
+         true,
+         [](QPrintDialog& d, QStringList& seen) { inPageSettings(d, seen, chooseA4); },
+         {"A5 portrait"},
+         "A5",
+         kKeptA5},
+    };
+    for (const Case& c : cases) {
+        bars.clear();
+        DocumentPreview* preview = openOn(c.keepsA5, c.what);
+        auto* print = preview->findChild<QToolButton*>("previewPrint");
+        ASSERT_TRUE(print) << c.what;
+        QSignalSpy printed(preview, &DocumentPreview::printed);
+        QStringList seen;
+        const QString wrong = whileOpen<QPrintDialog>([print] { print->click(); },
+                                                      [&](QPrintDialog& dialog) {
+                                                          c.inDialog(dialog, seen);
+                                                          dialog.accept();
+                                                      });
+        ASSERT_TRUE(wrong.isEmpty()) << c.what << ": " << wrong.toStdString();
+        EXPECT_EQ(seen.join(" / ").toStdString(), c.seen.join(" / ").toStdString()) << c.what;
+        ASSERT_TRUE(printed.wait(20000)) << c.what << ": lp did not end";
+
+        const auto received = cups.nextJob();
+        ASSERT_TRUE(received) << c.what << ": the printer got no job";
+        expectPrinted(*received, c.printed, preview, c.what);
+        // The bar of the case before may still be showing.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !bars.empty(); }, 5000)) << c.what;
+        EXPECT_EQ(QStringList(bars.begin(), bars.end()).join(" / ").toStdString(),
+                  QStringLiteral("Sent to %1: %2 pages")
+                      .arg(test_support::PrivateCups::kQueue)
+                      .arg(c.printed.pages)
+                      .toStdString())
+            << c.what;
+        if (const auto media = cups.mediaOf(c.what)) {
+            EXPECT_EQ(*media, c.media) << c.what;
+        }
+        close();
+    }
+}

@@ -1,8 +1,8 @@
 #pragma once
 // A CUPS scheduler of a test's own, for tests that print to a real queue: in a temporary folder,
-// on a free loopback port, with one raw queue whose device is a loopback socket the test listens
-// on, as a network printer would take a job. Needs cupsd, lpadmin and lp; start() says why not
-// when the machine cannot run one, and the test skips.
+// on a free loopback port, with one queue (raw, or one that knows its papers) whose device is a
+// loopback socket the test listens on, as a network printer would take a job. Needs cupsd, lpadmin
+// and lp; start() says why not when the machine cannot run one, and the test skips.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,12 +30,20 @@ inline std::optional<QString> runClient(const QString& program, const QStringLis
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// A CUPS scheduler in a temporary folder, listening on a free loopback port, with one raw queue
+// A CUPS scheduler in a temporary folder, listening on a free loopback port, with one queue
 // whose device is a loopback socket the test listens on. CUPS_SERVER points at it while it runs,
 // so that lp reaches it.
 class PrivateCups {
 public:
     static constexpr const char* kQueue = "zelvari-test";
+
+    // What the queue knows of paper. Raw: nothing, as a network printer set up without a driver.
+    // WithPaper: A4 (its default), A5 and Letter, listed after the same sheet as "ANSI A" as some
+    // drivers do, through a driver description that hands a PDF to the device as it is, so that
+    // the test still receives the job byte for byte.
+    enum class Queue { Raw, WithPaper };
+
+    explicit PrivateCups(Queue queue = Queue::Raw) : queue_(queue) {}
 
     // Points `printer` at the queue as a native printer; false when Qt does not find it there.
     // The CUPS library keeps the first server it was asked about for the life of the process, so
@@ -128,12 +136,25 @@ private:
             }
             QThread::msleep(50);
         }
-        if (!runClient(lpadmin_,
-                       {QStringLiteral("-p"), QString::fromLatin1(kQueue), QStringLiteral("-E"),
-                        QStringLiteral("-v"),
-                        QStringLiteral("socket://127.0.0.1:%1").arg(printer_.serverPort()),
-                        QStringLiteral("-m"), QStringLiteral("raw")})) {
+        QStringList queue{
+            QStringLiteral("-p"), QString::fromLatin1(kQueue), QStringLiteral("-E"),
+            QStringLiteral("-v"),
+            QStringLiteral("socket://127.0.0.1:%1/?snmp=false").arg(printer_.serverPort())};
+        if (queue_ == Queue::WithPaper) {
+            writeFile(root + "/paper.ppd", QString::fromLatin1(kPaperPpd));
+            queue << QStringLiteral("-P") << root + "/paper.ppd";
+        } else {
+            queue << QStringLiteral("-m") << QStringLiteral("raw");
+        }
+        if (!runClient(lpadmin_, queue)) {
             why = QStringLiteral("the queue cannot be added");
+            return false;
+        }
+        // The scheduler's default, as an office's only printer is, so that a printer made
+        // without a name (the print preview's) is this queue. The scheduler's own setting, not
+        // the user's.
+        if (!runClient(lpadmin_, {QStringLiteral("-d"), QString::fromLatin1(kQueue)})) {
+            why = QStringLiteral("the queue cannot be made the default");
             return false;
         }
         return true;
@@ -165,6 +186,28 @@ public:
         return bytes;
     }
 
+    // The media of the completed job named `name`, waiting for it to complete; nothing when
+    // ipptool is not installed, empty when no such job completed in time.
+    std::optional<QString> mediaOf(const QString& name, int timeoutMs = 10000) {
+        QElapsedTimer waited;
+        waited.start();
+        do {
+            const std::optional<QString> jobs = completedJobs();
+            if (!jobs) return std::nullopt;
+            const QString named = QStringLiteral("job-name (nameWithoutLanguage) = %1\n").arg(name);
+            const qsizetype at = jobs->indexOf(named);
+            if (at >= 0) {
+                const QString media = QStringLiteral("media (keyword) = ");
+                const qsizetype from = jobs->indexOf(media, at);
+                if (from < 0) return QString();
+                const qsizetype start = from + media.size();
+                return jobs->mid(start, jobs->indexOf(QLatin1Char('\n'), start) - start).trimmed();
+            }
+            QThread::msleep(100);
+        } while (waited.elapsed() < timeoutMs);
+        return QString();
+    }
+
     // The name and the media of the queue's completed jobs, through ipptool; nothing when
     // ipptool is not installed.
     std::optional<QString> completedJobs() {
@@ -188,6 +231,37 @@ private:
         if (file.open(QIODevice::WriteOnly)) file.write(text.toUtf8());
     }
 
+    // A PostScript printer's description that takes PDF as it is ("-": no filter), with three
+    // papers, one of them under two names.
+    static constexpr const char* kPaperPpd =
+        "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n"
+        "*LanguageVersion: English\n*LanguageEncoding: ISOLatin1\n*PCFileName: \"PAPER.PPD\"\n"
+        "*Manufacturer: \"Zelvari\"\n*Product: \"(Paper Test)\"\n*ModelName: \"Paper Test\"\n"
+        "*ShortNickName: \"Paper Test\"\n*NickName: \"Paper Test\"\n"
+        "*PSVersion: \"(3010.000) 0\"\n*LanguageLevel: \"3\"\n*ColorDevice: False\n"
+        "*DefaultColorSpace: Gray\n*FileSystem: False\n*cupsFilter: \"application/pdf 0 -\"\n"
+        "*OpenUI *PageSize/Media Size: PickOne\n*OrderDependency: 10 AnySetup *PageSize\n"
+        "*DefaultPageSize: A4\n"
+        "*PageSize A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
+        "*PageSize A5/A5: \"<</PageSize[420 595]>>setpagedevice\"\n"
+        "*PageSize AnsiA/ANSI A: \"<</PageSize[612 792]>>setpagedevice\"\n"
+        "*PageSize Letter/US Letter: \"<</PageSize[612 792]>>setpagedevice\"\n"
+        "*CloseUI: *PageSize\n"
+        "*OpenUI *PageRegion: PickOne\n*OrderDependency: 10 AnySetup *PageRegion\n"
+        "*DefaultPageRegion: A4\n"
+        "*PageRegion A4/A4: \"<</PageSize[595 842]>>setpagedevice\"\n"
+        "*PageRegion A5/A5: \"<</PageSize[420 595]>>setpagedevice\"\n"
+        "*PageRegion AnsiA/ANSI A: \"<</PageSize[612 792]>>setpagedevice\"\n"
+        "*PageRegion Letter/US Letter: \"<</PageSize[612 792]>>setpagedevice\"\n"
+        "*CloseUI: *PageRegion\n"
+        "*DefaultImageableArea: A4\n*ImageableArea A4/A4: \"0 0 595 842\"\n"
+        "*ImageableArea A5/A5: \"0 0 420 595\"\n*ImageableArea AnsiA/ANSI A: \"0 0 612 792\"\n"
+        "*ImageableArea Letter/US Letter: \"0 0 612 792\"\n"
+        "*DefaultPaperDimension: A4\n*PaperDimension A4/A4: \"595 842\"\n"
+        "*PaperDimension A5/A5: \"420 595\"\n*PaperDimension AnsiA/ANSI A: \"612 792\"\n"
+        "*PaperDimension Letter/US Letter: \"612 792\"\n";
+
+    Queue queue_;
     QTemporaryDir dir_;
     QTcpServer printer_;
     QProcess scheduler_;

@@ -34,6 +34,7 @@
 #include "components/common/theme.h"
 #include "functions/print/print_pdf.h"
 #include "models/db.h"
+#include "print_dialog_paper.h"
 
 namespace {
 
@@ -527,17 +528,45 @@ QPageSize paperOf(const PageFormat& format) {
         QPageSize::Point);
 }
 
+bool isWide(const PageFormat& format) { return format.width > format.height; }
+
+// Whether a printer's page is the paper and orientation of `format`.
+bool isSheetOf(const QPageLayout& page, const PageFormat& format) {
+    return page.pageSize().isEquivalentTo(paperOf(format)) &&
+           (page.orientation() == QPageLayout::Landscape) == isWide(format);
+}
+
+// The page format of a printer's page: A4 and Letter as the preview offers them, any other paper
+// at its own size (the documents keep their own margins), turned for landscape.
+PageFormat formatOf(const QPageLayout& page) {
+    PageFormat format;
+    if (page.pageSize().isEquivalentTo(paperOf(PageFormat::a4()))) {
+        format = PageFormat::a4();
+    } else if (page.pageSize().isEquivalentTo(paperOf(PageFormat::letter()))) {
+        format = PageFormat::letter();
+    } else {
+        const QSizeF points = page.pageSize().size(QPageSize::Point);
+        format.width = std::min(points.width(), points.height());
+        format.height = std::max(points.width(), points.height());
+    }
+    return page.orientation() == QPageLayout::Landscape ? format.landscape() : format;
+}
+
+// Sets the printer to the paper and orientation of `format`, with no margins of its own.
+void setSheet(QPrinter& printer, const PageFormat& format) {
+    printer.setPageLayout(
+        QPageLayout(paperOf(format),
+                    isWide(format) ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
+    // After the layout, which would set the mode back: the documents keep their own margins.
+    printer.setFullPage(true);
+}
+
 }  // namespace
 
 void DocumentPreview::preparePrinter(QPrinter& printer) const {
     printer.setDocName(shown_.name.isEmpty() ? QStringLiteral("Document") : shown_.name);
     printer.setCreator(QStringLiteral("Zelvari Software"));
-    const PageFormat current = pageFormat();
-    const bool wide = current.width > current.height;
-    printer.setPageLayout(QPageLayout(
-        paperOf(current), wide ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
-    // After the layout, which would set the mode back: the documents keep their own margins.
-    printer.setFullPage(true);
+    setSheet(printer, pageFormat());
 }
 
 void DocumentPreview::print() {
@@ -545,7 +574,11 @@ void DocumentPreview::print() {
     QPrinter printer(QPrinter::HighResolution);
     preparePrinter(printer);
     QPrintDialog dialog(&printer, this);
+    // The dialog opens on the preview's paper, also for a CUPS printer, whose own default Qt
+    // would show.
+    const PrintDialogPaper paper(dialog, printer.pageLayout());
     if (dialog.exec() != QDialog::Accepted) return;
+    paper.settle(printer);
     printTo(printer);
 }
 
@@ -553,11 +586,23 @@ bool DocumentPreview::handingOver() const { return submission_ && submission_->r
 
 bool DocumentPreview::printTo(QPrinter& printer) {
     if (handingOver()) return false;
+    // The format the printer's page asks for: another paper or orientation chosen in the print
+    // dialog lays the document out again for it, unless the document keeps its own format (the
+    // printer is then set back to that).
+    const PageFormat shownFormat = pageFormat();
+    const bool laidOutAgain = !fixedFormat_ && !isSheetOf(printer.pageLayout(), shownFormat);
+    const PageFormat format = laidOutAgain ? formatOf(printer.pageLayout()) : shownFormat;
+    if (fixedFormat_ && !isSheetOf(printer.pageLayout(), shownFormat))
+        setSheet(printer, shownFormat);
     // The pages on show, as the file holds them: the printer gets the preview's own PDF, or the
-    // paper's own when the preview shows guides.
-    const Document paper = paperBuilder_ ? paperBuilder_(pageFormat()) : shown_;
+    // paper's own when the preview shows guides; for another format, the same builder's.
+    const Document paper = paperBuilder_  ? paperBuilder_(format)
+                           : laidOutAgain ? builder_(format)
+                                          : shown_;
     if (!paper.ok() || paper.pdf.isEmpty()) {
-        snack(QStringLiteral("Unable to print the document"), theme::failure);
+        snack(paper.ok() ? QStringLiteral("Unable to print the document")
+                         : QStringLiteral("Unable to print the document: %1").arg(paper.error),
+              theme::failure);
         return false;
     }
     print::PrintOutcome outcome;
@@ -576,9 +621,9 @@ bool DocumentPreview::printTo(QPrinter& printer) {
         print::PrintJob job;
         job.printer = printer.printerName();
         job.name = printer.docName();
-        // The paper the pages were laid out for. Qt's dialog shows a CUPS printer's own default
-        // paper whatever the printer was given, so its page settings are not asked.
-        job.media = paperOf(pageFormat()).key();
+        // The paper the pages were laid out for, by the name the printer's page gives it when
+        // that was chosen in the dialog (a queue's own paper names).
+        job.media = (laidOutAgain ? printer.pageLayout().pageSize() : paperOf(format)).key();
         job.copies = printer.copyCount();
         if (printer.printRange() == QPrinter::PageRange) {
             job.firstPage = printer.fromPage();

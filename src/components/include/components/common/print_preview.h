@@ -74,6 +74,9 @@ struct RenderedPage {
 //
 // The page format drop-down has its label, "Page format", in sight before it.
 //
+// Print opens the platform's print dialog on the preview's paper and orientation (for a CUPS
+// queue too, whose own default paper Qt's dialog would show) and prints what it ends on.
+//
 // Object names: "previewPrint", "previewShare", "previewFormatLabel", "previewFormat",
 // "previewLandscape", "previewPageNumber",
 // "previewZoomOut", "previewZoomLevel", "previewZoomIn", "previewFitWidth", "previewWholePage",
@@ -108,10 +111,13 @@ public:
     void preparePrinter(QPrinter& printer) const;
     // Hands the document on show, the very PDF the preview draws, to the printer as vector
     // drawing, and says "Sent to PRINTER: N pages" in a bar; a red bar says why it could not be
-    // printed, and false then. A CUPS queue gets the PDF through lp in the background: true once
-    // lp is on its way, the bar (and printed()) when lp has ended, the window working meanwhile;
-    // while a job is being handed over, the Print action is off and printTo() sends nothing
-    // (false).
+    // printed, and false then. When the printer's page is another paper or orientation (chosen in
+    // the print dialog), the builder lays the document out again for it and that PDF goes out
+    // instead, the preview staying as it is; a document that keeps its own format keeps it, and
+    // the printer is set back to it. A CUPS queue gets the PDF through lp, with the paper it was
+    // laid out for as its media, in the background: true once lp is on its way, the bar (and
+    // printed()) when lp has ended, the window working meanwhile; while a job is being handed
+    // over, the Print action is off and printTo() sends nothing (false).
     bool printTo(QPrinter& printer);
     // True while a job is being handed to CUPS.
     bool handingOver() const;
