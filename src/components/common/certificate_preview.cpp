@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "components/common/controls.h"
 #include "components/common/navigation.h"
 #include "components/common/snack.h"
 #include "components/common/theme.h"
@@ -76,14 +77,10 @@ CertificatePreview::CertificatePreview(const QStringList& programIds, const QStr
     });
 
     // A long run shows a part at a time; the two buttons step through the parts.
-    previous_ = new QPushButton(QStringLiteral("Previous %1").arg(kPreviewedCertificates));
-    previous_->setObjectName(QStringLiteral("certificatesPrevious"));
-    next_ = new QPushButton(QStringLiteral("Next %1").arg(kPreviewedCertificates));
-    next_->setObjectName(QStringLiteral("certificatesNext"));
-    for (QPushButton* button : {previous_, next_}) {
-        button->setProperty("textButton", true);
-        button->setCursor(Qt::PointingHandCursor);
-    }
+    previous_ = textButton(QStringLiteral("Previous %1").arg(kPreviewedCertificates),
+                           QStringLiteral("certificatesPrevious"));
+    next_ = textButton(QStringLiteral("Next %1").arg(kPreviewedCertificates),
+                       QStringLiteral("certificatesNext"));
     connect(previous_, &QPushButton::clicked, this,
             [this] { showFrom(first_ - kPreviewedCertificates); });
     connect(next_, &QPushButton::clicked, this,

@@ -93,6 +93,14 @@ void decorateSearchField(QLineEdit* field, const QIcon& searchIcon, bool clearBu
         clear->setText(QStringLiteral("Clear search"));
 }
 
+QPushButton* textButton(const QString& label, const QString& objectName, QWidget* parent) {
+    auto* button = new QPushButton(label, parent);
+    button->setObjectName(objectName);
+    button->setProperty("textButton", true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
 QWidget* br(int height) {
     auto* gap = new QWidget;
     gap->setFixedHeight(height);

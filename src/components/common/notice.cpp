@@ -36,10 +36,7 @@ void Notice::setText(const QString& text) {
 }
 
 QPushButton* Notice::addButton(const QString& label, const QString& objectName) {
-    auto* button = new QPushButton(label);
-    button->setObjectName(objectName);
-    button->setProperty("textButton", true);
-    button->setCursor(Qt::PointingHandCursor);
+    QPushButton* button = textButton(label, objectName);
     buttons_->addWidget(button);
     return button;
 }

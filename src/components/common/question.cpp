@@ -16,14 +16,9 @@ namespace {
 
 constexpr int kWidth = 440;
 
-QPushButton* textButton(const QString& label, const QString& objectName, QWidget* parent) {
-    auto* button = new QPushButton(label, parent);
-    button->setObjectName(objectName);
+QPushButton* answerButton(const QString& label, const QString& objectName, QWidget* parent) {
+    QPushButton* button = textButton(label, objectName, parent);
     button->setAccessibleName(label);
-    // The flat, primary-coloured look with a ring on focus is the stylesheet's
-    // QPushButton[textButton="true"].
-    button->setProperty("textButton", true);
-    button->setCursor(Qt::PointingHandCursor);
     button->setAutoDefault(false);
     return button;
 }
@@ -39,8 +34,8 @@ Question::Question(const QString& text, const QString& yesLabel, const QString& 
     : QWidget(parent),
       text_(text),
       label_(new WrappedLabel(text, this)),
-      yes_(textButton(yesLabel, QStringLiteral("questionYes"), this)),
-      no_(textButton(noLabel, QStringLiteral("questionNo"), this)) {
+      yes_(answerButton(yesLabel, QStringLiteral("questionYes"), this)),
+      no_(answerButton(noLabel, QStringLiteral("questionNo"), this)) {
     setObjectName(QStringLiteral("question"));
     setAccessibleName(text);
     setFixedWidth(kWidth);

@@ -46,14 +46,6 @@ enum Column { X, Y, Width, Height, Size, Alignment, Visible, Columns };
 
 QString fromView(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
-QPushButton* textButton(const QString& label, const char* objectName) {
-    auto* button = new QPushButton(label);
-    button->setObjectName(QLatin1String(objectName));
-    button->setProperty("textButton", true);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
 QDoubleSpinBox* number(double max, const QString& suffix, const QString& name) {
     auto* box = new QDoubleSpinBox;
     box->setRange(-999, max);

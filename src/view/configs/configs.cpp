@@ -28,19 +28,11 @@ QWidget* greyLine(const QString& line) {
 
 const QString kFileFilter = QStringLiteral("Point table (*.json);;All files (*)");
 
-QPushButton* fileAction(const QString& label, const char* objectName) {
-    auto* button = new QPushButton(label);
-    button->setObjectName(QLatin1String(objectName));
-    button->setProperty("textButton", true);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
 // The card that shares the point table between desks: "Export…" and "Import…" through the file
 // dialogs; the card itself opens nothing.
 SettingsSection* pointFileCard(QWidget* screen) {
-    auto* exportButton = fileAction(QStringLiteral("Export…"), "exportPointTable");
-    auto* importButton = fileAction(QStringLiteral("Import…"), "importPointTable");
+    auto* exportButton = textButton(QStringLiteral("Export…"), "exportPointTable");
+    auto* importButton = textButton(QStringLiteral("Import…"), "importPointTable");
     QObject::connect(exportButton, &QPushButton::clicked, screen, [screen] {
         askForFile(screen, QFileDialog::AcceptSave, QStringLiteral("Export Point Table"),
                    kFileFilter, QStringLiteral("point-table.json"),

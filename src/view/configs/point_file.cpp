@@ -38,14 +38,6 @@ QString placeOf(const QString& key) {
 
 QString shown(const QString& text) { return text.isEmpty() ? QStringLiteral("(empty)") : text; }
 
-QPushButton* textButton(const QString& label, const char* objectName) {
-    auto* button = new QPushButton(label);
-    button->setObjectName(QLatin1String(objectName));
-    button->setProperty("textButton", true);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
 PointTable currentTable() {
     return DB::rankPoint ? PointTable::read(*DB::rankPoint) : PointTable();
 }

@@ -112,10 +112,7 @@ Home::Home(QWidget* parent) : QWidget(parent) {
     rows->addWidget(br(6), row++, 0);
     pending_ = line(QStringLiteral("statusPending"), textStyle(theme::onBackground, 700));
     pending_->setWordWrap(false);
-    sendNow_ = new QPushButton(QStringLiteral("Send now"));
-    sendNow_->setObjectName(QStringLiteral("sendNow"));
-    sendNow_->setProperty("textButton", true);
-    sendNow_->setCursor(Qt::PointingHandCursor);
+    sendNow_ = textButton(QStringLiteral("Send now"), QStringLiteral("sendNow"));
     connect(sendNow_, &QPushButton::clicked, this, [] {
         if (Outbox* outbox = Outbox::current()) outbox->sendNow();
     });

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -54,6 +55,10 @@ private:
 // icon at the start (when `searchIcon` is not null) is "Search" and the clear button (when
 // `clearButton`) is "Clear search".
 void decorateSearchField(QLineEdit* field, const QIcon& searchIcon, bool clearButton);
+
+// A flat button in the primary colour with a ring on focus (the stylesheet's
+// QPushButton[textButton="true"]), for the lesser actions beside a screen's raised buttons.
+QPushButton* textButton(const QString& label, const QString& objectName, QWidget* parent = nullptr);
 
 // An empty box `height` pixels tall (vertical gap) or `width` pixels wide (horizontal gap).
 QWidget* br(int height);
