@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+#include "functions/text.h"
 #include "models/db.h"
 #include "numbered.h"
 #include "screen_fixture.h"
@@ -371,7 +372,7 @@ TEST_F(LiveTest, ScreensAndViewsFollowEveryBoxTheyRead) {
          [] {
              put(*DB::campus, "C1", {{"id", "1"}, {"campusId", "C1"}, {"name", "Alpha House"}});
          },
-         "Anu, Alpha · M1", "Anu, Alpha House · M1"},
+         "Anu, " + joinNameParts({"Alpha", "M1"}), "Anu, " + joinNameParts({"Alpha House", "M1"})},
         {"student view, programs",
          [] {
              return new SingleStudentView(StudentObj(Value::map(
