@@ -383,7 +383,7 @@ TEST_F(LiveTest, ScreensAndViewsFollowEveryBoxTheyRead) {
              put(*DB::program, "J1",
                  {{"id", "J1"}, {"name", "Speech"}, {"section", "junior"}, {"type", "s"}});
          },
-         "Elocution; Essay", "Speech; Essay"},
+         "Elocution · A+, 1; Essay · A, 2", "Speech · A+, 1; Essay · A, 2"},
         {"program view, students",
          [] {
              return new SingleProgramView(ProgramObj(Value::map(
@@ -475,7 +475,7 @@ TEST_F(LiveTest, EveryFigureFollowsAResultStoredWhileItIsOpen) {
                  names << l->text();
              return names.join("; ");
          },
-         stored, "Elocution", "Elocution; Recitation"},
+         stored, "Elocution", "Elocution; Recitation · A+, 1"},
     };
     runFollowCases(cases, [] {
         put(*DB::program, "J3",
