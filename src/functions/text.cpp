@@ -115,3 +115,16 @@ QString programTitle(const QString& name, const QString& id, bool shared) {
         return QStringLiteral("\u200E") + name + QStringLiteral("\u200E ") + programIdTag(id);
     return name + QLatin1Char(' ') + programIdTag(id);
 }
+
+QString isolated(const QString& text) {
+    if (text.isEmpty()) return text;
+    return QChar(0x2068) + text + QChar(0x2069);
+}
+
+QString joinIsolated(const QStringList& parts, const QString& separator) {
+    QStringList kept;
+    kept.reserve(parts.size());
+    for (const QString& part : parts)
+        if (!part.isEmpty()) kept << isolated(part);
+    return kept.join(separator);
+}

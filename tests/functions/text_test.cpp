@@ -124,3 +124,21 @@ TEST(ProgramsSharingName, MarksEveryProgramOfASharedNameAndSection) {
     EXPECT_EQ(programTitle(speech, "369", true),
               QString::fromUtf8("\u200E") + speech + QString::fromUtf8("\u200E #369"));
 }
+
+// Names and teams joined for one line: each keeps its own direction, so a name written right to
+// left does not turn the line, and the team does not move before it.
+TEST(JoinIsolated, KeepsEachPartsDirectionToItself) {
+    const QString name = QString::fromUtf8("محمد");
+    const QString fsi = QString(QChar(0x2068));
+    const QString pdi = QString(QChar(0x2069));
+    EXPECT_EQ(
+        joinIsolated({"Zainab Abdulla", "Ponnani Campus 5"}),
+        fsi + "Zainab Abdulla" + pdi + QString::fromUtf8(" · ") + fsi + "Ponnani Campus 5" + pdi);
+    EXPECT_EQ(joinIsolated({"Anu", "", "Alpha"}, ", "),
+              fsi + "Anu" + pdi + ", " + fsi + "Alpha" + pdi);
+    EXPECT_EQ(joinIsolated({}), "");
+    EXPECT_EQ(isolated(""), "");
+    // Joined plainly, the Arabic name would make the whole line read right to left.
+    EXPECT_TRUE((name + QString::fromUtf8(" · Ponnani Campus 5")).isRightToLeft());
+    EXPECT_FALSE(joinIsolated({name, "Ponnani Campus 5"}).isRightToLeft());
+}

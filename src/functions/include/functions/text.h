@@ -5,6 +5,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,3 +70,13 @@ QString programIdTag(const QString& id);
 // (the name between left-to-right marks when it is written right to left, so that the tag follows
 // it).
 QString programTitle(const QString& name, const QString& id, bool shared);
+
+// `text` between a first-strong isolate (U+2068) and a pop directional isolate (U+2069): its own
+// direction, found from its first strong letter, rules inside and leaks into nothing around it.
+// The empty text stays empty.
+QString isolated(const QString& text);
+
+// The non-empty `parts` joined by `separator` (" · " by default), each isolated(), so that a name
+// written right to left beside one written left to right keeps the order of the list: "Zainab
+// Abdulla · Ponnani Campus 5", "محمد · Ponnani Campus 5".
+QString joinIsolated(const QStringList& parts, const QString& separator = QStringLiteral(" · "));
