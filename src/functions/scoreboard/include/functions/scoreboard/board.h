@@ -96,3 +96,9 @@ struct BoardBoxes {
 // kLatestResults that have a record and are announced, each with its first three ranked
 // participations as rankedByProgram orders them.
 BoardData readBoard(const BoardBoxes& boxes);
+
+// One program as the board's latest results show it: its title (with its id when `shared`), its
+// section and its first three ranked participations of `ranked`, each with the student's name
+// and the team's name, read from `boxes` (the log and the index are not used).
+BoardResult boardResult(const ProgramObj& program, bool shared, const RankedByProgram& ranked,
+                        const BoardBoxes& boxes);
