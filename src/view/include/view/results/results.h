@@ -1,8 +1,9 @@
 #pragma once
 // The results screen: a search over program names and ids, "Total Entered: " with the number of
 // programs that have a ranked participation, and the expandable list of the programs with ranked
-// participants, announced ones first. The announce control changes the
-// program record at once and tells the server without waiting; "Print Result" opens the
+// participants, announced ones first. The announce control asks first (askToAnnounce), then
+// changes the program record and tells the server without waiting, and offers Undo; the rows
+// stay where they are while the pointer is on the list (StillRows). "Print Result" opens the
 // program's result document. Redrawn once per event-loop turn after any change of the programs,
 // the participations or the students, keeping the search text (the rows shown are its matches
 // among the new records), the open rows, the current row and the scroll position.
@@ -28,6 +29,7 @@ class FxIconLargeButton;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
+class StillRows;
 
 class Results : public QWidget {
     Q_OBJECT
@@ -62,4 +64,5 @@ private:
     QWidget* empty_;
     QStackedWidget* stack_;
     BoxWatch* watch_ = nullptr;
+    StillRows* still_ = nullptr;
 };
