@@ -116,15 +116,17 @@ QString programTitle(const QString& name, const QString& id, bool shared) {
     return name + QLatin1Char(' ') + programIdTag(id);
 }
 
-QString isolated(const QString& text) {
+QString isolateDirection(const QString& text) {
     if (text.isEmpty()) return text;
     return QChar(0x2068) + text + QChar(0x2069);
 }
 
-QString joinIsolated(const QStringList& parts, const QString& separator) {
-    QStringList kept;
-    kept.reserve(parts.size());
-    for (const QString& part : parts)
-        if (!part.isEmpty()) kept << isolated(part);
-    return kept.join(separator);
+QString joinNameParts(const QStringList& parts) {
+    QString out;
+    for (const QString& part : parts) {
+        if (part.isEmpty()) continue;
+        if (!out.isEmpty()) out += QStringLiteral(" · ");
+        out += isolateDirection(part);
+    }
+    return out;
 }

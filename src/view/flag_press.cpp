@@ -63,7 +63,7 @@ QString programLabel(const BoardResult& program) {
 QString announceQuestion(const BoardResult& program, bool announce, bool synced) {
     QStringList places;
     for (const BoardPlace& place : program.places)
-        places << place.rank + QLatin1Char(' ') + joinIsolated({place.student, place.team});
+        places << place.rank + QLatin1Char(' ') + joinNameParts({place.student, place.team});
     QString text = QStringLiteral("%1 %2? ").arg(
         announce ? QStringLiteral("Announce") : QStringLiteral("Withdraw"), programLabel(program));
     text += places.isEmpty() ? QStringLiteral("Nobody is ranked in it.")

@@ -1,4 +1,5 @@
-// The text functions: section labels, capitalising, shortening and name lookup.
+// The text functions: section labels, capitalising, shortening, name lookup and the joining of
+// the texts that name someone.
 
 #include "functions/text.h"
 
@@ -125,20 +126,23 @@ TEST(ProgramsSharingName, MarksEveryProgramOfASharedNameAndSection) {
               QString::fromUtf8("\u200E") + speech + QString::fromUtf8("\u200E #369"));
 }
 
-// Names and teams joined for one line: each keeps its own direction, so a name written right to
-// left does not turn the line, and the team does not move before it.
-TEST(JoinIsolated, KeepsEachPartsDirectionToItself) {
-    const QString name = QString::fromUtf8("محمد");
-    const QString fsi = QString(QChar(0x2068));
-    const QString pdi = QString(QChar(0x2069));
-    EXPECT_EQ(
-        joinIsolated({"Zainab Abdulla", "Ponnani Campus 5"}),
-        fsi + "Zainab Abdulla" + pdi + QString::fromUtf8(" · ") + fsi + "Ponnani Campus 5" + pdi);
-    EXPECT_EQ(joinIsolated({"Anu", "", "Alpha"}, ", "),
-              fsi + "Anu" + pdi + ", " + fsi + "Alpha" + pdi);
-    EXPECT_EQ(joinIsolated({}), "");
-    EXPECT_EQ(isolated(""), "");
-    // Joined plainly, the Arabic name would make the whole line read right to left.
-    EXPECT_TRUE((name + QString::fromUtf8(" · Ponnani Campus 5")).isRightToLeft());
-    EXPECT_FALSE(joinIsolated({name, "Ponnani Campus 5"}).isRightToLeft());
+TEST(JoinNameParts, IsolatesEachTextAndLeavesOutTheEmptyOnes) {
+    const QString fsi(QChar(0x2068)), pdi(QChar(0x2069));
+    const QString team = QString::fromUtf8("كلية النور 2");
+    const struct {
+        QStringList parts;
+        QString joined;
+    } cases[] = {
+        {{"Muhsin Menon", team, "MV24014"},
+         fsi + "Muhsin Menon" + pdi + " · " + fsi + team + pdi + " · " + fsi + "MV24014" + pdi},
+        {{"Anjali", "", "MV-1", ""}, fsi + "Anjali" + pdi + " · " + fsi + "MV-1" + pdi},
+        {{"", "T1"}, fsi + "T1" + pdi},
+        {{}, ""},
+        {{"", ""}, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(joinNameParts(c.parts), c.joined) << c.joined.toStdString();
+    EXPECT_EQ(isolateDirection(""), "");
+    // A line that starts with a right-to-left name still reads from the left, name first.
+    EXPECT_FALSE(joinNameParts({QString::fromUtf8("زينب النور"), "Team 2"}).isRightToLeft());
 }

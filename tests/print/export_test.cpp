@@ -100,8 +100,8 @@ TEST_F(ExportTool, CsvAndJson) {
          "p1,Elocution,senior,1,2,s1,ശ്രീലക്ഷ്മി മേനോൻ,A,3\r\n"},
         {{"champions", "--section", "senior", "-o", "-"},
          "position,studentid,name,morvaneId,team,points\r\n"
-         "1,s2,فاطمة عبد الرحمن,M2,t2,5\r\n"
-         "2,s1,ശ്രീലക്ഷ്മി മേനോൻ,M1,t1,3\r\n"},
+         "1,s2,فاطمة عبد الرحمن,M2,\"Noor, \"\"Main\"\"\",5\r\n"
+         "2,s1,ശ്രീലക്ഷ്മി മേനോൻ,M1,Darul Huda,3\r\n"},
         // The default rule (no layout stored yet) and the numbers the application would give.
         {{"certificate-register"},
          "number,programid,program,studentid,student,team,place,grade,firstPrinted,lastPrinted\r\n"

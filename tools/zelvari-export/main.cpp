@@ -65,7 +65,10 @@ Commands:
                                         (default all)
   standings [--section KEY]             CSV: position, campusId, name, minor, premier, subjunior,
                                         junior, senior, all; ordered by KEY (default all)
-  champions --section KEY               CSV: position, studentid, name, morvaneId, team, points
+  champions --section KEY               CSV: position, studentid, name, morvaneId, team, points;
+                                        the position is the place (equal points share one) and
+                                        the team is the team's name. With -o FILE.pdf (a name
+                                        ending in .pdf) the champions document instead (PDF)
   results                               CSV: programid, program, section, announced, rank,
                                         studentid, name, grade, points; the rows of the
                                         programs' result documents, as they print them
@@ -304,16 +307,21 @@ int standingsCsv(const Options& o) {
     return writeOrFail(o.output, out);
 }
 
-int championsCsv(const Options& o) {
+// The champions of the section as the screen lists them: as CSV, or as the champions document
+// when the output is a file whose name ends in ".pdf".
+int champions(const Options& o) {
+    const PointTable points = PointTable::read(*DB::rankPoint);
+    std::vector<ChampionRow> rows =
+        championRows(*DB::programList, *DB::program, *DB::students, points, *o.section);
+    nameChampionTeams(rows, *DB::campus);
+    if (o.output.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        return writeDocument(generateChampionsPrint(o.format, rows, *o.section, points.anyPoints()),
+                             o.output);
     QByteArray out;
     appendCsvRecord(out, {"position", "studentid", "name", "morvaneId", "team", "points"});
-    int position = 0;
-    for (const ChampionRow& row : championRows(*DB::programList, *DB::program, *DB::students,
-                                               PointTable::read(*DB::rankPoint), *o.section)) {
-        appendCsvRecord(out,
-                        {QString::number(++position), row.id, row.name(),
-                         row.student ? row.student->morvaneId : QString(),
-                         row.student ? row.student->team : QString(), QString::number(row.point)});
+    for (const ChampionRow& row : rows) {
+        appendCsvRecord(out, {QString::number(row.place), row.id, row.name(), row.morvaneId(),
+                              row.team, QString::number(row.point)});
     }
     return writeOrFail(o.output, out);
 }
@@ -451,7 +459,7 @@ int run(const Options& o) {
         return writeDocument(generateTeamScorePrint(o.format, standingsFor(key), key), o.output);
     }
     if (c == QLatin1String("standings")) return standingsCsv(o);
-    if (c == QLatin1String("champions")) return championsCsv(o);
+    if (c == QLatin1String("champions")) return champions(o);
     if (c == QLatin1String("results")) return resultsCsv(o);
     if (c == QLatin1String("scoreboard")) return scoreboard(o);
     if (c == QLatin1String("certificate-register")) return certificateRegisterCsv(o);

@@ -108,7 +108,21 @@ void ListRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
 
     int x = r.left() + kPadX;
     const QString icon = index.data(rowrole::Icon).toString();
-    if (!icon.isEmpty()) {
+    const QString leading = index.data(rowrole::Leading).toString();
+    if (!leading.isEmpty()) {
+        QFont f = option.font;
+        f.setPixelSize(13);
+        f.setWeight(QFont::Bold);
+        const int d = std::max(iconSize_ + 8, QFontMetrics(f).horizontalAdvance(leading) + 12);
+        const QRect disc(x, r.center().y() - d / 2 + 1, d, d);
+        p->setPen(Qt::NoPen);
+        p->setBrush(theme::confirmed);
+        p->drawEllipse(disc);
+        p->setFont(f);
+        p->setPen(Qt::white);
+        p->drawText(disc, Qt::AlignCenter, leading);
+        x += d + kIconGap - 4;
+    } else if (!icon.isEmpty()) {
         p->drawPixmap(QRect(x, r.center().y() - iconSize_ / 2 + 1, iconSize_, iconSize_),
                       iconPixmap(icon, kIconColor, iconSize_));
         x += iconSize_ + kIconGap;
@@ -144,12 +158,30 @@ void ListRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
 
     p->setFont(option.font);
     p->setPen(theme::onBackground);
-    const QRect titleRect(x, r.top(), std::max(0, right - x), r.height());
+    const QString subtitle = index.data(rowrole::Subtitle).toString();
+    const int lineHeight = option.fontMetrics.height();
+    const QRect titleRect =
+        subtitle.isEmpty()
+            ? QRect(x, r.top(), std::max(0, right - x), r.height())
+            : QRect(x, r.center().y() - lineHeight, std::max(0, right - x), lineHeight);
     // Titles join a name and an id ("name - campusId"): read left to right whatever the script
     // of the name, so that the id stays after it.
     p->drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextForceLeftToRight,
                 option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(),
                                               Qt::ElideRight, titleRect.width()));
+    if (!subtitle.isEmpty()) {
+        QFont f = option.font;
+        if (f.pixelSize() > 0)
+            f.setPixelSize(std::max(11, f.pixelSize() - 2));
+        else
+            f.setPointSizeF(std::max(8.0, f.pointSizeF() - 1.5));
+        const QFontMetrics fm(f);
+        p->setFont(f);
+        p->setPen(theme::secondaryText);
+        const QRect subRect(x, r.center().y() + 2, titleRect.width(), fm.height());
+        p->drawText(subRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextForceLeftToRight,
+                    fm.elidedText(subtitle, Qt::ElideRight, subRect.width()));
+    }
 
     paintRowDivider(p, r);
     p->restore();

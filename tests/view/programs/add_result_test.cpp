@@ -23,6 +23,7 @@
 #include "components/common/question.h"
 #include "components/result/search_select.h"
 #include "components/result/spinning_lines.h"
+#include "functions/text.h"
 #include "models/db.h"
 #include "screen_fixture.h"
 #include "view/programs/entry_guards.h"
@@ -190,7 +191,7 @@ TEST_F(AddResultTest, EveryControlHasItsAccessibleName) {
     QAccessibleInterface* list =
         QAccessible::queryAccessibleInterface(picker->findChild<QListView*>("searchSelectList"));
     ASSERT_TRUE(list && list->childCount() >= 1);
-    EXPECT_EQ(list->child(0)->text(QAccessible::Name), "Anjali, T1 · MV-1");
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name), "Anjali, " + joinNameParts({"T1", "MV-1"}));
 }
 
 TEST_F(AddResultTest, StoredEntriesCarryGradeRankAndNameThenTheFormResetsAndConfirms) {
@@ -702,7 +703,8 @@ TEST_F(AddResultTest, PickerRowsShowEachParticipantsResultAndFollowTheBox) {
     EXPECT_EQ(results(), QStringList({"", "A+, 1", ""}));
     QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(list);
     ASSERT_TRUE(rows && rows->childCount() >= 2);
-    EXPECT_EQ(rows->child(1)->text(QAccessible::Name), "Basil, T1 · MV-2, A+, 1");
+    EXPECT_EQ(rows->child(1)->text(QAccessible::Name),
+              "Basil, " + joinNameParts({"T1", "MV-2"}) + ", A+, 1");
 
     putParticipation("P1", "1", "S1", "0", "b");
     ASSERT_TRUE(waitUntil([&] { return results()[0] == "B, no rank"; }));

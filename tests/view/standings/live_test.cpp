@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 
+#include "functions/text.h"
 #include "models/db.h"
 #include "numbered.h"
 #include "screen_fixture.h"
@@ -376,7 +377,7 @@ TEST_F(LiveTest, ScreensAndViewsFollowEveryBoxTheyRead) {
          [] {
              put(*DB::campus, "C1", {{"id", "1"}, {"campusId", "C1"}, {"name", "Alpha House"}});
          },
-         "Anu, Alpha · M1", "Anu, Alpha House · M1"},
+         "Anu, " + joinNameParts({"Alpha", "M1"}), "Anu, " + joinNameParts({"Alpha House", "M1"})},
         {"student view, programs",
          [] {
              return new SingleStudentView(StudentObj(Value::map(
@@ -387,7 +388,7 @@ TEST_F(LiveTest, ScreensAndViewsFollowEveryBoxTheyRead) {
              put(*DB::program, "J1",
                  {{"id", "J1"}, {"name", "Speech"}, {"section", "junior"}, {"type", "s"}});
          },
-         "Elocution; Essay", "Speech; Essay"},
+         "Elocution · A+, 1; Essay · A, 2", "Speech · A+, 1; Essay · A, 2"},
         {"program view, students",
          [] {
              return new SingleProgramView(ProgramObj(Value::map(
@@ -479,7 +480,7 @@ TEST_F(LiveTest, EveryFigureFollowsAResultStoredWhileItIsOpen) {
                  names << l->text();
              return names.join("; ");
          },
-         stored, "Elocution", "Elocution; Recitation"},
+         stored, "Elocution", "Elocution; Recitation · A+, 1"},
     };
     runFollowCases(cases, [] {
         put(*DB::program, "J3",

@@ -163,7 +163,7 @@ TEST_F(ResultsTest, ListsRankedProgramsAnnouncedFirstWithParticipantsInRankOrder
 
 // A name and a team as the questions join them, each in its own direction.
 QString place(const char* rank, const char* student, const char* team) {
-    return QString::fromUtf8(rank) + " " + joinIsolated({student, team});
+    return QString::fromUtf8(rank) + " " + joinNameParts({student, team});
 }
 
 // The announce control with the fest server up (true) and down (false): each press asks first;

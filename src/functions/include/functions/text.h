@@ -71,12 +71,15 @@ QString programIdTag(const QString& id);
 // it).
 QString programTitle(const QString& name, const QString& id, bool shared);
 
-// `text` between a first-strong isolate (U+2068) and a pop directional isolate (U+2069): its own
-// direction, found from its first strong letter, rules inside and leaks into nothing around it.
-// The empty text stays empty.
-QString isolated(const QString& text);
+// `text` between FIRST STRONG ISOLATE and POP DIRECTIONAL ISOLATE (U+2068, U+2069): it takes the
+// direction of its own first letter, and neither gives its direction to the texts around it nor
+// takes theirs, so a right-to-left team keeps its number ("كلية النور 2") and a name next to it
+// keeps its own. The empty text stays empty.
+QString isolateDirection(const QString& text);
 
-// The non-empty `parts` joined by `separator` (" · " by default), each isolated(), so that a name
-// written right to left beside one written left to right keeps the order of the list: "Zainab
-// Abdulla · Ponnani Campus 5", "محمد · Ponnani Campus 5".
-QString joinIsolated(const QStringList& parts, const QString& separator = QStringLiteral(" · "));
+// The texts that together name someone or something (a student's name, team, Morvane ID and
+// recorded result), in the order given, each isolated (isolateDirection) and joined by " · ":
+// "Muhsin Menon · كلية النور 2 · MV24014". Empty texts are left out. Outside its isolated parts
+// the line has no letter, so it reads in the order given from the left whatever the scripts (its
+// direction is left to right where a layout takes it from the text).
+QString joinNameParts(const QStringList& parts);

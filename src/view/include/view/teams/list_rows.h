@@ -17,10 +17,14 @@ namespace rowrole {
 inline constexpr int Icon = Qt::UserRole + 1;      // QString: the Material icon name
 inline constexpr int Trailing = Qt::UserRole + 2;  // QString: the value at the right end
 inline constexpr int Key = Qt::UserRole + 3;       // QString: what identifies the row's item
+inline constexpr int Leading = Qt::UserRole + 4;   // QString: a short text in a badge (a place)
+inline constexpr int Subtitle = Qt::UserRole + 5;  // QString: a second line under the title
 }  // namespace rowrole
 
-// Paints one row: the icon in grey, the title, and the trailing value either as plain text or
-// as a small tag filled in the accent colour with white text.
+// Paints one row: the icon in grey (or, for a row with a leading text, that text on a dark green
+// disc), the title (with the subtitle under it in the secondary text colour, when the row has
+// one), and the trailing value either as plain text or as a small tag filled in the accent colour
+// with white text.
 class ListRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
