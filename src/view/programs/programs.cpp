@@ -31,6 +31,7 @@
 #include "view/flag_press.h"
 #include "view/programs/single_view.h"
 #include "view/teams/list_rows.h"
+#include "view/teams/section_bar.h"
 
 namespace {
 
@@ -72,11 +73,11 @@ void ProgramListModel::load(const boxstore::Box& box) {
             sharing.add(f[0].text, f[1].text, f[2].text);
         });
     for (Row& row : full_) row.shared = sharing.ids().contains(row.id);
-    // The name, then the id, folded on a worker for the search: programs of the same name and
-    // section are told apart by their ids.
+    // The name, the id and the section, folded on a worker for the search: programs of the same
+    // name and section are told apart by their ids.
     QStringList texts;
     texts.reserve(static_cast<qsizetype>(full_.size()));
-    for (const Row& r : full_) texts << r.name + QLatin1Char('\n') + r.id;
+    for (const Row& r : full_) texts << programSearchText(r.name, r.id, r.section);
     texts_.reset(std::move(texts));
     applySearch();
     endResetModel();
@@ -89,8 +90,19 @@ void ProgramListModel::filter(const QString& search) {
     endResetModel();
 }
 
+void ProgramListModel::setSection(const QString& key) {
+    beginResetModel();
+    section_ = key;
+    applySearch();
+    endResetModel();
+}
+
 void ProgramListModel::applySearch() {
-    rows_ = texts_.matches(search_);
+    rows_ = texts_.programMatches(search_);
+    if (section_ != QLatin1String("all"))
+        std::erase_if(rows_, [this](int i) {
+            return full_[static_cast<std::size_t>(i)].section != section_;
+        });
     if (!still_ || !still_->holding()) return;
     std::vector<QString> ids;
     ids.reserve(rows_.size());
@@ -213,9 +225,18 @@ Programs::Programs(QWidget* parent)
         QStringLiteral("QLineEdit { border: 1px solid black; border-radius: 4px; padding: 0 8px; "
                        "background: white; } QLineEdit:focus { border: 2px solid %1; }")
             .arg(theme::primary.name()));
-    connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString& search) {
         still_->cancel();
-        model_->filter(text);
+        model_->filter(search);
+        showArea();
+    });
+    auto* sections = new SectionBar(programSectionChips(), model_->section());
+    sections->setObjectName(QStringLiteral("programsSections"));
+    sections->setAccessibleName(QStringLiteral("Sections"));
+    connect(sections, &SectionBar::selectedChanged, this, [this](const QString& key) {
+        still_->cancel();
+        model_->setSection(key);
+        showArea();
     });
 
     auto* delegate = new ProgramRowDelegate(list_);
@@ -281,14 +302,24 @@ Programs::Programs(QWidget* parent)
     emptyLayout->addWidget(fetch, 0, Qt::AlignHCenter);
     emptyLayout->addStretch();
 
+    auto* noMatch = new QWidget;
+    noMatch->setObjectName(QStringLiteral("programsNoMatch"));
+    auto* noMatchLayout = new QVBoxLayout(noMatch);
+    noMatch_ = noMatchLabel();
+    noMatchLayout->addStretch();
+    noMatchLayout->addWidget(noMatch_);
+    noMatchLayout->addStretch(2);
+
     area_->addWidget(list_);
     area_->addWidget(empty);
+    area_->addWidget(noMatch);
 
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 20, 0, 16);
     layout->setSpacing(16);
     layout->addWidget(search_);
+    layout->addWidget(sections);
     layout->addWidget(area_, 1);
 
     auto* page = new QVBoxLayout(this);
@@ -309,10 +340,16 @@ void Programs::reload() {
     const int scroll = list_->verticalScrollBar() ? list_->verticalScrollBar()->value() : 0;
 
     if (DB::program) model_->load(*DB::program);
-    area_->setCurrentIndex(model_->fullCount() > 0 ? 0 : 1);
+    showArea();
 
     const int row = currentId.isEmpty() ? -1 : model_->rowOf(currentId);
     keepPlace(list_, row >= 0 ? model_->index(row) : QModelIndex(), scroll);
+}
+
+void Programs::showArea() {
+    const bool none = model_->fullCount() > 0 && model_->rowCount() == 0;
+    showNoMatch(noMatch_, none ? noProgramsMatch(model_->search(), model_->section()) : QString());
+    area_->setCurrentIndex(model_->fullCount() == 0 ? 1 : none ? 2 : 0);
 }
 
 void Programs::toggleSync(const ProgramObj& program) {

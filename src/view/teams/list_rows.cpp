@@ -8,9 +8,11 @@
 #include <QVBoxLayout>
 #include <optional>
 
+#include "components/common/alert.h"
 #include "components/common/controls.h"
 #include "components/common/icons.h"
 #include "components/common/theme.h"
+#include "functions/text.h"
 
 namespace {
 
@@ -205,6 +207,31 @@ QListView* browsingList(QAbstractItemModel* model, QAbstractItemDelegate* delega
                      [open](const QModelIndex& index) { open(index.row()); });
     view->installEventFilter(new OpenKeys(view, std::move(open)));
     return view;
+}
+
+QString noProgramsMatch(const QString& search, const QString& section) {
+    const QString words = search.simplified();
+    const bool bySection = !section.isEmpty() && section != QLatin1String("all");
+    if (words.isEmpty() && !bySection) return {};
+    QString text = bySection ? QStringLiteral("No %1 programs").arg(getSection(section))
+                             : QStringLiteral("No programs");
+    if (!words.isEmpty()) text += QStringLiteral(" match \u201C%1\u201D").arg(words);
+    return text;
+}
+
+QLabel* noMatchLabel() {
+    QLabel* label = text(QString(), {.size = 16});
+    label->setObjectName(QStringLiteral("noMatch"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
+void showNoMatch(QLabel* label, const QString& message) {
+    if (label->text() == message) return;
+    label->setText(message);
+    label->setAccessibleName(message);
+    if (!message.isEmpty()) raiseAlert(label);
 }
 
 QWidget* emptyState(const QString& message, const QString& buttonLabel,

@@ -24,6 +24,7 @@
 #include "view/programs/add_result.h"
 #include "view/programs/single_view.h"
 #include "view/results/results.h"
+#include "view/teams/section_bar.h"
 
 namespace {
 
@@ -119,6 +120,81 @@ TEST_F(ProgramsTest, SearchMatchesNameOrIdInAnyCaseInBoxOrderAndFollowsTheBox) {
     ASSERT_TRUE(waitUntil([&] { return shownNames(page).size() == 2; }));
     EXPECT_EQ(shownNames(page), QStringList({"Poem Recitation", "Poème lyrique"}));
     EXPECT_EQ(search->text(), "poem");
+}
+
+// The search takes every word typed against the name, the id and the section; the chips narrow
+// it to a section; what matches nothing says so in place of the list.
+TEST_F(ProgramsTest, EveryWordFindsNameIdOrSectionAndChipsNarrowTheSearch) {
+    putProgram("17", "Kolkali", "subjunior");
+    putProgram("18", "Kolkali", "junior");
+    putProgram("19", "Kolkali", "senior");
+    putProgram("20", "ഒപ്പന", "junior");
+    putProgram("21", "نشيد", "minor");
+    Programs* page = open();
+    auto* search = page->findChild<QLineEdit*>("programsSearch");
+    auto* chips = page->findChild<SectionBar*>("programsSections");
+    auto* area = page->findChild<QStackedWidget*>();
+    ASSERT_TRUE(search && chips && area);
+    QStringList labels;
+    for (auto* b : chips->findChildren<QPushButton*>()) labels << b->text();
+    EXPECT_EQ(labels, QStringList({"All", "Minor", "Premier", "Sub Junior", "Junior", "Senior"}));
+    EXPECT_TRUE(chips->button("all")->isChecked());
+
+    const auto ids = [&] {
+        QStringList out;
+        auto* list = page->findChild<QListView*>("programsList");
+        for (int r = 0; r < list->model()->rowCount(); ++r)
+            out << list->model()->index(r, 0).data(ProgramListModel::IdRole).toString();
+        return out;
+    };
+    const struct {
+        const char* chip;
+        const char* typed;
+        QStringList shown;
+        const char* noMatch;  // the line shown instead of the list, or null
+    } cases[] = {
+        {"all", "kolkali junior", {"18"}, nullptr},
+        {"all", "junior kolkali", {"18"}, nullptr},
+        {"all", "Kolkali Sub Junior", {"17"}, nullptr},
+        {"all", "kol sub jun", {"17"}, nullptr},
+        {"all", "kolkali sub", {"17"}, nullptr},
+        {"all", "kolkali 19", {"19"}, nullptr},
+        {"all", "ഒപ്പന junior", {"20"}, nullptr},
+        {"all", "نشيد", {"21"}, nullptr},
+        {"all", "kolkali premier", {}, "No programs match “kolkali premier”"},
+        {"junior", "", {"18", "20"}, nullptr},
+        {"junior", "kolkali", {"18"}, nullptr},
+        {"senior", "ഒപ്പന", {}, "No Senior programs match “ഒപ്പന”"},
+        {"premier", "", {}, "No Premier programs"},
+        {"all", "", {"17", "18", "19", "20", "21"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.chip) + " " + c.typed);
+        QTest::mouseClick(chips->button(c.chip), Qt::LeftButton);
+        search->clear();
+        // Typed key by key; the Malayalam and Arabic words as an input method hands them over.
+        const QString typed = QString::fromUtf8(c.typed);
+        if (typed.toLatin1() == QByteArray(c.typed))
+            QTest::keyClicks(search, typed);
+        else
+            search->insert(typed);
+        EXPECT_EQ(ids(), c.shown);
+        if (c.noMatch) {
+            EXPECT_EQ(area->currentWidget()->objectName(), "programsNoMatch");
+            EXPECT_EQ(page->findChild<QLabel*>("noMatch")->text(), QString::fromUtf8(c.noMatch));
+        } else {
+            EXPECT_EQ(area->currentWidget()->objectName(), "programsList");
+        }
+    }
+
+    // The chips work from the keyboard, and a redraw of the box keeps the chip and the search.
+    chips->button("junior")->setFocus();
+    QTest::keyClick(chips->button("junior"), Qt::Key_Space);
+    QTest::keyClicks(search, "kol");
+    EXPECT_EQ(ids(), QStringList({"18"}));
+    putProgram("22", "Kolkali B", "junior");
+    ASSERT_TRUE(waitUntil([&] { return ids().size() == 2; }));
+    EXPECT_EQ(ids(), QStringList({"18", "22"}));
 }
 
 // The result-sync button reads as the press it is: its tooltip and the row's description say

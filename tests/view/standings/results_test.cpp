@@ -22,6 +22,7 @@
 #include "models/db.h"
 #include "screen_fixture.h"
 #include "view/my_app.h"
+#include "view/teams/section_bar.h"
 
 namespace {
 
@@ -308,7 +309,7 @@ TEST_F(ResultsTest, AnnouncementThatCannotBeStoredShowsARedBarAndSendsNothing) {
     EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(ResultsTest, SearchMatchesProgramNamesAndIdsInAnyCase) {
+TEST_F(ResultsTest, SearchMatchesEveryWordInNamesIdsAndSectionsAndChipsNarrowIt) {
     auto* page = show(new Results);
     auto* search = page->findChild<QLineEdit*>("resultsSearch");
     ASSERT_TRUE(search);
@@ -318,11 +319,11 @@ TEST_F(ResultsTest, SearchMatchesProgramNamesAndIdsInAnyCase) {
         const char* typed;
         QStringList shown;
     } cases[] = {
-        {"ART", {"P1"}},  // Poster art
-        {"e", {"P2", "P1", "P4"}},
-        {"p4", {"P4"}},  // the id
-        {"senior", {}},  // sections are not searched
-        {"Anu", {}},     // nor participants
+        {"ART", {"P1"}},                            // Poster art
+        {"e", {"P2", "P1", "P4"}}, {"p4", {"P4"}},  // the id
+        {"senior", {"P1"}},                         // by its section
+        {"art senior", {"P1"}},    {"art junior", {}},
+        {"e jun", {"P2"}},         {"Anu", {}},  // not by participants
         {"", {"P2", "P1", "P4"}},
     };
     for (const auto& c : cases) {
@@ -330,6 +331,20 @@ TEST_F(ResultsTest, SearchMatchesProgramNamesAndIdsInAnyCase) {
         QTest::keyClicks(search, c.typed);
         EXPECT_EQ(shownIds(page), c.shown) << c.typed;
     }
+
+    // A chip narrows what the search shows; what matches nothing says so in place of the list.
+    auto* chips = page->findChild<SectionBar*>("resultsSections");
+    ASSERT_TRUE(chips);
+    auto* stack = page->findChild<QStackedWidget*>();
+    QTest::mouseClick(chips->button("junior"), Qt::LeftButton);
+    EXPECT_EQ(shownIds(page), QStringList({"P2"}));
+    QTest::keyClicks(search, "debate");
+    EXPECT_EQ(stack->currentWidget()->objectName(), "resultsNoMatch");
+    EXPECT_EQ(page->findChild<QLabel*>("noMatch")->text(), "No Junior programs match “debate”");
+    QTest::mouseClick(chips->button("all"), Qt::LeftButton);
+    EXPECT_EQ(shownIds(page), QStringList({"P4"}));
+    EXPECT_EQ(stack->currentWidget(), page->list());
+    search->clear();
     // A redraw caused by the box keeps the search applied.
     QTest::keyClicks(search, "art");
     clickAnnounce(page, "P1");

@@ -1,6 +1,8 @@
 #pragma once
-// The programs screen: every program of the program box with its result-sync state, a search by
-// name or id as you type (functions/search.h), and the program's view on a tap.
+// The programs screen: every program of the program box with its result-sync state, section chips
+// (All, Minor ... Senior) and a search by words as you type (programSearchMatches: name, id and
+// section), which narrow the list together, and the program's view on a tap. When they leave no
+// program, "No programs match “…”" stands in place of the list.
 //
 // The list is redrawn from the program box once per event-loop turn after any change of the box;
 // a redraw keeps the search text and shows its matches among the new records. The current
@@ -8,7 +10,8 @@
 //
 // Keyboard: in the list, Up/Down move between programs, Enter opens the current program's view
 // and Space switches its result sync (with Undo offered). Object names: "programsSearch",
-// "programsList", "programsEmpty", "programsFetch".
+// "programsSections" (a SectionBar, buttons "section_<key>"), "programsList", "programsNoMatch"
+// (its label "noMatch"), "programsEmpty", "programsFetch".
 
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>
@@ -20,6 +23,7 @@
 #include "models/records.h"
 
 class BoxWatch;
+class QLabel;
 class QLineEdit;
 class QListView;
 class QStackedWidget;
@@ -38,9 +42,13 @@ public:
     // Reads every program of `box` as the full list and shows those that match the search. A
     // record that does not read as a program (see ProgramObj) is left out and noted once.
     void load(const boxstore::Box& box);
-    // Shows the programs whose name or id matches `search` (matchesSearch), in full-list order; an
+    // Shows the programs that match `search` (programSearchMatches), in full-list order; an
     // empty text shows all of them. The search stays for later loads.
     void filter(const QString& search);
+    // Shows only the programs of the section `key` ("all": every section), with the search.
+    void setSection(const QString& key);
+    const QString& search() const { return search_; }
+    const QString& section() const { return section_; }
 
     // The program of a displayed row, read from the box (nothing if it is no longer there or
     // cannot be read).
@@ -73,7 +81,8 @@ private:
     const StillRows* still_ = nullptr;
     std::vector<Row> full_;
     QString search_;
-    SearchTexts texts_;  // name and id of each of full_, for the search
+    QString section_ = QStringLiteral("all");
+    SearchTexts texts_;  // name, id and section of each of full_, for the search
     std::vector<int> rows_;
 };
 
@@ -117,8 +126,11 @@ protected:
 
 private:
     void reload();
+    // The list, the no-match line or the empty state, as the model's rows say.
+    void showArea();
 
     QLineEdit* search_;
+    QLabel* noMatch_;
     QListView* list_;
     QStackedWidget* area_;
     ProgramListModel* model_;

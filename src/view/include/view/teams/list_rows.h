@@ -11,6 +11,7 @@
 #include <functional>
 
 class QAbstractItemView;
+class QLabel;
 
 // Roles a browsing list's model answers besides Qt::DisplayRole (the title).
 namespace rowrole {
@@ -83,6 +84,14 @@ struct ProgramRowLook {
     QString state;
     QColor stateColor;
 };
+
+// What a program list shows in place of its rows when the search text or the section chosen
+// (its key; "all" for none) leaves none: "No programs match “kolkali”", "No Junior programs",
+// "No Junior programs match “kolkali”"; empty while neither narrows the list. The label is
+// named "noMatch"; it is told to assistive technology as an alert whenever its text changes.
+QString noProgramsMatch(const QString& search, const QString& section);
+QLabel* noMatchLabel();
+void showNoMatch(QLabel* label, const QString& text);
 
 // Where the button of a program row lies within the row's rectangle: 40 px square, 12 px from
 // the right end, centred in height.
