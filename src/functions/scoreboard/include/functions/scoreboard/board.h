@@ -97,3 +97,9 @@ struct BoardBoxes {
 // kLatestResults that have a record and are announced, each with every ranked participation whose
 // rank is 1, 2 or 3 (two firsts and a third are three places), as rankedByProgram orders them.
 BoardData readBoard(const BoardBoxes& boxes);
+
+// One program as the board's latest results show it: its title (with its id when `shared`), its
+// section and every ranked participation of `ranked` whose rank is 1, 2 or 3, each with the
+// student's name and the team's name, read from `boxes` (the log and the index are not used).
+BoardResult boardResult(const ProgramObj& program, bool shared, const RankedByProgram& ranked,
+                        const BoardBoxes& boxes);
