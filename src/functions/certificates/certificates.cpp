@@ -146,8 +146,9 @@ CertificateList certificatesOf(const QStringList& programIds, const CertificateR
 
 QString notAnnouncedYet(const ProgramObj& program) {
     if (program.resultAnnounced == QLatin1String("1")) return {};
-    return QStringLiteral("%1 is not announced yet: its certificates are printed once its result "
-                          "is announced.")
+    return QStringLiteral(
+               "%1 is not announced yet: its certificates are printed once its result "
+               "is announced.")
         .arg(program.name.isEmpty() ? program.id : program.name);
 }
 

@@ -52,13 +52,11 @@ protected:
         DB::campus = &store.open("campusBox");
         DB::certificateLayout = &store.open("certificateLayoutBox");
         DB::certificateNumbers = &store.open("certificateNumberBox");
-        DB::program->put(
-            "p1",
-            record({{"id", "p1"},
-                    {"name", "Elocution"},
-                    {"type", "s"},
-                    {"section", "senior"},
-                    {"resultAnnounced", "1"}}));
+        DB::program->put("p1", record({{"id", "p1"},
+                                       {"name", "Elocution"},
+                                       {"type", "s"},
+                                       {"section", "senior"},
+                                       {"resultAnnounced", "1"}}));
         DB::program->put("p2", record({{"id", "p2"}, {"name", "Essay"}, {"type", "s"}}));
         DB::students->put("s1", record({{"id", "s1"}, {"name", "ശ്രീലക്ഷ്മി ബഷീർ"}, {"team", "t1"}}));
         DB::students->put("s2", record({{"id", "s2"}, {"name", ""}, {"team", "t1"}}));
@@ -254,8 +252,8 @@ TEST_F(CertificatesOnScreen, TheProgramViewOffersCertificatesOnceAnnouncedWhenSo
         EXPECT_TRUE(early.list().certificates.empty());
         EXPECT_TRUE(early.findChild<QLabel*>("certificateProblems")->text().contains(why));
     }
-    DB::program->put("p2", record({{"id", "p2"}, {"name", "Essay"}, {"type", "s"},
-                                   {"resultAnnounced", "1"}}));
+    DB::program->put(
+        "p2", record({{"id", "p2"}, {"name", "Essay"}, {"type", "s"}, {"resultAnnounced", "1"}}));
     QTest::qWait(20);
     ASSERT_TRUE(button(none));
     EXPECT_TRUE(button(none)->isEnabled());
