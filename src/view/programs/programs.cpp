@@ -20,6 +20,7 @@
 #include "components/common/controls.h"
 #include "components/common/icons.h"
 #include "components/common/snack.h"
+#include "components/common/still_rows.h"
 #include "components/common/theme.h"
 #include "components/common/view_item.h"
 #include "functions/search.h"
@@ -27,14 +28,18 @@
 #include "models/box_watch.h"
 #include "models/db.h"
 #include "models/skipped_records.h"
+#include "view/flag_press.h"
 #include "view/programs/single_view.h"
 #include "view/teams/list_rows.h"
 #include "view/teams/section_bar.h"
 
 namespace {
 
+// The state, and what a press of the button does: the two are told apart.
 const QString kSynced = QStringLiteral("Result Synced");
 const QString kNotSynced = QStringLiteral("Result Not Synced");
+const QString kMarkSynced = QStringLiteral("Mark the result synced");
+const QString kMarkNotSynced = QStringLiteral("Mark the result not synced");
 
 bool isSynced(const ProgramObj& p) { return p.resultDeclared == QLatin1String("1"); }
 
@@ -98,6 +103,21 @@ void ProgramListModel::applySearch() {
         std::erase_if(rows_, [this](int i) {
             return full_[static_cast<std::size_t>(i)].section != section_;
         });
+    if (!still_ || !still_->holding()) return;
+    std::vector<QString> ids;
+    ids.reserve(rows_.size());
+    for (const int r : rows_) ids.push_back(full_[static_cast<std::size_t>(r)].id);
+    std::vector<int> held;
+    held.reserve(rows_.size());
+    for (const std::size_t i : still_->arrange(ids)) held.push_back(rows_[i]);
+    rows_ = std::move(held);
+}
+
+std::vector<QString> ProgramListModel::shownIds() const {
+    std::vector<QString> ids;
+    ids.reserve(rows_.size());
+    for (const int r : rows_) ids.push_back(full_[static_cast<std::size_t>(r)].id);
+    return ids;
 }
 
 std::optional<ProgramObj> ProgramListModel::program(int row) const {
@@ -125,6 +145,8 @@ QVariant ProgramListModel::data(const QModelIndex& index, int role) const {
             return p.section.toUpper();
         case SyncedRole:
             return p.synced;
+        case SyncActionRole:
+            return p.synced ? kMarkNotSynced : kMarkSynced;
         case IdRole:
             return p.id;
         case TagRole:
@@ -134,7 +156,8 @@ QVariant ProgramListModel::data(const QModelIndex& index, int role) const {
                 .arg(programTitle(p.name, p.id, p.shared), p.section.toUpper(),
                      p.synced ? kSynced : kNotSynced);
         case Qt::AccessibleDescriptionRole:
-            return QStringLiteral("Enter opens the program; Space switches its result sync");
+            return QStringLiteral("Enter opens the program; Space: ") +
+                   (p.synced ? kMarkNotSynced : kMarkSynced);
         default:
             return {};
     }
@@ -164,7 +187,9 @@ void ProgramRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
          .markColor = {},
          .buttonIcon = synced ? QStringLiteral("sync") : QStringLiteral("sync_disabled"),
          .buttonColor = synced ? theme::confirmed : theme::failure,
-         .buttonDisc = true});
+         .buttonDisc = true,
+         .state = synced ? QStringLiteral("Synced") : QStringLiteral("Not synced"),
+         .stateColor = synced ? theme::confirmed : theme::failure});
     paintRowDivider(p, option.rect);
     p->restore();
 }
@@ -172,8 +197,9 @@ void ProgramRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
 bool ProgramRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
                                    const QStyleOptionViewItem& option, const QModelIndex& index) {
     if (event->type() == QEvent::ToolTip && syncButtonRect(option.rect).contains(event->pos())) {
-        const bool synced = index.data(ProgramListModel::SyncedRole).toBool();
-        QToolTip::showText(event->globalPos(), synced ? kSynced : kNotSynced, view);
+        QToolTip::showText(event->globalPos(),
+                           index.data(ProgramListModel::SyncActionRole).toString(), view,
+                           syncButtonRect(option.rect));
         return true;
     }
     QToolTip::hideText();
@@ -200,6 +226,7 @@ Programs::Programs(QWidget* parent)
                        "background: white; } QLineEdit:focus { border: 2px solid %1; }")
             .arg(theme::primary.name()));
     connect(search_, &QLineEdit::textChanged, this, [this](const QString& search) {
+        still_->cancel();
         model_->filter(search);
         showArea();
     });
@@ -207,6 +234,7 @@ Programs::Programs(QWidget* parent)
     sections->setObjectName(QStringLiteral("programsSections"));
     sections->setAccessibleName(QStringLiteral("Sections"));
     connect(sections, &SectionBar::selectedChanged, this, [this](const QString& key) {
+        still_->cancel();
         model_->setSection(key);
         showArea();
     });
@@ -223,6 +251,16 @@ Programs::Programs(QWidget* parent)
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->installEventFilter(this);
+    // The list is in box order; a download that arrives just after a press could still put
+    // other rows under the pointer, so the rows stay where they are for as long as it rests on
+    // the list.
+    still_ = new StillRows(
+        list_, [this] { reload(); },
+        [this](const QString& id) {
+            const int row = model_->rowOf(id);
+            return row >= 0 ? model_->index(row) : QModelIndex();
+        });
+    model_->setStillRows(still_);
     // A tap on the button switches the sync, elsewhere on the row opens the program; each acts
     // on the program it was pressed on, once per double click.
     actOnTaps(
@@ -316,8 +354,9 @@ void Programs::showArea() {
 
 void Programs::toggleSync(const ProgramObj& program) {
     // Saved here and written to the outbox before the server is told; a press that cannot be
-    // saved is not sent (the outbox shows why).
-    changeProgramFlag(ProgramFlag::ResultDeclared, program.id, !isSynced(program));
+    // saved is not sent (the outbox shows why). A saved one offers Undo.
+    pressResultSync(program.id, !isSynced(program), this,
+                    [this](const QString& id) { still_->hold(id, model_->shownIds()); });
 }
 
 void Programs::openProgram(const ProgramObj& program) {

@@ -18,6 +18,7 @@
 #include "components/common/input_deco.h"
 #include "components/common/print_preview.h"
 #include "components/common/snack.h"
+#include "components/common/still_rows.h"
 #include "components/common/theme.h"
 #include "functions/scoring/ranked_index.h"
 #include "functions/scoring/results.h"
@@ -25,6 +26,7 @@
 #include "functions/text.h"
 #include "models/box_watch.h"
 #include "models/db.h"
+#include "view/flag_press.h"
 #include "view/teams/list_rows.h"
 #include "view/teams/section_bar.h"
 
@@ -51,6 +53,7 @@ Results::Results(QWidget* parent)
     sections->setAccessibleName(QStringLiteral("Sections"));
     connect(sections, &SectionBar::selectedChanged, this, [this](const QString& key) {
         section_ = key;
+        still_->cancel();
         showMatches(false);
     });
     column->addWidget(sections);
@@ -103,7 +106,18 @@ Results::Results(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(commonLayout(content, QStringLiteral("results")));
 
-    connect(search_, &QLineEdit::textChanged, this, [this] { showMatches(false); });
+    // After an announcement the rows stay where they are while the pointer is on the list; a new
+    // search is the office's own wish to see another order.
+    still_ = new StillRows(
+        view_, [this] { showMatches(true); },
+        [this](const QString& id) {
+            const int row = model_->rowOf(id);
+            return row >= 0 ? model_->index(row, 0) : QModelIndex();
+        });
+    connect(search_, &QLineEdit::textChanged, this, [this] {
+        still_->cancel();
+        showMatches(false);
+    });
     connect(view_, &QTreeView::expanded, this, [this](const QModelIndex& index) {
         expanded_.insert(index.data(ResultsModel::ProgramIdRole).toString());
     });
@@ -151,6 +165,15 @@ void Results::showMatches(bool keepScroll) {
         if (section_ == QLatin1String("all") || program.section == section_)
             shown.push_back(program);
     }
+    if (still_->holding()) {
+        std::vector<QString> ids;
+        ids.reserve(shown.size());
+        for (const ProgramObj& program : shown) ids.push_back(program.id);
+        std::vector<ProgramObj> held;
+        held.reserve(shown.size());
+        for (const std::size_t i : still_->arrange(ids)) held.push_back(std::move(shown[i]));
+        shown = std::move(held);
+    }
     const QString current = view_->currentIndex().data(ResultsModel::ProgramIdRole).toString();
     const QSet<QString> open = expanded_;
     const int scroll = view_->verticalScrollBar()->value();
@@ -186,13 +209,12 @@ void Results::showMatches(bool keepScroll) {
 }
 
 void Results::announce(const QString& programId) {
-    if (!DB::program) return;
-    // The record as stored now: several presses within one turn each flip the latest flag.
-    std::optional<ProgramObj> program =
-        readRecord<ProgramObj>(*DB::program, boxstore::Key(programId.toStdString()));
-    if (!program) return;
-    // Saved and written to the outbox first, then sent; the list follows the box on the next
-    // turn of the event loop, whatever the server answers.
-    changeProgramFlag(ProgramFlag::ResultAnnounced, programId,
-                      program->resultAnnounced != QLatin1String("1"));
+    // Asked first; once answered, saved and written to the outbox, then sent. The list follows
+    // the box on the next turn of the event loop, whatever the server answers, with its rows
+    // held where they are while the pointer is on it.
+    askToAnnounce(programId, this, [this](const QString& id) {
+        std::vector<QString> shown;
+        for (int row = 0; row < model_->rowCount(); ++row) shown.push_back(model_->program(row).id);
+        still_->hold(id, std::move(shown));
+    });
 }

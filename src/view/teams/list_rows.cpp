@@ -279,7 +279,18 @@ void paintProgramRow(QPainter* p, const QStyleOptionViewItem& option, const Prog
     x += kIcon + kIconGap;
 
     const QRect button = programRowButton(r);
-    const int right = button.left() - 12;
+    QFont stateFont = option.font;
+    stateFont.setPixelSize(13);
+    stateFont.setWeight(QFont::DemiBold);
+    const int stateWidth =
+        look.state.isEmpty() ? 0 : QFontMetrics(stateFont).horizontalAdvance(look.state);
+    if (stateWidth > 0) {
+        p->setFont(stateFont);
+        p->setPen(look.stateColor);
+        p->drawText(QRect(button.left() - 8 - stateWidth, r.top(), stateWidth + 1, r.height()),
+                    Qt::AlignVCenter | Qt::AlignRight, look.state);
+    }
+    const int right = button.left() - 12 - (stateWidth > 0 ? stateWidth + 12 : 0);
     QFont nameFont = option.font;
     nameFont.setPixelSize(15);
     nameFont.setWeight(QFont::DemiBold);

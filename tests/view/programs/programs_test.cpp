@@ -2,15 +2,20 @@
 
 #include "view/programs/programs.h"
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QToolTip>
 
 #include "components/common/controls.h"
 #include "components/common/name_detail.h"
+#include "components/common/snack.h"
+#include "components/common/theme.h"
 #include "components/common/view_item.h"
 #include "components/result/search_select.h"
 #include "functions/settings.h"
@@ -192,34 +197,73 @@ TEST_F(ProgramsTest, EveryWordFindsNameIdOrSectionAndChipsNarrowTheSearch) {
     EXPECT_EQ(ids(), QStringList({"18", "22"}));
 }
 
-TEST_F(ProgramsTest, SyncToggleWritesTheFlagAtOnceWithTheServerDown) {
+// The result-sync button reads as the press it is: its tooltip and the row's description say
+// what a press does, the state is a word of its own; a press saves at once (also with the server
+// down) and offers Undo, which sends the opposite flag.
+TEST_F(ProgramsTest, SyncPressWritesTheFlagAtOnceWithTheServerDownAndOffersUndo) {
     setAppSettings(
         {closedPortUrl(), QStringLiteral("0123456789abcdef0123456789abcdef"), closedPortUrl()});
     putProgram("7", "Kathaprasangam", "senior", "g", "0", "1");
     Programs* page = open();
     auto* list = page->findChild<QListView*>("programsList");
+    const auto toolTip = [&] {
+        const QPoint at =
+            ProgramRowDelegate::syncButtonRect(list->visualRect(rowOf(page, "Kathaprasangam")))
+                .center();
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &help);
+        const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString();
+        QToolTip::hideText();
+        return tip;
+    };
+    const auto described = [&] {
+        return rowOf(page, "Kathaprasangam").data(Qt::AccessibleDescriptionRole).toString();
+    };
+    const auto synced = [&] {
+        return rowOf(page, "Kathaprasangam").data(ProgramListModel::SyncedRole).toBool();
+    };
+    EXPECT_EQ(toolTip(), "Mark the result synced");
+    EXPECT_EQ(described(), "Enter opens the program; Space: Mark the result synced");
 
     // Mouse on the button: synced at once, all ten fields kept, "resultAnnounced" too.
     clickSync(page, rowOf(page, "Kathaprasangam"));
     EXPECT_EQ(field(DB::program, "7", "resultDeclared"), "1");
     EXPECT_EQ(field(DB::program, "7", "resultAnnounced"), "1");
     EXPECT_EQ(DB::program->get(boxstore::Key("7"))->asMap().size(), 10u);
-    ASSERT_TRUE(waitUntil(
-        [&] { return rowOf(page, "Kathaprasangam").data(ProgramListModel::SyncedRole).toBool(); }));
+    ASSERT_TRUE(waitUntil(synced));
     EXPECT_EQ(rowOf(page, "Kathaprasangam").data(Qt::AccessibleTextRole).toString(),
               "Kathaprasangam, SENIOR, Result Synced");
+    EXPECT_EQ(toolTip(), "Mark the result not synced");
+    EXPECT_EQ(described(), "Enter opens the program; Space: Mark the result not synced");
+    SnackBar* bar = nav->snacks().currentOffer();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->message(), "Marked the result of Kathaprasangam (Senior) synced.");
 
-    // Space on the current row switches it back.
+    // Space on the current row switches it back, with no question either.
     list->setFocus();
     list->setCurrentIndex(rowOf(page, "Kathaprasangam"));
     QTest::keyClick(list, Qt::Key_Space);
     EXPECT_EQ(field(DB::program, "7", "resultDeclared"), "0");
-    ASSERT_TRUE(waitUntil([&] {
-        return !rowOf(page, "Kathaprasangam").data(ProgramListModel::SyncedRole).toBool();
-    }));
+    EXPECT_FALSE(nav->topDialog());
+    ASSERT_TRUE(waitUntil([&] { return !synced(); }));
     EXPECT_EQ(rowOf(page, "Kathaprasangam").data(Qt::AccessibleTextRole).toString(),
               "Kathaprasangam, SENIOR, Result Not Synced");
-    EXPECT_TRUE(bars.empty());
+
+    // Undo takes the last press back.
+    bar = nav->snacks().currentOffer();
+    ASSERT_TRUE(bar && bar->action());
+    EXPECT_EQ(bar->message(), "Marked the result of Kathaprasangam (Senior) not synced.");
+    QTest::mouseClick(bar->action(), Qt::LeftButton);
+    EXPECT_EQ(field(DB::program, "7", "resultDeclared"), "1");
+    EXPECT_EQ(bar->message(), "Undone: the result of Kathaprasangam (Senior) is marked synced.");
+    ASSERT_TRUE(waitUntil(synced));
+    QStringList told;
+    for (const auto& [text, color] : bars) {
+        told << text;
+        EXPECT_EQ(color, theme::progress);
+    }
+    EXPECT_EQ(told, QStringList({"Marked the result of Kathaprasangam (Senior) synced.",
+                                 "Marked the result of Kathaprasangam (Senior) not synced."}));
 }
 
 TEST_F(ProgramsTest, SyncToggleThatCannotBeSavedShowsARedBar) {

@@ -9,9 +9,9 @@
 // program stays current, and the list keeps its scroll position, across a redraw.
 //
 // Keyboard: in the list, Up/Down move between programs, Enter opens the current program's view
-// and Space switches its result sync. Object names: "programsSearch", "programsSections" (a
-// SectionBar, buttons "section_<key>"), "programsList", "programsNoMatch" (its label "noMatch"),
-// "programsEmpty", "programsFetch".
+// and Space switches its result sync (with Undo offered). Object names: "programsSearch",
+// "programsSections" (a SectionBar, buttons "section_<key>"), "programsList", "programsNoMatch"
+// (its label "noMatch"), "programsEmpty", "programsFetch".
 
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>
@@ -27,13 +27,15 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QStackedWidget;
+class StillRows;
 
 // The displayed programs, in the order of the program box.
 class ProgramListModel : public QAbstractListModel {
     Q_OBJECT
 public:
     // TagRole: programIdTag(id) when another program shares the name and section, else empty.
-    enum Role { SectionRole = Qt::UserRole + 1, SyncedRole, IdRole, TagRole };
+    // SyncActionRole: what a press of the result-sync button does ("Mark the result synced").
+    enum Role { SectionRole = Qt::UserRole + 1, SyncedRole, IdRole, TagRole, SyncActionRole };
 
     using QAbstractListModel::QAbstractListModel;
 
@@ -54,6 +56,10 @@ public:
     int fullCount() const { return static_cast<int>(full_.size()); }
     // The displayed row of the program `id`, or -1.
     int rowOf(const QString& id) const;
+    // The ids of the displayed rows, in order.
+    std::vector<QString> shownIds() const;
+    // While `still` holds, the displayed rows keep its order across loads (StillRows::arrange).
+    void setStillRows(const StillRows* still) { still_ = still; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -72,6 +78,7 @@ private:
     void applySearch();
 
     const boxstore::Box* box_ = nullptr;  // the box of the last load()
+    const StillRows* still_ = nullptr;
     std::vector<Row> full_;
     QString search_;
     QString section_ = QStringLiteral("all");
@@ -79,10 +86,11 @@ private:
     std::vector<int> rows_;
 };
 
-// One program row: palette icon, name, section in upper case in the accent colour, and the
-// result-sync button on the right (green sync icon "Result Synced", red crossed-out sync icon
-// "Result Not Synced"). The screen turns taps on the button into a sync toggle and taps elsewhere
-// on the row into opening the program.
+// One program row: palette icon, name, section in upper case in the accent colour, the state
+// ("Synced" in green, "Not synced" in red) and the result-sync button on the right (a green sync
+// icon or a red crossed-out one on a tinted disc), whose tooltip says what a press does ("Mark
+// the result not synced", "Mark the result synced"). The screen turns taps on the button into a
+// sync press and taps elsewhere on the row into opening the program.
 class ProgramRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -106,9 +114,10 @@ public:
 
     ProgramListModel* model() const { return model_; }
 
-    // Switches the result sync of `program`: asks the server without waiting and writes the
-    // record with the flag flipped at once. A failed write shows a red message bar.
-    static void toggleSync(const ProgramObj& program);
+    // Switches the result sync of `program`: writes the record with the flag flipped at once,
+    // tells the server without waiting, and offers Undo (pressResultSync); the rows stay still
+    // meanwhile. A failed write shows a red message bar.
+    void toggleSync(const ProgramObj& program);
     // Opens the program's view in the detail dialog.
     static void openProgram(const ProgramObj& program);
 
@@ -126,4 +135,5 @@ private:
     QStackedWidget* area_;
     ProgramListModel* model_;
     BoxWatch* watch_ = nullptr;
+    StillRows* still_ = nullptr;
 };

@@ -3,8 +3,9 @@
 // chips (All, Minor ... Senior), which narrow the list together ("No programs match “…”" when
 // they leave none), "Total Entered: " with the number of
 // programs that have a ranked participation, and the expandable list of the programs with ranked
-// participants, announced ones first. The announce control changes the
-// program record at once and tells the server without waiting; "Print Result" opens the
+// participants, announced ones first. The announce control asks first (askToAnnounce), then
+// changes the program record and tells the server without waiting, and offers Undo; the rows
+// stay where they are while the pointer is on the list (StillRows). "Print Result" opens the
 // program's result document. Redrawn once per event-loop turn after any change of the programs,
 // the participations or the students, keeping the search text (the rows shown are its matches
 // among the new records), the open rows, the current row and the scroll position.
@@ -31,6 +32,7 @@ class FxIconLargeButton;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
+class StillRows;
 
 class Results : public QWidget {
     Q_OBJECT
@@ -68,4 +70,5 @@ private:
     QLabel* noMatchText_;
     QStackedWidget* stack_;
     BoxWatch* watch_ = nullptr;
+    StillRows* still_ = nullptr;
 };

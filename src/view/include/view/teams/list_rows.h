@@ -65,8 +65,9 @@ void keepPlace(QAbstractItemView* view, const QModelIndex& current, int scroll);
 
 // What a program row shows: the icon, the name elided before its optional tag (the id of a
 // program whose name and section another shares, in the secondary text colour) and its section
-// in small bold capitals (accent colour), an optional small mark after the section, and a round
-// button at the right end (its icon, drawn on a tinted disc of its colour when `buttonDisc`).
+// in small bold capitals (accent colour), an optional small mark after the section, an optional
+// state word before a round button at the right end (its icon, drawn on a tinted disc of its
+// colour when `buttonDisc`).
 struct ProgramRowLook {
     QString icon;
     QColor iconColor;
@@ -78,6 +79,10 @@ struct ProgramRowLook {
     QString buttonIcon;
     QColor buttonColor;
     bool buttonDisc = false;
+    // A word for the row's state, in its colour, before the button ("Synced"), so that the
+    // button reads as the press it is; empty for none.
+    QString state;
+    QColor stateColor;
 };
 
 // What a program list shows in place of its rows when the search text or the section chosen
