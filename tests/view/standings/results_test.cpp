@@ -18,6 +18,7 @@
 #include "components/common/still_rows.h"
 #include "components/common/theme.h"
 #include "file_size_limit.h"
+#include "functions/scoreboard/announcement_log.h"
 #include "functions/text.h"
 #include "models/db.h"
 #include "screen_fixture.h"
@@ -288,6 +289,32 @@ TEST_F(ResultsTest, AQuestionTellsAnUnsyncedResultAndTheRowsReorderAfterAQuietSp
     EXPECT_EQ(page->list()->currentIndex(), p4);
     EXPECT_TRUE(page->list()->viewport()->rect().contains(page->list()->visualRect(p4)));
     EXPECT_TRUE(page->list()->isExpanded(page->model()->index(2, 0))) << "P1 stays open";
+}
+
+// Undo of a withdrawal puts the program back where it was among the hall's latest results: it
+// was not announced anew.
+TEST_F(ResultsTest, UndoOfAWithdrawalKeepsTheProgramsPlaceOnTheBoard) {
+    ASSERT_TRUE(DB::announcementLog);
+    program("P5", "Oppana", "senior", "1", "1");
+    entry("e1", "P5", "S3", "1");
+    AnnouncementRecorder recorder(*DB::announcementLog, *DB::program);
+    const auto logged = [] {
+        QStringList out;
+        for (const QString& id : loggedAnnouncements(*DB::announcementLog)) out << id;
+        return out;
+    };
+    ASSERT_EQ(logged(), QStringList({"P2", "P5"}));
+    auto* page = show(new Results);
+    clickAnnounce(page, "P2");
+    ASSERT_TRUE(question());
+    EXPECT_TRUE(question()->text().startsWith("Withdraw Essay (Junior)? "));
+    answer(true);
+    settle();
+    EXPECT_EQ(logged(), QStringList({"P5"}));
+    pressUndo();
+    settle();
+    EXPECT_EQ(storedFlag("P2"), "1");
+    EXPECT_EQ(logged(), QStringList({"P2", "P5"}));
 }
 
 TEST_F(ResultsTest, AnnouncementThatCannotBeStoredShowsARedBarAndSendsNothing) {

@@ -2,7 +2,9 @@
 // The desk's presses of a program's two flags, as the screens make them: the announcement (asked
 // first, because it goes before the hall) and the result sync (the office's own mark, not asked).
 // Either press, once saved, is told in a bar with Undo for ten seconds (SnackQueue::offer); Undo
-// sends the opposite flag through the outbox like any press (changeProgramFlag).
+// sends the opposite flag through the outbox like any press (changeProgramFlag). The Undo of a
+// withdrawal puts the program back in its place in the announcement log, so that the hall's
+// board does not show it as the latest result.
 
 #include <QObject>
 #include <QString>
