@@ -87,17 +87,17 @@ QString programLabel(const BoardResult& program) {
 }
 
 QString announceQuestion(const BoardResult& program, bool announce, bool synced) {
-    QStringList places;
-    for (const BoardPlace& place : program.places)
-        places << place.rank + QLatin1Char(' ') + joinNameParts({place.student, place.team});
-    QString text = QStringLiteral("%1 %2? ").arg(
+    // One line for the question, one per place, one for what it does: read at a glance.
+    QStringList lines;
+    lines << QStringLiteral("%1 %2?").arg(
         announce ? QStringLiteral("Announce") : QStringLiteral("Withdraw"), programLabel(program));
-    text += places.isEmpty() ? QStringLiteral("Nobody is ranked in it.")
-                             : places.join(QStringLiteral(", ")) + QLatin1Char('.');
-    if (announce && !synced) text += QStringLiteral(" Its result is not synced.");
-    text += announce ? QStringLiteral(" It goes on the hall's scoreboard now.")
-                     : QStringLiteral(" Its points leave the standings and the scoreboard.");
-    return text;
+    for (const BoardPlace& place : program.places)
+        lines << place.rank + QLatin1Char(' ') + joinNameParts({place.student, place.team});
+    if (program.places.empty()) lines << QStringLiteral("Nobody is ranked in it.");
+    if (announce && !synced) lines << QStringLiteral("Its result is not synced.");
+    lines << (announce ? QStringLiteral("It goes on the hall's scoreboard now.")
+                       : QStringLiteral("Its points leave the standings and the scoreboard."));
+    return lines.join(QLatin1Char('\n'));
 }
 
 std::optional<BoardResult> shownOnBoard(const QString& programId, bool withPlaces) {

@@ -185,10 +185,10 @@ TEST_P(AnnounceTest, AnnounceAndWithdrawAskFirstThenFlipTheStoredFlagWithUndo) {
     ASSERT_TRUE(question());
     // The hall's first three places, each with its team (here the participation's campusId, as
     // no team record is kept).
-    EXPECT_EQ(question()->text(), "Announce Poster art (Senior)? " + place("1", "Chitra", "C1") +
-                                      ", " + place("2", "Unknown", "C1") + ", " +
+    EXPECT_EQ(question()->text(), "Announce Poster art (Senior)?\n" + place("1", "Chitra", "C1") +
+                                      "\n" + place("2", "Unknown", "C1") + "\n" +
                                       place("3", "Anu", "C1") +
-                                      ". It goes on the hall's scoreboard now.");
+                                      "\nIt goes on the hall's scoreboard now.");
     EXPECT_EQ(storedFlag("P1"), "0");
     answer(true);
     EXPECT_EQ(storedFlag("P1"), "1");  // before any reply and before the redraw
@@ -214,10 +214,10 @@ TEST_P(AnnounceTest, AnnounceAndWithdrawAskFirstThenFlipTheStoredFlagWithUndo) {
     page->list()->setCurrentIndex(page->model()->index(0, 0));
     QTest::keyClick(page->list(), Qt::Key_Space);
     ASSERT_TRUE(question());
-    EXPECT_TRUE(question()->text().startsWith("Withdraw Poster art (Senior)? " +
-                                              place("1", "Chitra", "C1") + ", "));
+    EXPECT_TRUE(question()->text().startsWith("Withdraw Poster art (Senior)?\n" +
+                                              place("1", "Chitra", "C1") + "\n"));
     EXPECT_TRUE(
-        question()->text().endsWith(". Its points leave the standings and the scoreboard."));
+        question()->text().endsWith("\nIts points leave the standings and the scoreboard."));
     answer(false);
     EXPECT_EQ(storedFlag("P1"), "1");
     QTest::keyClick(page->list(), Qt::Key_Space);
@@ -270,8 +270,8 @@ TEST_F(ResultsTest, AQuestionTellsAnUnsyncedResultAndTheRowsReorderAfterAQuietSp
     auto* page = show(new Results);
     clickAnnounce(page, "P4");
     ASSERT_TRUE(question());
-    EXPECT_EQ(question()->text(), "Announce Debate (Premier)? " + place("1", "Chitra", "C1") +
-                                      ". Its result is not synced. It goes on the hall's "
+    EXPECT_EQ(question()->text(), "Announce Debate (Premier)?\n" + place("1", "Chitra", "C1") +
+                                      "\nIts result is not synced.\nIt goes on the hall's "
                                       "scoreboard now.");
     answer(true);
     EXPECT_EQ(storedFlag("P4"), "1");
@@ -307,7 +307,7 @@ TEST_F(ResultsTest, UndoOfAWithdrawalKeepsTheProgramsPlaceOnTheBoard) {
     auto* page = show(new Results);
     clickAnnounce(page, "P2");
     ASSERT_TRUE(question());
-    EXPECT_TRUE(question()->text().startsWith("Withdraw Essay (Junior)? "));
+    EXPECT_TRUE(question()->text().startsWith("Withdraw Essay (Junior)?\n"));
     answer(true);
     settle();
     EXPECT_EQ(logged(), QStringList({"P5"}));

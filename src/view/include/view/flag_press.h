@@ -21,10 +21,11 @@ using FlagChanged = std::function<void(const QString& programId)>;
 // "Kolkali #17 (Sub Junior)": the title and section a board result carries.
 QString programLabel(const BoardResult& program);
 
-// The question asked before a program's result is announced (`announce`) or withdrawn: the
-// program with its section, its places as the hall's board shows them ("1 Zainab Abdulla ·
-// Ponnani Campus 5", each name and team isolated in its own direction), whether its result is not
-// yet synced (when announcing), and what the change does.
+// The question asked before a program's result is announced (`announce`) or withdrawn, one line
+// each: the program with its section ("Announce Kolkali #17 (Sub Junior)?"), its places as the
+// hall's board shows them ("1 Zainab Abdulla · Ponnani Campus 5", joinNameParts), whether its
+// result is not yet synced (when announcing), and what the change does ("It goes on the hall's
+// scoreboard now.").
 QString announceQuestion(const BoardResult& program, bool announce, bool synced);
 
 // The program `programId` as the hall's board would show it now, from the boxes of DB, with its
