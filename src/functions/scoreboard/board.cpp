@@ -125,7 +125,10 @@ BoardResult boardResult(const ProgramObj& program, bool shared, const RankedByPr
                        {}};
     if (const auto entries = ranked.find(program.id); entries != ranked.end()) {
         for (const RankedEntry& entry : entries->second) {
-            if (result.places.size() == 3) break;
+            // Every winner: each of places 1 to 3, however many share one.
+            bool isNumber = false;
+            const int place = entry.rank.toInt(&isNumber);
+            if (!isNumber || place < 1 || place > 3) continue;
             result.places.push_back(
                 {entry.rank, getNameOrUnknown(boxes.students, entry.studentId),
                  teamName(boxes.teams, campusOf(boxes.participations, entry.participationId))});
