@@ -2,8 +2,8 @@
 
 #include <QFileInfo>
 #include <QLocale>
-#include <cstdio>
 
+#include "models/console.h"
 #include "models/db.h"
 
 StoreRecoveries& StoreRecoveries::instance() {
@@ -12,10 +12,7 @@ StoreRecoveries& StoreRecoveries::instance() {
 }
 
 void StoreRecoveries::record(const boxstore::RecoveryNote& note) {
-    const std::string line = note.line();
-    std::fputs(line.c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    consoleLine(QString::fromStdString(note.line()));
     recoveries_.push_back({note, recoveryNoticeText(note), false});
     emit changed();
 }
