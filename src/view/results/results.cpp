@@ -89,13 +89,7 @@ Results::Results(QWidget* parent)
         getPrograms();
     });
     empty_->setObjectName(QStringLiteral("resultsEmpty"));
-    noMatch_ = new QWidget;
-    noMatch_->setObjectName(QStringLiteral("resultsNoMatch"));
-    auto* noMatchLayout = new QVBoxLayout(noMatch_);
-    noMatchText_ = noMatchLabel();
-    noMatchLayout->addStretch();
-    noMatchLayout->addWidget(noMatchText_);
-    noMatchLayout->addStretch(2);
+    noMatch_ = noMatchArea(QStringLiteral("resultsNoMatch"), noMatchText_);
     stack_ = new QStackedWidget;
     stack_->addWidget(view_);
     stack_->addWidget(empty_);

@@ -219,12 +219,18 @@ QString noProgramsMatch(const QString& search, const QString& section) {
     return text;
 }
 
-QLabel* noMatchLabel() {
-    QLabel* label = text(QString(), {.size = 16});
+QWidget* noMatchArea(const QString& objectName, QLabel*& label) {
+    auto* area = new QWidget;
+    area->setObjectName(objectName);
+    auto* layout = new QVBoxLayout(area);
+    label = text(QString(), {.size = 16});
     label->setObjectName(QStringLiteral("noMatch"));
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    return label;
+    layout->addStretch();
+    layout->addWidget(label);
+    layout->addStretch(2);
+    return area;
 }
 
 void showNoMatch(QLabel* label, const QString& message) {

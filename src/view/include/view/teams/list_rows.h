@@ -90,7 +90,10 @@ struct ProgramRowLook {
 // "No Junior programs match “kolkali”"; empty while neither narrows the list. The label is
 // named "noMatch"; it is told to assistive technology as an alert whenever its text changes.
 QString noProgramsMatch(const QString& search, const QString& section);
-QLabel* noMatchLabel();
+// The area that stands in a list's place then, named `objectName`, with the label near its top;
+// `label` is set to the label.
+QWidget* noMatchArea(const QString& objectName, QLabel*& label);
+// Sets the label's text (and accessible name), told as an alert when it is a new, non-empty one.
 void showNoMatch(QLabel* label, const QString& text);
 
 // Where the button of a program row lies within the row's rectangle: 40 px square, 12 px from
