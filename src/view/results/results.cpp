@@ -182,7 +182,7 @@ void Results::showMatches(bool keepScroll) {
     certificates_->setEnabled(!certificatePrograms_.isEmpty());
     model_->reset(shown, ranked_, entered_, sharedNames_);
     const QString noMatch =
-        model_->rowCount() == 0 ? noProgramsMatch(search_->text(), section_) : QString();
+        model_->rowCount() == 0 ? noProgramsMatch(search_->text(), section_, true) : QString();
     showNoMatch(noMatchText_, noMatch);
     if (!DB::program || DB::program->count() == 0)
         stack_->setCurrentWidget(empty_);

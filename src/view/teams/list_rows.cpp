@@ -209,10 +209,12 @@ QListView* browsingList(QAbstractItemModel* model, QAbstractItemDelegate* delega
     return view;
 }
 
-QString noProgramsMatch(const QString& search, const QString& section) {
+QString noProgramsMatch(const QString& search, const QString& section, bool results) {
     const QString words = search.simplified();
     const bool bySection = !section.isEmpty() && section != QLatin1String("all");
     if (words.isEmpty() && !bySection) return {};
+    if (words.isEmpty() && results)
+        return QStringLiteral("No %1 program has a result yet").arg(getSection(section));
     QString text = bySection ? QStringLiteral("No %1 programs").arg(getSection(section))
                              : QStringLiteral("No programs");
     if (!words.isEmpty()) text += QStringLiteral(" match \u201C%1\u201D").arg(words);
