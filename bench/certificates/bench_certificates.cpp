@@ -10,14 +10,13 @@
 
 #include <boxstore/store.h>
 
-#include <QBuffer>
 #include <QGuiApplication>
-#include <QPdfDocument>
 #include <cstdio>
 
 #include "bench_support.h"
 #include "functions/certificates/certificates.h"
 #include "functions/print/certificates.h"
+#include "functions/print/page_renderer.h"
 #include "models/db.h"
 
 using bench::Sample;
@@ -92,12 +91,8 @@ int main(int argc, char** argv) {
         const Document page = generateCertificates(
             layout, {shown.begin(), shown.begin() + std::min<std::size_t>(1, shown.size())}, today,
             largest, CertificateView::Preview);
-        QBuffer buffer;
-        buffer.setData(page.pdf);
-        buffer.open(QIODevice::ReadOnly);
-        QPdfDocument pdf;
-        pdf.load(&buffer);
-        (void)pdf.render(0, QSize(480, 340));
+        const auto pdf = print::PageRenderer::open(page.pdf);
+        if (pdf) (void)pdf->render(0, QSize(480, 340));
     });
 
     bench::printHeading("Certificates of the large sample");

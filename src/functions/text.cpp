@@ -115,3 +115,18 @@ QString programTitle(const QString& name, const QString& id, bool shared) {
         return QStringLiteral("\u200E") + name + QStringLiteral("\u200E ") + programIdTag(id);
     return name + QLatin1Char(' ') + programIdTag(id);
 }
+
+QString isolateDirection(const QString& text) {
+    if (text.isEmpty()) return text;
+    return QChar(0x2068) + text + QChar(0x2069);
+}
+
+QString joinNameParts(const QStringList& parts) {
+    QString out;
+    for (const QString& part : parts) {
+        if (part.isEmpty()) continue;
+        if (!out.isEmpty()) out += QStringLiteral(" · ");
+        out += isolateDirection(part);
+    }
+    return out;
+}

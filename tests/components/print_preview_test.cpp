@@ -17,7 +17,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPdfDocument>
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -31,6 +30,7 @@
 #include <QWheelEvent>
 
 #include "components/common/navigation.h"
+#include "functions/print/page_renderer.h"
 #include "models/db.h"
 #include "private_cups.h"
 
@@ -54,6 +54,11 @@ QByteArray tinyPdf(const PageFormat& format, int pages) {
     }
     painter.end();
     return buffer.data();
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 class Preview : public testing::Test {
@@ -390,14 +395,14 @@ TEST_F(Preview, PrintsTheDocumentOnShowToAPdfPrinter) {
     ASSERT_TRUE(preview->printTo(printer));
     EXPECT_EQ(calls.size(), built);  // the pages on show, not a new build
 
-    QPdfDocument printed;
-    ASSERT_EQ(printed.load(dir.filePath("printed.pdf")), QPdfDocument::Error::None);
-    ASSERT_EQ(printed.pageCount(), 3);
+    const auto printed = print::PageRenderer::open(readFile(dir.filePath("printed.pdf")));
+    ASSERT_TRUE(printed);
+    ASSERT_EQ(printed->pageCount(), 3);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_NEAR(printed.pagePointSize(i).width(), 841.9, 1);
-        EXPECT_NEAR(printed.pagePointSize(i).height(), 595.3, 1);
-        EXPECT_TRUE(printed.getAllText(i).text().contains(QStringLiteral("Page %1").arg(i + 1)))
-            << printed.getAllText(i).text().toStdString();
+        EXPECT_NEAR(printed->pagePointSize(i).width(), 841.9, 1);
+        EXPECT_NEAR(printed->pagePointSize(i).height(), 595.3, 1);
+        EXPECT_TRUE(printed->text(i).contains(QStringLiteral("Page %1").arg(i + 1)))
+            << printed->text(i).toStdString();
     }
     QFile file(dir.filePath("printed.pdf"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -562,17 +567,16 @@ TEST_F(Documents, PrintsTheResultDocumentAsTheFileHoldsIt) {
     preview->preparePrinter(printer);
     ASSERT_TRUE(preview->printTo(printer));
 
-    QPdfDocument printed;
-    ASSERT_EQ(printed.load(out.filePath("printed.pdf")), QPdfDocument::Error::None);
-    ASSERT_EQ(printed.pageCount(), file.pages);
-    ASSERT_EQ(printed.pageCount(), preview->pageCount());
-    EXPECT_NEAR(printed.pagePointSize(0).width(), 595.3, 1);
-    EXPECT_NEAR(printed.pagePointSize(0).height(), 841.9, 1);
-    const QString text = printed.getAllText(0).text();
+    const auto printed = print::PageRenderer::open(readFile(out.filePath("printed.pdf")));
+    ASSERT_TRUE(printed);
+    ASSERT_EQ(printed->pageCount(), file.pages);
+    ASSERT_EQ(printed->pageCount(), preview->pageCount());
+    EXPECT_NEAR(printed->pagePointSize(0).width(), 595.3, 1);
+    EXPECT_NEAR(printed->pagePointSize(0).height(), 841.9, 1);
+    const QString text = printed->text(0);
     for (const char* expected : {"Result: Folk Dance", "SENIOR", "Anu Joseph", "Team One", "M-21"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << text.toStdString();
-    EXPECT_EQ(printed.metaData(QPdfDocument::MetaDataField::Title).toString(),
-              "Result – Folk Dance (Senior)");
+    EXPECT_EQ(printed->title(), "Result – Folk Dance (Senior)");
     EXPECT_EQ(bars, std::vector<QString>{"Sent to printed.pdf: 1 page"});
 }
 
@@ -706,14 +710,11 @@ protected:
                        const char* what) {
         EXPECT_EQ(calls.size(), built + (want.builtAgain ? 1 : 0)) << what;
         EXPECT_EQ(printed == shown, !want.builtAgain) << what;
-        QBuffer buffer;
-        buffer.setData(printed);
-        buffer.open(QIODevice::ReadOnly);
-        QPdfDocument document;
-        document.load(&buffer);
-        EXPECT_EQ(document.pageCount(), want.pages) << what;
-        EXPECT_NEAR(document.pagePointSize(0).width(), want.page.width(), 1) << what;
-        EXPECT_NEAR(document.pagePointSize(0).height(), want.page.height(), 1) << what;
+        const auto document = print::PageRenderer::open(printed);
+        ASSERT_TRUE(document) << what;
+        EXPECT_EQ(document->pageCount(), want.pages) << what;
+        EXPECT_NEAR(document->pagePointSize(0).width(), want.page.width(), 1) << what;
+        EXPECT_NEAR(document->pagePointSize(0).height(), want.page.height(), 1) << what;
         EXPECT_EQ(preview->pageCount(), shownPages) << what;
     }
 };

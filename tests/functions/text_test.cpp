@@ -1,4 +1,5 @@
-// The text functions: section labels, capitalising, shortening and name lookup.
+// The text functions: section labels, capitalising, shortening, name lookup and the joining of
+// the texts that name someone.
 
 #include "functions/text.h"
 
@@ -123,4 +124,25 @@ TEST(ProgramsSharingName, MarksEveryProgramOfASharedNameAndSection) {
     const QString speech = QString::fromUtf8("خطابة");
     EXPECT_EQ(programTitle(speech, "369", true),
               QString::fromUtf8("\u200E") + speech + QString::fromUtf8("\u200E #369"));
+}
+
+TEST(JoinNameParts, IsolatesEachTextAndLeavesOutTheEmptyOnes) {
+    const QString fsi(QChar(0x2068)), pdi(QChar(0x2069));
+    const QString team = QString::fromUtf8("كلية النور 2");
+    const struct {
+        QStringList parts;
+        QString joined;
+    } cases[] = {
+        {{"Muhsin Menon", team, "MV24014"},
+         fsi + "Muhsin Menon" + pdi + " · " + fsi + team + pdi + " · " + fsi + "MV24014" + pdi},
+        {{"Anjali", "", "MV-1", ""}, fsi + "Anjali" + pdi + " · " + fsi + "MV-1" + pdi},
+        {{"", "T1"}, fsi + "T1" + pdi},
+        {{}, ""},
+        {{"", ""}, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(joinNameParts(c.parts), c.joined) << c.joined.toStdString();
+    EXPECT_EQ(isolateDirection(""), "");
+    // A line that starts with a right-to-left name still reads from the left, name first.
+    EXPECT_FALSE(joinNameParts({QString::fromUtf8("زينب النور"), "Team 2"}).isRightToLeft());
 }

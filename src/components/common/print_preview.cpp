@@ -1,7 +1,6 @@
 #include "components/common/print_preview.h"
 
 #include <QAccessible>
-#include <QBuffer>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -10,8 +9,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPdfDocument>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -32,6 +29,7 @@
 #include "components/common/navigation.h"
 #include "components/common/snack.h"
 #include "components/common/theme.h"
+#include "functions/print/page_renderer.h"
 #include "functions/print/print_pdf.h"
 #include "models/db.h"
 #include "print_dialog_paper.h"
@@ -53,17 +51,6 @@ struct FormatChoice {
 };
 constexpr std::array<FormatChoice, 2> kFormats{
     {{"A4", &PageFormat::a4}, {"Letter", &PageFormat::letter}}};
-
-// A page of `pdf` as an opaque image of `size` device pixels: the renderer leaves the paper
-// transparent, so it is laid on white. Null when the page cannot be rendered.
-QImage renderPage(QPdfDocument& pdf, int page, QSize size) {
-    const QImage ink = pdf.render(page, size);
-    if (ink.isNull()) return {};
-    QImage paper(size, QImage::Format_RGB32);
-    paper.fill(Qt::white);
-    QPainter(&paper).drawImage(0, 0, ink);
-    return paper;
-}
 
 QToolButton* actionButton(const QString& icon, const QString& name, const QString& objectName) {
     auto* button = new QToolButton;
@@ -96,8 +83,6 @@ QToolButton* textButton(const QString& text, const QString& objectName) {
 DocumentPreview::DocumentPreview(DocumentBuilder builder, QWidget* parent)
     : QWidget(parent),
       builder_(std::move(builder)),
-      pdf_(new QPdfDocument(this)),
-      bytes_(new QBuffer(this)),
       renderWatcher_(new QFutureWatcher<RenderedPage>(this)) {
     setObjectName(QStringLiteral("documentPreview"));
     setAttribute(Qt::WA_StyledBackground);
@@ -245,32 +230,6 @@ DocumentPreview::DocumentPreview(DocumentBuilder builder, QWidget* parent)
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &DocumentPreview::showPageNumber);
 
-    connect(pdf_, &QPdfDocument::statusChanged, this, [this](QPdfDocument::Status status) {
-        if (status == QPdfDocument::Status::Error) {
-            showText(kUnableToDisplay);
-        } else if (status == QPdfDocument::Status::Ready) {
-            if (pdf_->pageCount() <= 0) {
-                showText(kUnableToDisplay);
-                return;
-            }
-            for (int i = 0; i < pdf_->pageCount(); ++i) {
-                if (pdf_->pagePointSize(i).isEmpty()) {
-                    showText(kUnableToDisplay);
-                    return;
-                }
-                auto* page = new QLabel;
-                page->setObjectName(QStringLiteral("previewPage"));
-                page->setAlignment(Qt::AlignCenter);
-                page->setScaledContents(true);
-                page->setAccessibleName(QStringLiteral("Page %1").arg(i + 1));
-                pagesLayout_->insertWidget(pagesLayout_->count() - 1, page, 0, Qt::AlignHCenter);
-                pages_.append(page);
-            }
-            renderedSize_ = QSize();
-            applyZoom();
-        }
-    });
-
     if (parent) followWindow();
     rebuild();
 }
@@ -306,16 +265,32 @@ void DocumentPreview::showDocument(const Document& document) {
     ++generation_;
     pendingPages_ = 0;
     message_->hide();
-    pdf_->close();
-    bytes_->close();
+    renderer_.reset();
     shown_ = document;
     if (!document.ok()) {
         showText(document.error);
         return;
     }
-    bytes_->setData(document.pdf);
-    bytes_->open(QIODevice::ReadOnly);
-    pdf_->load(bytes_);  // the pages follow from statusChanged
+    renderer_ = print::PageRenderer::open(document.pdf);
+    if (!renderer_) {
+        showText(kUnableToDisplay);
+        return;
+    }
+    for (int i = 0; i < renderer_->pageCount(); ++i) {
+        if (renderer_->pagePointSize(i).isEmpty()) {
+            showText(kUnableToDisplay);
+            return;
+        }
+        auto* page = new QLabel;
+        page->setObjectName(QStringLiteral("previewPage"));
+        page->setAlignment(Qt::AlignCenter);
+        page->setScaledContents(true);
+        page->setAccessibleName(QStringLiteral("Page %1").arg(i + 1));
+        pagesLayout_->insertWidget(pagesLayout_->count() - 1, page, 0, Qt::AlignHCenter);
+        pages_.append(page);
+    }
+    renderedSize_ = QSize();
+    applyZoom();
 }
 
 void DocumentPreview::showText(const QString& text) {
@@ -362,7 +337,7 @@ int DocumentPreview::widestPanel() const {
 }
 
 double DocumentPreview::scaleFor(ZoomMode mode) const {
-    const QSizeF page = pdf_->pagePointSize(0);
+    const QSizeF page = renderer_->pagePointSize(0);
     if (page.isEmpty()) return 1;
     switch (mode) {
         case ZoomMode::Opening:
@@ -384,12 +359,12 @@ void DocumentPreview::applyZoom() {
     if (pages_.isEmpty()) return;
     scale_ = std::clamp(scaleFor(mode_), kMinZoom, kMaxZoom);
     // The panel is as wide as the page needs, from its starting width to the widest it may be.
-    const QSizeF first = pdf_->pagePointSize(0);
+    const QSizeF first = renderer_->pagePointSize(0);
     const int needed = qRound(first.width() * scale_) + chromeWidth();
     setFixedWidth(std::clamp(needed, startingPanel(), widestPanel()));
     updateGeometry();
     for (int i = 0; i < pages_.size(); ++i) {
-        const QSizeF points = pdf_->pagePointSize(i);
+        const QSizeF points = renderer_->pagePointSize(i);
         pages_[i]->setFixedSize(qRound(points.width() * scale_), qRound(points.height() * scale_));
     }
     // The level as a share of the page's real size on this screen.
@@ -441,18 +416,11 @@ void DocumentPreview::renderPages() {
     // Drawing a page at a large zoom takes longer than a frame, so it is done on a worker from a
     // copy of the bytes with a document of its own; the results come back to this thread
     // through the watcher, page by page.
-    QThreadPool::globalInstance()->start([promise, bytes = bytes_->data(), sizes, generation] {
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QPdfDocument pdf;
-        pdf.load(&buffer);
+    QThreadPool::globalInstance()->start([promise, bytes = shown_.pdf, sizes, generation] {
+        const std::unique_ptr<print::PageRenderer> pdf = print::PageRenderer::open(bytes);
         for (int i = 0; i < sizes.size() && !promise->isCanceled(); ++i) {
-            promise->addResult(RenderedPage{generation, i,
-                                            pdf.status() == QPdfDocument::Status::Ready
-                                                ? renderPage(pdf, i, sizes[i])
-                                                : QImage()},
-                               i);
+            promise->addResult(
+                RenderedPage{generation, i, pdf ? pdf->render(i, sizes[i]) : QImage()}, i);
         }
         promise->finish();
     });

@@ -218,10 +218,7 @@ void SearchSelect::rebuild() {
             }
             team = *known;
         }
-        QStringList detail;
-        if (!team.isEmpty()) detail << team;
-        if (!e.morvaneId.isEmpty()) detail << e.morvaneId;
-        details_ << detail.join(QStringLiteral(" · "));
+        details_ << joinNameParts({team, e.morvaneId});
     }
     // The search text stays: the rows are its matches among the new entries.
     texts_.reset(std::move(texts));

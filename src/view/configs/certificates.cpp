@@ -13,13 +13,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPdfDocument>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTableWidget>
-#include <QTemporaryFile>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -31,6 +28,7 @@
 #include "components/widgets/settings_section.h"
 #include "data/tables.h"
 #include "functions/print/certificates.h"
+#include "functions/print/page_renderer.h"
 #include "models/box_watch.h"
 #include "models/db.h"
 #include "view/configs/file_choice.h"
@@ -129,14 +127,12 @@ public:
 
     // Shows the first page of `pdf`.
     void showDocument(const QByteArray& pdf) {
-        QTemporaryFile file;
-        if (!file.open() || file.write(pdf) != pdf.size() || !file.flush() ||
-            document_.load(file.fileName()) != QPdfDocument::Error::None ||
-            document_.pageCount() < 1) {
+        document_ = print::PageRenderer::open(pdf);
+        if (!document_) {
             showMessage(QStringLiteral("The preview cannot be drawn."));
             return;
         }
-        const QSizeF points = document_.pagePointSize(0);
+        const QSizeF points = document_->pagePointSize(0);
         const double aspect = points.width() / std::max(1.0, points.height());
         if (aspect != aspect_) {
             aspect_ = aspect;
@@ -147,7 +143,7 @@ public:
 
     // Shows `message` in place of the page.
     void showMessage(const QString& message) {
-        document_.close();
+        document_.reset();
         setWordWrap(true);
         setText(message);
     }
@@ -160,24 +156,25 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QLabel::resizeEvent(event);
-        if (document_.pageCount() > 0) redraw_.start();
+        if (document_) redraw_.start();
     }
 
 private:
     // The page as large as the picture holds it, at the screen's pixel density, on white.
     void draw() {
-        if (document_.pageCount() < 1) return;
+        if (!document_) return;
         const int w = std::max(1, std::min(width(), int(height() * aspect_)));
         const QSize size = QSize(w, std::max(1, int(w / aspect_))) * devicePixelRatioF();
-        const QImage ink = document_.render(0, size);
-        QImage paper(size, QImage::Format_RGB32);
-        paper.fill(Qt::white);
-        QPainter(&paper).drawImage(0, 0, ink);
+        QImage paper = document_->render(0, size);
+        if (paper.isNull()) {
+            showMessage(QStringLiteral("The preview cannot be drawn."));
+            return;
+        }
         paper.setDevicePixelRatio(devicePixelRatioF());
         setPixmap(QPixmap::fromImage(paper));
     }
 
-    QPdfDocument document_;
+    std::unique_ptr<print::PageRenderer> document_;  // the page on show
     QTimer redraw_;
     double aspect_ = 297.0 / 210.0;  // A4 landscape until the first drawing
 };

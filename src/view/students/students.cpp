@@ -16,6 +16,7 @@
 #include "components/common/snack.h"
 #include "components/common/view_item.h"
 #include "functions/search.h"
+#include "functions/text.h"
 #include "models/box_watch.h"
 #include "models/db.h"
 #include "student_delegate.h"
@@ -74,9 +75,8 @@ void StudentListModel::setSearch(const QString& needle) {
 void StudentListModel::applySearch() { shown_ = texts_.matches(search_); }
 
 QString StudentListModel::detailOf(const StudentObj& student) const {
-    const QString team = teamNames_.value(student.team, student.team.toUpper());
-    if (student.morvaneId.isEmpty()) return team;
-    return team.isEmpty() ? student.morvaneId : team + QStringLiteral(" · ") + student.morvaneId;
+    return joinNameParts(
+        {teamNames_.value(student.team, student.team.toUpper()), student.morvaneId});
 }
 
 int StudentListModel::rowCount(const QModelIndex& parent) const {

@@ -5,6 +5,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,3 +70,16 @@ QString programIdTag(const QString& id);
 // (the name between left-to-right marks when it is written right to left, so that the tag follows
 // it).
 QString programTitle(const QString& name, const QString& id, bool shared);
+
+// `text` between FIRST STRONG ISOLATE and POP DIRECTIONAL ISOLATE (U+2068, U+2069): it takes the
+// direction of its own first letter, and neither gives its direction to the texts around it nor
+// takes theirs, so a right-to-left team keeps its number ("كلية النور 2") and a name next to it
+// keeps its own. The empty text stays empty.
+QString isolateDirection(const QString& text);
+
+// The texts that together name someone or something (a student's name, team, Morvane ID and
+// recorded result), in the order given, each isolated (isolateDirection) and joined by " · ":
+// "Muhsin Menon · كلية النور 2 · MV24014". Empty texts are left out. Outside its isolated parts
+// the line has no letter, so it reads in the order given from the left whatever the scripts (its
+// direction is left to right where a layout takes it from the text).
+QString joinNameParts(const QStringList& parts);

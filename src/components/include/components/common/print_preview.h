@@ -19,16 +19,15 @@
 #include "models/records.h"
 
 class DialogOverlay;
-class QBuffer;
 class QPrinter;
 class QComboBox;
 class QLabel;
-class QPdfDocument;
 class QScrollArea;
 class QToolButton;
 class QVBoxLayout;
 namespace print {
 class CupsSubmission;
+class PageRenderer;
 struct PrintOutcome;
 }  // namespace print
 
@@ -190,8 +189,7 @@ private:
     QVBoxLayout* pagesLayout_;
     QLabel* message_;
     QList<QLabel*> pages_;
-    QPdfDocument* pdf_;
-    QBuffer* bytes_;
+    std::unique_ptr<print::PageRenderer> renderer_;  // the pages of shown_, while they show
     QPointer<QWidget> window_;
     ZoomMode mode_ = ZoomMode::Opening;
     double scale_ = 0;        // logical pixels per point in use
