@@ -409,13 +409,16 @@ TEST_F(AddResultTest, DropDownsAnswerTheKeyboardTheSameEveryTime) {
         EXPECT_TRUE(gradeField->isLabelFloating());
         pick(who);
         QTest::mouseClick(button_, Qt::LeftButton);
+        const auto stored = [&] {
+            return dialog->lastName().startsWith(QString(who), Qt::CaseInsensitive) &&
+                   !dialog->busy();
+        };
+        // Asked once the download before sending has returned.
+        ASSERT_TRUE(waitUntil([&] { return question() || stored(); }));
         if (question())
             QTest::mouseClick(question()->findChild<QPushButton*>("questionYes"),
                               Qt::LeftButton);  // rank 1 is Anjali's by now
-        ASSERT_TRUE(waitUntil([&] {
-            return dialog->lastName().startsWith(QString(who), Qt::CaseInsensitive) &&
-                   !dialog->busy();
-        }));
+        ASSERT_TRUE(waitUntil(stored));
     }
     // Reset after the second result: Up on a closed, empty drop-down takes the first item, as
     // Down does.
