@@ -28,6 +28,7 @@
 #include "functions/scoring/standings.h"
 #include "functions/settings_loader.h"
 #include "functions/text.h"
+#include "models/console.h"
 #include "models/db.h"
 #include "scoreboard_command.h"
 
@@ -218,10 +219,9 @@ void redirectNotesToStderr() {
     realStdout = out;
 }
 
-void complain(const QString& text) {
-    std::fprintf(stderr, "%s\n", qPrintable(text));
-    std::fflush(stderr);
-}
+// One line on standard error, through the console's one door: an id or a name from the server
+// is shown whole (a NUL as "\x00", not the end of the line) and cannot drive the terminal.
+void complain(const QString& text) { consoleLine(text, stderr); }
 
 // Writes `bytes` to the file, or to standard output for "-" (or no file).
 bool writeOutput(const QString& path, const QByteArray& bytes) {
