@@ -17,6 +17,7 @@ constexpr double kTopGap = 20;
 constexpr double kSectionGapAbove = 5;
 constexpr double kGapAboveTable = 20;
 constexpr double kGapAboveFootnote = 10;
+constexpr double kGapUnderLead = 10;
 constexpr double kTableInset = 20;
 constexpr double kCellInset = 8;
 constexpr double kRuleWidth = 0.5;
@@ -93,6 +94,10 @@ public:
                 std::make_unique<TextBlock>(*document.sectionLine, bodyStyle(false, Align::Centre));
             section_->fit(contentWidth_);
         }
+        if (document.lead) {
+            lead_ = std::make_unique<TextBlock>(*document.lead, bodyStyle(false, Align::Centre));
+            lead_->fit(contentWidth_);
+        }
         if (document.footnote) {
             footnote_ = std::make_unique<TextBlock>(*document.footnote, bodyStyle());
             footnoteHeight_ = kGapAboveFootnote + footnote_->fit(tableWidth_);
@@ -136,6 +141,12 @@ public:
             y += section_->fit(contentWidth_);
         }
         y += kGapAboveTable;
+        if (lead_) {
+            canvas.beginTag(Tag::Paragraph);
+            canvas.drawText(*lead_, QPointF(kPageMargin, y));
+            canvas.endTag(Tag::Paragraph);
+            y += lead_->fit(contentWidth_) + kGapUnderLead;
+        }
         y = drawTable(canvas, page, y);
         if (last && footnote_) {
             canvas.beginTag(Tag::Paragraph);
@@ -155,6 +166,7 @@ private:
     double tableTop(const QString& title) const {
         double y = kPageMargin + kTopGap + imageHeight_ + titleBlock(title).fit(contentWidth_);
         if (section_) y += kSectionGapAbove + section_->fit(contentWidth_);
+        if (lead_) y += lead_->fit(contentWidth_) + kGapUnderLead;
         return y + kGapAboveTable;
     }
 
@@ -315,6 +327,7 @@ private:
     TableRow header_;
     std::vector<TableRow> rows_;
     std::unique_ptr<TextBlock> section_;
+    std::unique_ptr<TextBlock> lead_;
     std::unique_ptr<TextBlock> footnote_;
     double footnoteHeight_ = 0;
 };
@@ -371,6 +384,15 @@ Document writeTableDocument(const PageFormat& format, const TableDocument& docum
     built.name = info.title;
     built.pages = static_cast<int>(pages.size());
     return built;
+}
+
+DocumentWriter tableWriter(const PageFormat& format, TableDocument document) {
+    return
+        [format, document = std::move(document)] { return writeTableDocument(format, document); };
+}
+
+DocumentWriter failedWriter(const QString& error) {
+    return [error] { return Document{{}, error}; };
 }
 
 QString capitalised(const QString& text) {
