@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QTimer>
 #include <algorithm>
 
@@ -16,7 +17,10 @@ constexpr int kPadY = 14;
 constexpr int kCloseMark = 10;
 constexpr int kCloseRoom = kCloseMark + kPadX;
 
-int rightPadding(const SnackBar& bar) { return bar.closesOnClick() ? kCloseRoom : kPadX; }
+int rightPadding(const SnackBar& bar) {
+    if (bar.actionButton()) return kPadX + bar.actionButton()->sizeHint().width() + kPadX / 2;
+    return bar.closesOnClick() ? kCloseRoom : kPadX;
+}
 
 }  // namespace
 
@@ -48,6 +52,38 @@ SnackBar::SnackBar(const QString& message, const QColor& color, QWidget* parent)
     hide();
 }
 
+void SnackBar::setAction(const QString& label, std::function<void()> action) {
+    if (!action_) {
+        auto* button = new QPushButton(this);
+        button->setObjectName(QStringLiteral("snackAction"));
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { color: white; font-weight: bold; border: 1px solid white;"
+                           " border-radius: 4px; padding: 4px 10px; background: transparent; }"
+                           "QPushButton:focus { background: rgba(255,255,255,0.25); }"));
+        action_ = button;
+        // The bar takes the mouse for its button; elsewhere it still lets clicks through.
+        setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    }
+    action_->setText(label);
+    QString name = label;
+    action_->setAccessibleName(name.remove(QLatin1Char('&')));
+    disconnect(action_, &QAbstractButton::clicked, this, nullptr);
+    connect(action_, &QAbstractButton::clicked, this, [this, action = std::move(action)] {
+        if (action) action();
+        emit clicked();
+    });
+}
+
+void SnackBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!action_) return;
+    const QSize size = action_->sizeHint();
+    action_->setGeometry(width() - kPadX - size.width(), (height() - size.height()) / 2,
+                         size.width(), size.height());
+}
+
 void SnackBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), color_);
@@ -66,12 +102,12 @@ void SnackBar::paintEvent(QPaintEvent*) {
 }
 
 void SnackBar::mousePressEvent(QMouseEvent* event) {
-    // Only bars that close on a click receive the mouse at all (the others are transparent).
-    event->setAccepted(event->button() == Qt::LeftButton);
+    // Only bars that close on a click, or hold an action, receive the mouse at all.
+    event->setAccepted(closesOnClick_ && event->button() == Qt::LeftButton);
 }
 
 void SnackBar::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton) return;
+    if (!closesOnClick_ || event->button() != Qt::LeftButton) return;
     event->accept();
     if (rect().contains(event->position().toPoint())) emit clicked();
 }
@@ -95,10 +131,12 @@ void SnackQueue::place() {
     // Long messages (a failure with the platform's error text) wrap rather than being cut.
     const QFontMetrics fm(current_->font());
     const int textWidth = std::max(1, host_->width() - kPadX - rightPadding(*current_));
-    const int h = fm.boundingRect(QRect(0, 0, textWidth, 10000), Qt::AlignLeft | Qt::TextWordWrap,
-                                  current_->message())
-                      .height() +
-                  2 * kPadY;
+    int h = fm.boundingRect(QRect(0, 0, textWidth, 10000), Qt::AlignLeft | Qt::TextWordWrap,
+                            current_->message())
+                .height() +
+            2 * kPadY;
+    if (current_->actionButton())
+        h = std::max(h, current_->actionButton()->sizeHint().height() + kPadY);
     current_->setGeometry(0, host_->height() - h, host_->width(), h);
     current_->raise();
 }

@@ -5,12 +5,15 @@
 // A progress or success bar shows for one second and lets clicks through to the page beneath it.
 // A failure bar (theme::failure) is there to be read: it stays eight seconds, longer for a long
 // text (see snackDurationMs()), and a click on it closes it at once, showing the next bar. It takes
-// no key: Escape stays with the dialog or field that has the focus.
+// no key: Escape stays with the dialog or field that has the focus. A bar may be kept longer
+// (setDurationMs) and hold one action button (setAction: "Open folder"), which alone takes the
+// mouse; a press on it runs the action and closes the bar.
 //
 // snack() reaches the window through the navigation service, so any code can call it without a
 // page at hand; the layers below the widgets ask for bars through showMessage() of
 // functions/message_bus.h, which the navigation service routes here.
 
+#include <QAbstractButton>
 #include <QColor>
 #include <QList>
 #include <QObject>
@@ -18,6 +21,7 @@
 #include <QString>
 #include <QVariant>
 #include <QWidget>
+#include <functional>
 #include <type_traits>
 
 #include "components/common/theme.h"
@@ -37,8 +41,17 @@ public:
     QString message() const { return message_; }
     QColor color() const { return color_; }
     int durationMs() const { return durationMs_; }
-    // A failure bar closes on a click; any other bar is transparent for the mouse.
+    // A failure bar closes on a click; any other bar is transparent for the mouse, except for
+    // its action.
     bool closesOnClick() const { return closesOnClick_; }
+
+    // Keeps the bar `ms` in sight instead of its colour's time (before it shows): for a bar
+    // that says what was done and must not be missed ("Sent to PRINTER: 2 pages").
+    void setDurationMs(int ms) { durationMs_ = ms; }
+    // Gives the bar a button on its right, `label` (with its mnemonic, "&Open folder"), named
+    // "snackAction"; a press runs `action` and closes the bar.
+    void setAction(const QString& label, std::function<void()> action);
+    QAbstractButton* actionButton() const { return action_; }
 
 signals:
     // A click on a bar that closesOnClick(): pressed and released on it with the left button.
@@ -46,6 +59,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
@@ -54,6 +68,7 @@ private:
     QColor color_;
     int durationMs_;
     bool closesOnClick_;
+    QAbstractButton* action_ = nullptr;
 };
 
 // The queue of message bars of one window area (`host`): one bar at a time, each for its
@@ -72,6 +87,8 @@ public:
     static constexpr int kDurationMs = 1000;
     static constexpr int kFailureDurationMs = 8000;
     static constexpr int kMaxFailureDurationMs = 20000;
+    // A bar reporting work done that must not be missed (a printing, a saved file).
+    static constexpr int kLastingDurationMs = 8000;
 
 signals:
     void shown(const QString& message, const QColor& color);
