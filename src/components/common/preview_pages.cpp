@@ -2,6 +2,7 @@
 // renderer of its own, and the page in view.
 
 #include <QLabel>
+#include <QLayout>
 #include <QPromise>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -46,7 +47,9 @@ int DocumentPreview::chromeWidth() const {
 }
 
 int DocumentPreview::startingPanel() const {
-    return window_ ? qRound(kWidthShare * window_->width()) : width();
+    // Never narrower than its bars need, so that their words show whole in a small window.
+    const int bars = layout() ? layout()->minimumSize().width() : 0;
+    return std::max(bars, window_ ? qRound(kWidthShare * window_->width()) : width());
 }
 
 int DocumentPreview::widestPanel() const {
