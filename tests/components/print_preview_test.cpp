@@ -502,8 +502,8 @@ TEST_F(Preview, SaveAsPdfWritesTheDocumentOnShowUnderItsOwnName) {
     SnackBar* bar = nav->snacks().current();
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->durationMs(), 8000);
-    ASSERT_TRUE(bar->actionButton());
-    EXPECT_EQ(bar->actionButton()->accessibleName(), "Open folder");
+    ASSERT_TRUE(bar->action());
+    EXPECT_EQ(bar->action()->accessibleName(), "Open folder");
 
     // Names no file system takes are made plain, and the proposal is never empty.
     const std::vector<std::pair<QString, QString>> names{

@@ -778,3 +778,65 @@ TEST(TableFootnote, UnderTheTableOfTheLastPage) {
 }
 
 }  // namespace
+
+// The champions document as the stage reads it: places shared by equal points (1, 1, 1, 4),
+// equal points by name and then id (naturally: S2 before S10), each with the team's name and
+// the Morvane ID.
+TEST_F(FestBoxes, ChampionsDocumentListsPlaceNameTeamIdAndPoints) {
+    addTeam("t1", "Darul Huda");
+    addTeam("t2", "Noor Campus 2");
+    addProgram("p1", "Elocution", "junior");
+    addProgram("p2", "Essay", "junior");
+    addProgram("p3", "Group Song", "junior", "g");
+    const struct {
+        const char* id;
+        const char* name;
+        const char* team;
+        const char* morvaneId;
+        const char* program;
+        const char* rank;
+    } entries[] = {
+        {"S10", "Zainab Abdulla", "t1", "MV2410", "p1", "2"},
+        {"S2", "Zainab Abdulla", "t2", "MV2402", "p2", "2"},
+        {"S3", "Anu", "t1", "MV2403", "p1", "1"},
+        {"S4", "Bilal", "t2", "MV2404", "p2", "3"},
+        {"S5", "Chitra", "t1", "MV2405", "p3", "1"},  // a group program: no champion's points
+    };
+    int n = 0;
+    for (const auto& e : entries) {
+        addStudent(e.id, e.name, e.team, e.morvaneId);
+        addParticipation(QString::number(++n), e.program, e.id, e.rank, "aplus");
+    }
+    addParticipation("9", "p2", "S3", "3", "aplus");
+    setPoint("1-aplus-ind", "10");
+    setPoint("2-aplus-ind", "13");
+    setPoint("3-aplus-ind", "3");
+
+    std::vector<ChampionRow> rows = championRows(*DB::programList, *DB::program, *DB::students,
+                                                 PointTable::read(*DB::rankPoint), "junior");
+    nameChampionTeams(rows, *DB::campus);
+    const Document document = generateChampionsPrint(PageFormat::a4(), rows, "junior", true);
+    ASSERT_TRUE(document.ok()) << document.error.toStdString();
+    EXPECT_EQ(document.name, "Champions – Junior");
+    const auto text = pdfToText(document.pdf);
+    ASSERT_TRUE(text) << "pdftotext cannot run";
+    EXPECT_TRUE(text->contains("Champions – Junior")) << text->toStdString();
+    const QString flat = text->simplified();
+    const QStringList lines = {"Place Name Team Morvane ID Points", "1 Anu Darul Huda MV2403 13",
+                               "1 Zainab Abdulla Noor Campus 2 MV2402 13",
+                               "1 Zainab Abdulla Darul Huda MV2410 13",
+                               "4 Bilal Noor Campus 2 MV2404 3"};
+    qsizetype at = 0;
+    for (const QString& line : lines) {
+        const qsizetype found = flat.indexOf(line, at);
+        EXPECT_GE(found, 0) << line.toStdString() << " in " << flat.toStdString();
+        if (found >= 0) at = found + line.size();
+    }
+    EXPECT_FALSE(flat.contains("Chitra"));
+
+    // Without a point table the line under the title says why every figure is 0.
+    const Document zeros = generateChampionsPrint(PageFormat::a4(), rows, "junior", false);
+    ASSERT_TRUE(zeros.ok());
+    EXPECT_TRUE(
+        pdfToText(zeros.pdf).value_or("").simplified().contains("No points configured yet"));
+}

@@ -100,8 +100,8 @@ TEST_F(ExportTool, CsvAndJson) {
          "p1,Elocution,senior,1,2,s1,ശ്രീലക്ഷ്മി മേനോൻ,A,3\r\n"},
         {{"champions", "--section", "senior", "-o", "-"},
          "position,studentid,name,morvaneId,team,points\r\n"
-         "1,s2,فاطمة عبد الرحمن,M2,t2,5\r\n"
-         "2,s1,ശ്രീലക്ഷ്മി മേനോൻ,M1,t1,3\r\n"},
+         "1,s2,فاطمة عبد الرحمن,M2,\"Noor, \"\"Main\"\"\",5\r\n"
+         "2,s1,ശ്രീലക്ഷ്മി മേനോൻ,M1,Darul Huda,3\r\n"},
         // The default rule (no layout stored yet) and the numbers the application would give.
         {{"certificate-register"},
          "number,programid,program,studentid,student,team,place,grade,firstPrinted,lastPrinted\r\n"
@@ -176,11 +176,14 @@ TEST_F(ExportTool, CertificatesOfAProgramOfEveryProgramAndTheAlignmentPage) {
     EXPECT_TRUE(second.contains("ശ്രീലക്ഷ്മി മേനോൻ")) << second.toStdString();
     EXPECT_TRUE(second.contains("Second Place"));
 
-    // p2's participant earns one by her grade alone.
+    // p2's participant earns one by her grade alone, but p2 is not announced yet: no paper.
+    run = exportRun({"certificates", "p2", "-o", "-"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("Group Song is not announced yet")) << run.err.toStdString();
     const QString folder = QDir(out_.path()).filePath("certificates");
     run = exportRun({"certificates-all", "-o", folder});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"p1.pdf", "p2.pdf"}));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"p1.pdf"}));
 
     run = exportRun({"alignment-page", "-o", "-"});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();

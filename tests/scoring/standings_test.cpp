@@ -154,9 +154,9 @@ TEST_F(Scoring, MissingProgramsAndUnknownTeamsCountNowhere) {
 
     const auto rows =
         championRows(participations, programs, students, table(), QStringLiteral("junior"));
-    ASSERT_EQ(rows.size(), 2u);  // s9 and s2, not s1
-    EXPECT_EQ(rows[0].id, "s9");
-    EXPECT_EQ(rows[1].id, "s2");
+    ASSERT_EQ(rows.size(), 2u);  // s2 and s9 (both "Unknown", so by id), not s1
+    EXPECT_EQ(rows[0].id, "s2");
+    EXPECT_EQ(rows[1].id, "s9");
 }
 
 // A program record that does not convert counts as a missing program, and is noted once.
@@ -243,7 +243,8 @@ TEST_F(Scoring, EqualTotalsStandByNameNaturallyThenById) {
               (QStringList{"C1", "C10", "C11", "C12", "C2", "C3", "C9"}));
 }
 
-TEST_F(Scoring, ChampionsSumPerStudentHighestFirstTiesInFirstSeenOrder) {
+// Equal points are ordered by name, then id, and share a place; the next place counts them all.
+TEST_F(Scoring, ChampionsSumPerStudentHighestFirstTiesByNameSharingAPlace) {
     points({{"1-a-ind", "12"}, {"2-a-ind", "30"}, {"3-a-ind", "18"}});
     program("j1", "junior", "s", "0");
     program("j2", "junior", "s", "1");
@@ -260,9 +261,9 @@ TEST_F(Scoring, ChampionsSumPerStudentHighestFirstTiesInFirstSeenOrder) {
     QStringList junior;
     for (const ChampionRow& row :
          championRows(participations, programs, students, table(), QStringLiteral("junior")))
-        junior << row.id + QLatin1Char(' ') + row.name() + QLatin1Char(' ') +
-                      QString::number(row.point);
-    EXPECT_EQ(junior, (QStringList{"st3 Unknown 30", "st2 Binu 30", "st1 Asha 12"}));
+        junior << QString::number(row.place) + QLatin1Char(' ') + row.id + QLatin1Char(' ') +
+                      row.name() + QLatin1Char(' ') + QString::number(row.point);
+    EXPECT_EQ(junior, (QStringList{"1 st2 Binu 30", "1 st3 Unknown 30", "3 st1 Asha 12"}));
 
     const auto senior =
         championRows(participations, programs, students, table(), QStringLiteral("senior"));

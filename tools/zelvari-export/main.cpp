@@ -65,15 +65,19 @@ Commands:
                                         (default all)
   standings [--section KEY]             CSV: position, campusId, name, minor, premier, subjunior,
                                         junior, senior, all; ordered by KEY (default all)
-  champions --section KEY               CSV: position, studentid, name, morvaneId, team, points
+  champions --section KEY               CSV: position, studentid, name, morvaneId, team, points;
+                                        the position is the place (equal points share one) and
+                                        the team is the team's name. With -o FILE.pdf (a name
+                                        ending in .pdf) the champions document instead (PDF)
   results                               CSV: programid, program, section, announced, rank,
                                         studentid, name, grade, points; the rows of the
                                         programs' result documents, as they print them
   points                                the point table as JSON, all 56 keys in grid order
   certificates PROGRAM_ID -o FILE       the program's certificates (PDF), one page each, on the
-                                        paper and page format of the certificate layout
-  certificates-all -o FOLDER            one certificates PDF per program in which somebody
-                                        earns one, named as results-all names its files
+                                        paper and page format of the certificate layout; a
+                                        program not announced yet gives none (exit 1)
+  certificates-all -o FOLDER            one certificates PDF per announced program in which
+                                        somebody earns one, named as results-all names its files
   alignment-page -o FILE                the alignment page of the pre-printed form (PDF)
   certificate-register                  CSV: number, programid, program, studentid, student,
                                         team, place, grade, firstPrinted, lastPrinted; every
@@ -304,16 +308,21 @@ int standingsCsv(const Options& o) {
     return writeOrFail(o.output, out);
 }
 
-int championsCsv(const Options& o) {
+// The champions of the section as the screen lists them: as CSV, or as the champions document
+// when the output is a file whose name ends in ".pdf".
+int champions(const Options& o) {
+    const PointTable points = PointTable::read(*DB::rankPoint);
+    std::vector<ChampionRow> rows =
+        championRows(*DB::programList, *DB::program, *DB::students, points, *o.section);
+    nameChampionTeams(rows, *DB::campus);
+    if (o.output.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        return writeDocument(generateChampionsPrint(o.format, rows, *o.section, points.anyPoints()),
+                             o.output);
     QByteArray out;
     appendCsvRecord(out, {"position", "studentid", "name", "morvaneId", "team", "points"});
-    int position = 0;
-    for (const ChampionRow& row : championRows(*DB::programList, *DB::program, *DB::students,
-                                               PointTable::read(*DB::rankPoint), *o.section)) {
-        appendCsvRecord(out,
-                        {QString::number(++position), row.id, row.name(),
-                         row.student ? row.student->morvaneId : QString(),
-                         row.student ? row.student->team : QString(), QString::number(row.point)});
+    for (const ChampionRow& row : rows) {
+        appendCsvRecord(out, {QString::number(row.place), row.id, row.name(), row.morvaneId(),
+                              row.team, QString::number(row.point)});
     }
     return writeOrFail(o.output, out);
 }
@@ -384,7 +393,7 @@ struct CertificateRun {
 };
 
 CertificateRun certificateRun(const CertificateLayout& layout, const QString& programId) {
-    CertificateList list = certificatesOf({programId}, layout.rule);
+    CertificateList list = certificatesToPrint({programId}, layout.rule);
     QString title = QStringLiteral("Certificates");
     if (!list.certificates.empty())
         title += QStringLiteral(" – ") + list.certificates.front().program;
@@ -409,7 +418,14 @@ int certificatesAll(const Options& o) {
     }
     const QDir folder(o.output);
     const CertificateLayout layout = certificateLayout();
-    const CertificateList list = certificateRegister(layout.rule);
+    // The announced programs only, as the Results screen prints them: a program not announced
+    // yet gives no certificates, which is no failure here.
+    QStringList announced;
+    for (const QString& id : programsWithCertificates(layout.rule)) {
+        const auto program = id.toUtf8().size() <= 255 ? programRecord(id) : std::nullopt;
+        if (!program || notAnnouncedYet(*program).isEmpty()) announced << id;
+    }
+    const CertificateList list = certificatesOf(announced, layout.rule);
     for (const QString& problem : list.problems) complain(problem);
     int status = list.problems.isEmpty() ? kOk : kDocumentFailure;
     const auto printable = list.printable();
@@ -451,7 +467,7 @@ int run(const Options& o) {
         return writeDocument(generateTeamScorePrint(o.format, standingsFor(key), key), o.output);
     }
     if (c == QLatin1String("standings")) return standingsCsv(o);
-    if (c == QLatin1String("champions")) return championsCsv(o);
+    if (c == QLatin1String("champions")) return champions(o);
     if (c == QLatin1String("results")) return resultsCsv(o);
     if (c == QLatin1String("scoreboard")) return scoreboard(o);
     if (c == QLatin1String("certificate-register")) return certificateRegisterCsv(o);

@@ -1,6 +1,8 @@
 #include "components/common/drop_down.h"
 
 #include <QAbstractItemView>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 
 namespace {
 
@@ -15,6 +17,10 @@ DropDown::DropDown(QWidget* parent) : QComboBox(parent) {
 
 void DropDown::showPopup() {
     QComboBox::showPopup();
+    // The list takes the keyboard as it opens, and a list view given the focus makes its first
+    // row current: Down would then go to the second. With nothing chosen nothing is current.
+    if (currentIndex() < 0 && view()->selectionModel())
+        view()->selectionModel()->clearCurrentIndex();
     QWidget* popup = view()->window();
     if (!keepVisible_ || !keepVisible_->isVisible() || popup == window()) return;
     const QRect list = popup->geometry();
@@ -33,4 +39,22 @@ void DropDown::showPopup() {
             return;
         }
     }
+}
+
+void DropDown::keyPressEvent(QKeyEvent* event) {
+    // Up with nothing chosen would go before the first item and choose nothing.
+    const bool plain = !(event->modifiers() & (Qt::AltModifier | Qt::ControlModifier));
+    if (event->key() == Qt::Key_Up && plain && currentIndex() < 0) {
+        for (int row = 0; row < count(); ++row) {
+            const QModelIndex item = model()->index(row, modelColumn(), rootModelIndex());
+            if (!(model()->flags(item) & Qt::ItemIsEnabled)) continue;
+            setCurrentIndex(row);
+            emit activated(row);
+            emit textActivated(itemText(row));
+            break;
+        }
+        event->accept();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
 }

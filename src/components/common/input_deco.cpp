@@ -47,7 +47,13 @@ bool OutlinedField::hasContent() const {
     return true;
 }
 
-bool OutlinedField::isLabelFloating() const { return field_->hasFocus() || hasContent(); }
+bool OutlinedField::isLabelFloating() const {
+    // A text field floats its label as it takes the focus, making room for the cursor; a
+    // drop-down has no cursor, and its label floating over an empty value would read as a blank
+    // choice.
+    if (qobject_cast<QComboBox*>(field_)) return hasContent();
+    return field_->hasFocus() || hasContent();
+}
 
 void OutlinedField::setErrorText(const QString& message) {
     if (message == error_) return;

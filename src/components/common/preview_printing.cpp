@@ -11,6 +11,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QPushButton>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QToolButton>
@@ -274,8 +275,14 @@ bool DocumentPreview::saveTo(const QString& path) {
     if (SnackBar* bar =
             snack(QStringLiteral("Saved %1").arg(QFileInfo(path).fileName()), theme::progress)) {
         bar->setDurationMs(SnackQueue::kLastingDurationMs);
-        bar->setAction(QStringLiteral("&Open folder"),
-                       [folder] { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
+        QPushButton* open = bar->addAction(QStringLiteral("Open folder"));
+        open->setToolTip(QDir::toNativeSeparators(folder));
+        QPointer<SnackBar> shown(bar);
+        connect(open, &QPushButton::clicked, bar, [folder, shown] {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+            // A press closes the bar as a click on it would.
+            if (shown) emit shown->clicked();
+        });
     }
     emit saved(path);
     return true;

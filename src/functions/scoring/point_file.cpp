@@ -113,3 +113,22 @@ void storePointChanges(boxstore::Box& rankPoint, const std::vector<PointChange>&
                              boxstore::Value(c.newText.toStdString()));
     if (!entries.empty()) rankPoint.putAll(std::move(entries));
 }
+
+std::vector<PointChange> pointChangesBack(const PointTable& now, const PointTable& then) {
+    std::vector<PointChange> out;
+    for (const QString& key : pointKeysInGridOrder()) {
+        const QString today = now.text(key), before = then.text(key);
+        if (today != before) out.push_back({key, today, before});
+    }
+    return out;
+}
+
+void restorePointTable(boxstore::Box& rankPoint, const PointTable& then,
+                       const std::vector<PointChange>& changes) {
+    std::vector<PointChange> held;
+    for (const PointChange& c : changes)
+        if (then.has(c.key)) held.push_back(c);
+    storePointChanges(rankPoint, held);
+    for (const PointChange& c : changes)
+        if (!then.has(c.key)) rankPoint.remove(boxstore::Key(c.key.toStdString()));
+}

@@ -390,15 +390,17 @@ std::vector<ChampionRow> RankedIndex::championRows(const Box& students, const QS
             met[at].second = addPoints(met[at].second, earned);
         }
     }
-    std::stable_sort(met.begin(), met.end(),
-                     [](const auto& a, const auto& b) { return a.second > b.second; });
     std::vector<ChampionRow> rows;
     rows.reserve(met.size());
     for (const auto& [student, earned] : met) {
         const std::string& id = d_->students.text(student);
-        rows.push_back(ChampionRow{scoring_detail::toQString(id), earned,
-                                   readRecord<StudentObj>(students, Key(id))});
+        rows.push_back(ChampionRow{.id = scoring_detail::toQString(id),
+                                   .point = earned,
+                                   .student = readRecord<StudentObj>(students, Key(id)),
+                                   .place = 0,
+                                   .team = {}});
     }
+    orderChampions(rows);
     return rows;
 }
 

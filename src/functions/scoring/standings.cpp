@@ -1,6 +1,7 @@
 #include "functions/scoring/standings.h"
 
 #include <QCollator>
+#include <QHash>
 #include <QLocale>
 #include <algorithm>
 
@@ -37,7 +38,8 @@ const ProgramInfo* announcedProgram(const TextMap<ProgramInfo>& programs,
 
 }  // namespace
 
-bool tieBefore(const TeamObj& a, const TeamObj& b) {
+bool namedBefore(const QString& aName, const QString& aId, const QString& bName,
+                 const QString& bId) {
     // The application's one locale, so that every desk and the export order alike; one collator
     // per thread, as a QCollator may not be shared between threads.
     thread_local const QCollator natural = [] {
@@ -46,9 +48,13 @@ bool tieBefore(const TeamObj& a, const TeamObj& b) {
         c.setCaseSensitivity(Qt::CaseInsensitive);
         return c;
     }();
-    if (const int byName = natural.compare(a.name, b.name)) return byName < 0;
-    if (const int byId = natural.compare(a.campusId, b.campusId)) return byId < 0;
-    return a.campusId < b.campusId;
+    if (const int byName = natural.compare(aName, bName)) return byName < 0;
+    if (const int byId = natural.compare(aId, bId)) return byId < 0;
+    return aId < bId;
+}
+
+bool tieBefore(const TeamObj& a, const TeamObj& b) {
+    return namedBefore(a.name, a.campusId, b.name, b.campusId);
 }
 
 void orderStandings(Standings& standings, const QString& key) {
@@ -118,6 +124,45 @@ TeamSums teamViewSums(const QString& campusId, const boxstore::Box& participatio
 
 QString ChampionRow::name() const { return student ? student->name : QStringLiteral("Unknown"); }
 
+QString ChampionRow::morvaneId() const { return student ? student->morvaneId : QString(); }
+
+void orderChampions(std::vector<ChampionRow>& rows) {
+    // The names are taken once, not at every comparison.
+    std::vector<std::pair<QString, std::size_t>> order;
+    order.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) order.emplace_back(rows[i].name(), i);
+    std::sort(order.begin(), order.end(), [&rows](const auto& a, const auto& b) {
+        const ChampionRow& ra = rows[a.second];
+        const ChampionRow& rb = rows[b.second];
+        if (ra.point != rb.point) return ra.point > rb.point;
+        return namedBefore(a.first, ra.id, b.first, rb.id);
+    });
+    std::vector<ChampionRow> ordered;
+    ordered.reserve(rows.size());
+    for (const auto& [name, i] : order) {
+        ChampionRow row = std::move(rows[i]);
+        row.place = !ordered.empty() && ordered.back().point == row.point
+                        ? ordered.back().place
+                        : static_cast<int>(ordered.size()) + 1;
+        ordered.push_back(std::move(row));
+    }
+    rows = std::move(ordered);
+}
+
+void nameChampionTeams(std::vector<ChampionRow>& rows, const boxstore::Box& teams) {
+    QHash<QString, QString> names;
+    for (ChampionRow& row : rows) {
+        if (!row.student || row.student->team.isEmpty()) continue;
+        const QString& key = row.student->team;
+        auto it = names.find(key);
+        if (it == names.end()) {
+            const auto team = readRecord<TeamObj>(teams, boxstore::Key(key.toStdString()));
+            it = names.insert(key, team ? team->name : key);
+        }
+        row.team = *it;
+    }
+}
+
 std::vector<ChampionRow> championRows(const boxstore::Box& participations,
                                       const boxstore::Box& programs, const boxstore::Box& students,
                                       const PointTable& points, const QString& section) {
@@ -142,15 +187,16 @@ std::vector<ChampionRow> championRows(const boxstore::Box& participations,
         }
     });
 
-    // Ordered before the rows are made, so that each student record is read once, in place.
-    std::stable_sort(met.begin(), met.end(),
-                     [](const auto& a, const auto& b) { return a.second > b.second; });
     std::vector<ChampionRow> rows;
     rows.reserve(met.size());
     for (auto& [id, earned] : met) {
         // One keyed read per listed student, never a pass over the student box per row.
-        rows.push_back(ChampionRow{toQString(id), earned,
-                                   readRecord<StudentObj>(students, boxstore::Key(id))});
+        rows.push_back(ChampionRow{.id = toQString(id),
+                                   .point = earned,
+                                   .student = readRecord<StudentObj>(students, boxstore::Key(id)),
+                                   .place = 0,
+                                   .team = {}});
     }
+    orderChampions(rows);
     return rows;
 }

@@ -60,37 +60,23 @@ DialogOverlay* importPointTableFrom(const QString& path) {
     return nav->showDialog(new PointFileImport(QFileInfo(path).fileName(), read));
 }
 
-PointFileImport::PointFileImport(const QString& fileName, const PointFileRead& read,
-                                 QWidget* parent)
-    : QWidget(parent) {
-    setObjectName(QStringLiteral("pointFileImport"));
-    if (read.error.isEmpty()) changes_ = pointTableChanges(currentTable(), read);
-
+PointChangeReview::PointChangeReview(const Texts& texts, std::vector<PointChange> changes,
+                                     QWidget* parent)
+    : QWidget(parent), changes_(std::move(changes)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 16);
     column->setSpacing(12);
-    column->addWidget(text(QStringLiteral("Import Point Table"),
-                           {.color = theme::accent, .italic = false, .size = 20, .weight = 700}));
+    column->addWidget(
+        text(texts.title, {.color = theme::accent, .italic = false, .size = 20, .weight = 700}));
 
-    QString message;
-    QColor colour = theme::onBackground;
-    if (!read.error.isEmpty()) {
-        message = QStringLiteral("%1 is not a point table and was not imported. %2")
-                      .arg(fileName, read.error);
-        colour = theme::failure;
-    } else if (changes_.empty()) {
-        message =
-            QStringLiteral("%1 holds the same values as this desk's point table.").arg(fileName);
-    } else {
-        message = QStringLiteral("%1 changes %2 of the 56 point values:")
-                      .arg(fileName)
-                      .arg(changes_.size());
-    }
     QLabel* label =
-        text(message, {.color = colour, .italic = false, .size = std::nullopt, .weight = 400});
-    label->setObjectName(QStringLiteral("pointImportMessage"));
+        text(texts.message, {.color = texts.refused ? theme::failure : theme::onBackground,
+                             .italic = false,
+                             .size = std::nullopt,
+                             .weight = 400});
+    label->setObjectName(texts.objectPrefix + QStringLiteral("Message"));
     label->setWordWrap(true);
-    label->setAccessibleName(message);
+    label->setAccessibleName(texts.message);
     label->setMinimumWidth(460);
     column->addWidget(label);
 
@@ -98,31 +84,69 @@ PointFileImport::PointFileImport(const QString& fileName, const PointFileRead& r
     buttons->addStretch(1);
     if (!changes_.empty()) {
         auto* list = new QListWidget;
-        list->setObjectName(QStringLiteral("pointImportChanges"));
+        list->setObjectName(texts.objectPrefix + QStringLiteral("Changes"));
         list->setAccessibleName(QStringLiteral("Changed point values"));
         for (const PointChange& c : changes_)
             list->addItem(QStringLiteral("%1 (%2): %3 → %4")
                               .arg(placeOf(c.key), c.key, shown(c.oldText), shown(c.newText)));
         list->setMinimumHeight(std::min(int(changes_.size()), 10) * 24 + 8);
         column->addWidget(list, 1);
-        QPushButton* cancel = textButton(QStringLiteral("Cancel"), "pointImportCancel");
-        QPushButton* confirmButton = textButton(QStringLiteral("Import"), "pointImportConfirm");
+        QPushButton* cancel =
+            textButton(QStringLiteral("Cancel"), texts.objectPrefix + QStringLiteral("Cancel"));
+        QPushButton* confirmButton =
+            textButton(texts.confirmLabel, texts.objectPrefix + QStringLiteral("Confirm"));
         connect(cancel, &QPushButton::clicked, this, [this] { Navigator::closeDialogOf(this); });
-        connect(confirmButton, &QPushButton::clicked, this, &PointFileImport::confirm);
+        connect(confirmButton, &QPushButton::clicked, this, [this] { confirm(); });
         buttons->addWidget(cancel);
         buttons->addWidget(confirmButton);
         confirmButton->setDefault(true);
     } else {
-        QPushButton* close = textButton(QStringLiteral("Close"), "pointImportCancel");
+        QPushButton* close =
+            textButton(QStringLiteral("Close"), texts.objectPrefix + QStringLiteral("Cancel"));
         connect(close, &QPushButton::clicked, this, [this] { Navigator::closeDialogOf(this); });
         buttons->addWidget(close);
     }
     column->addLayout(buttons);
 
-    if (!read.error.isEmpty()) {
+    if (texts.refused) {
         QAccessibleEvent alert(label, QAccessible::Alert);
         QAccessible::updateAccessibility(&alert);
     }
+}
+
+namespace {
+
+std::vector<PointChange> importChanges(const PointFileRead& read) {
+    return read.error.isEmpty() ? pointTableChanges(currentTable(), read)
+                                : std::vector<PointChange>{};
+}
+
+PointChangeReview::Texts importTexts(const QString& fileName, const PointFileRead& read,
+                                     std::size_t changes) {
+    PointChangeReview::Texts texts{.objectPrefix = QStringLiteral("pointImport"),
+                                   .title = QStringLiteral("Import Point Table"),
+                                   .message = {},
+                                   .refused = !read.error.isEmpty(),
+                                   .confirmLabel = QStringLiteral("Import")};
+    if (texts.refused)
+        texts.message = QStringLiteral("%1 is not a point table and was not imported. %2")
+                            .arg(fileName, read.error);
+    else if (changes == 0)
+        texts.message =
+            QStringLiteral("%1 holds the same values as this desk's point table.").arg(fileName);
+    else
+        texts.message =
+            QStringLiteral("%1 changes %2 of the 56 point values:").arg(fileName).arg(changes);
+    return texts;
+}
+
+}  // namespace
+
+PointFileImport::PointFileImport(const QString& fileName, const PointFileRead& read,
+                                 QWidget* parent)
+    : PointChangeReview(importTexts(fileName, read, importChanges(read).size()),
+                        importChanges(read), parent) {
+    setObjectName(QStringLiteral("pointFileImport"));
 }
 
 void PointFileImport::confirm() {

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <QValidator>
 #include <algorithm>
+#include <functional>
 
 #include "components/common/controls.h"
 #include "components/common/navigation.h"
@@ -23,6 +24,7 @@
 #include "functions/scoring/points.h"
 #include "models/box_watch.h"
 #include "models/db.h"
+#include "view/configs/point_file.h"
 
 namespace {
 
@@ -133,6 +135,34 @@ QWidget* headerCell(const QString& label) {
     return cell;
 }
 
+// The question of "Undo my changes": the values that would be put back, "Undo changes" and
+// "Cancel"; a confirmation runs `undo` and closes.
+class PointUndo : public PointChangeReview {
+public:
+    PointUndo(std::vector<PointChange> changes, std::function<void()> undo)
+        : PointChangeReview(
+              {.objectPrefix = QStringLiteral("pointUndo"),
+               .title = QStringLiteral("Undo my changes"),
+               .message = QStringLiteral("Put back %1 of the 56 point values as they were when "
+                                         "this dialog opened:")
+                              .arg(changes.size()),
+               .refused = false,
+               .confirmLabel = QStringLiteral("Undo changes")},
+              std::move(changes)),
+          undo_(std::move(undo)) {
+        setObjectName(QStringLiteral("pointUndo"));
+    }
+
+protected:
+    void confirm() override {
+        undo_();
+        Navigator::closeDialogOf(this);
+    }
+
+private:
+    std::function<void()> undo_;
+};
+
 }  // namespace
 
 ConfigPoint::ConfigPoint(QWidget* parent) : QWidget(parent) {
@@ -151,7 +181,8 @@ ConfigPoint::ConfigPoint(QWidget* parent) : QWidget(parent) {
 
     // Built in reading order (row by row, in each cell the individual field first), which is also
     // the Tab order set below.
-    const PointTable table = PointTable::read(*DB::rankPoint);
+    opened_ = PointTable::read(*DB::rankPoint);
+    const PointTable& table = opened_;
     QList<QWidget*> tabOrder;
     for (std::size_t r = 0; r < grades.size(); ++r) {
         const QString gradeLabel = fromView(grades[r].label);
@@ -213,13 +244,23 @@ ConfigPoint::ConfigPoint(QWidget* parent) : QWidget(parent) {
 
     done_ = new FxButtonLarge([this] { Navigator::closeDialogOf(this); }, QStringLiteral("Done"));
     done_->setObjectName(QStringLiteral("configPointDone"));
+    undo_ = textButton(QStringLiteral("Undo my changes"), QStringLiteral("configPointUndo"));
+    undo_->setAccessibleName(undo_->text());
+    undo_->setToolTip(QStringLiteral("Put back the values as they were when this dialog opened"));
+    connect(undo_, &QPushButton::clicked, this, [this] { askUndo(); });
+    tabOrder.append(undo_);
     tabOrder.append(done_);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    buttons->addStretch(1);
+    buttons->addWidget(undo_);
+    buttons->addWidget(done_);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 20);
     layout->setSpacing(12);
     layout->addWidget(scroll_, 1);
-    layout->addWidget(done_, 0, Qt::AlignRight);
+    layout->addLayout(buttons);
 
     for (qsizetype i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
     // The dialog opens with the first field ready for typing.
@@ -229,6 +270,45 @@ ConfigPoint::ConfigPoint(QWidget* parent) : QWidget(parent) {
     // one) only repaints, so no text, cursor or focus ever moves under the user's hands.
     auto* watch = new BoxWatch(*DB::rankPoint, this);
     connect(watch, &BoxWatch::changed, this, qOverload<>(&QWidget::update));
+    connect(watch, &BoxWatch::changed, this, &ConfigPoint::showUndoState);
+    showUndoState();
+}
+
+void ConfigPoint::showUndoState() {
+    undo_->setEnabled(DB::rankPoint &&
+                      !pointChangesBack(PointTable::read(*DB::rankPoint), opened_).empty());
+}
+
+DialogOverlay* ConfigPoint::askUndo() {
+    if (!DB::rankPoint) return nullptr;
+    std::vector<PointChange> changes = pointChangesBack(PointTable::read(*DB::rankPoint), opened_);
+    Navigator* nav = Navigator::instance();
+    if (changes.empty() || !nav) return nullptr;
+    return nav->showDialog(new PointUndo(std::move(changes), [this] { undoChanges(); }));
+}
+
+void ConfigPoint::undoChanges() {
+    const std::vector<PointChange> changes =
+        pointChangesBack(PointTable::read(*DB::rankPoint), opened_);
+    bool restored = true;
+    try {
+        restorePointTable(*DB::rankPoint, opened_, changes);
+    } catch (const boxstore::BoxError& e) {
+        restored = false;
+        snack(QStringLiteral("Could not put the point values back: %1")
+                  .arg(QString::fromUtf8(e.what())),
+              theme::failure);
+    }
+    // The fields show what the table holds now, the values put back included.
+    const PointTable now = PointTable::read(*DB::rankPoint);
+    for (const PointChange& c : changes) {
+        if (QLineEdit* f = field(c.key)) {
+            f->setText(now.text(c.key));
+            f->setProperty("storedText", f->text());
+        }
+    }
+    if (restored) snack(QStringLiteral("Point values put back: %1").arg(changes.size()));
+    showUndoState();
 }
 
 QLineEdit* ConfigPoint::field(const QString& key) const {

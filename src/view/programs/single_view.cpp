@@ -137,7 +137,8 @@ void SingleProgramView::build() {
         QStringLiteral("print"), [id = p.id] { showPrintPreview(QStringLiteral("result"), id); },
         QStringLiteral("Print Results"));
     printResults->setObjectName(QStringLiteral("programViewPrintResults"));
-    // Enabled while somebody in the program earns a certificate by the office's rule.
+    // Enabled while somebody in the program earns a certificate by the office's rule, once the
+    // result is announced.
     auto* certificates = new FxIconLargeButton(
         QStringLiteral("star"),
         [id = p.id, name = p.name] {
@@ -145,10 +146,16 @@ void SingleProgramView::build() {
         },
         QStringLiteral("Certificates"));
     certificates->setObjectName(QStringLiteral("programViewCertificates"));
+    // Certificates follow the announcement: until then the button says why it is off.
+    const QString notYet = notAnnouncedYet(p);
     certificates->setEnabled(
-        DB::programList &&
+        notYet.isEmpty() && DB::programList &&
         programEarnsCertificate(*DB::programList, p.id,
                                 storedLayout(DB::certificateLayout).layout.rule));
+    if (!notYet.isEmpty()) {
+        certificates->setToolTip(notYet);
+        certificates->setAccessibleDescription(notYet);
+    }
     // The actions wrap onto a second line in a narrow dialog rather than run past its edge.
     auto* actionRow = new QWidget;
     auto* actions = new FlowLayout(actionRow, 12, 12);

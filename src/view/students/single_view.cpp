@@ -11,6 +11,7 @@
 #include "components/common/icons.h"
 #include "components/common/live_view.h"
 #include "components/common/theme.h"
+#include "components/result/participants.h"
 #include "functions/text.h"
 #include "models/db.h"
 
@@ -29,8 +30,9 @@ constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignAbsolute | Qt::AlignVCe
 class ProgramLine : public WrappedLabel {
 public:
     explicit ProgramLine(const StudentProgram& program)
-        : WrappedLabel(programTitle(program.name, program.id, program.shared)),
-          tagLength_(program.shared ? int(programIdTag(program.id).size()) : 0) {
+        : WrappedLabel(programTitle(program.name, program.id, program.shared) + tail(program)),
+          tagLength_((program.shared ? int(programIdTag(program.id).size()) : 0) +
+                     int(tail(program).size())) {
         applyTextStyle(this);
         setObjectName(QStringLiteral("studentProgramName"));
         setAccessibleName(text());
@@ -73,9 +75,14 @@ protected:
     }
 
 private:
+    // The grade and rank after the name, in the tag's colour.
+    static QString tail(const StudentProgram& program) {
+        return program.result.isEmpty() ? QString() : QStringLiteral(" · ") + program.result;
+    }
+
     static constexpr int kIconGap = 10;
     static constexpr int kLineMargin = 4;
-    int tagLength_;  // the characters of the id tag at the end of the text, 0 without one
+    int tagLength_;  // the characters of the id tag and the result at the end of the text
 };
 
 }  // namespace
@@ -107,25 +114,27 @@ std::vector<StudentProgram> studentPrograms(const boxstore::Box& participations,
                                             const QString& studentId) {
     // Matches are collected in one in-place pass over two fields; the names are looked up
     // afterwards, so that the program box is not read while the participation box is visited.
-    static constexpr std::string_view kFields[] = {"studentid", "programid"};
+    static constexpr std::string_view kFields[] = {"studentid", "programid", "grade", "rank"};
     const std::string id = studentId.toStdString();
-    std::vector<std::optional<QString>> programIds;
-    participations.forEachTextFields(kFields, [&](const boxstore::Key&,
-                                                  const boxstore::TextFields& f) {
-        if (f[0].asText() != std::string_view(id)) return;
-        // A missing, null or non-text "programid" names no program: "Unknown".
-        const auto program = f[1].asText();
-        programIds.push_back(
-            program ? std::optional(QString::fromUtf8(program->data(), qsizetype(program->size())))
-                    : std::nullopt);
-    });
-    if (programIds.empty()) return {};
+    const auto text = [](const boxstore::TextField& field) {
+        const auto t = field.asText();
+        return t ? std::optional(QString::fromUtf8(t->data(), qsizetype(t->size()))) : std::nullopt;
+    };
+    std::vector<std::pair<std::optional<QString>, QString>> met;  // program id, result
+    participations.forEachTextFields(
+        kFields, [&](const boxstore::Key&, const boxstore::TextFields& f) {
+            if (f[0].asText() != std::string_view(id)) return;
+            // A missing, null or non-text "programid" names no program: "Unknown".
+            met.emplace_back(text(f[1]), resultText(text(f[2]).value_or(QString()),
+                                                    text(f[3]).value_or(QString())));
+        });
+    if (met.empty()) return {};
     const QSet<QString> shared = programsSharingName(programs);
     std::vector<StudentProgram> out;
-    out.reserve(programIds.size());
-    for (const auto& programId : programIds) {
+    out.reserve(met.size());
+    for (auto& [programId, result] : met) {
         out.push_back({getNameOrUnknown(programs, programId), programId.value_or(QString()),
-                       programId && shared.contains(*programId)});
+                       programId && shared.contains(*programId), std::move(result)});
     }
     return out;
 }
@@ -133,7 +142,8 @@ std::vector<StudentProgram> studentPrograms(const boxstore::Box& participations,
 SingleStudentView::SingleStudentView(const StudentObj& student, QWidget* parent)
     : QWidget(parent), student_(student) {
     setObjectName(QStringLiteral("singleStudentView"));
-    buildFollowing(this, {DB::programList, DB::program, DB::students}, [this] { build(); });
+    buildFollowing(this, {DB::programList, DB::program, DB::students, DB::campus},
+                   [this] { build(); });
 }
 
 void SingleStudentView::build() {
@@ -143,7 +153,13 @@ void SingleStudentView::build() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     column->addWidget(singleItem(QStringLiteral("Section"), student.section.toUpper()));
-    column->addWidget(singleItem(QStringLiteral("Team"), student.team.toUpper()));
+    std::optional<TeamObj> team;
+    // A key longer than a text key may be names no record.
+    if (const std::string key = student.team.toStdString();
+        DB::campus && !key.empty() && key.size() <= 255)
+        team = readRecord<TeamObj>(*DB::campus, boxstore::Key(key));
+    column->addWidget(
+        singleItem(QStringLiteral("Team"), team ? team->name : student.team.toUpper()));
     column->addWidget(br(12));
 
     auto* heading = text(QStringLiteral("Program List"), {.size = 16, .weight = 700});

@@ -8,9 +8,11 @@
 #include <QVBoxLayout>
 #include <optional>
 
+#include "components/common/alert.h"
 #include "components/common/controls.h"
 #include "components/common/icons.h"
 #include "components/common/theme.h"
+#include "functions/text.h"
 
 namespace {
 
@@ -108,7 +110,21 @@ void ListRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
 
     int x = r.left() + kPadX;
     const QString icon = index.data(rowrole::Icon).toString();
-    if (!icon.isEmpty()) {
+    const QString leading = index.data(rowrole::Leading).toString();
+    if (!leading.isEmpty()) {
+        QFont f = option.font;
+        f.setPixelSize(13);
+        f.setWeight(QFont::Bold);
+        const int d = std::max(iconSize_ + 8, QFontMetrics(f).horizontalAdvance(leading) + 12);
+        const QRect disc(x, r.center().y() - d / 2 + 1, d, d);
+        p->setPen(Qt::NoPen);
+        p->setBrush(theme::confirmed);
+        p->drawEllipse(disc);
+        p->setFont(f);
+        p->setPen(Qt::white);
+        p->drawText(disc, Qt::AlignCenter, leading);
+        x += d + kIconGap - 4;
+    } else if (!icon.isEmpty()) {
         p->drawPixmap(QRect(x, r.center().y() - iconSize_ / 2 + 1, iconSize_, iconSize_),
                       iconPixmap(icon, kIconColor, iconSize_));
         x += iconSize_ + kIconGap;
@@ -144,12 +160,30 @@ void ListRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
 
     p->setFont(option.font);
     p->setPen(theme::onBackground);
-    const QRect titleRect(x, r.top(), std::max(0, right - x), r.height());
+    const QString subtitle = index.data(rowrole::Subtitle).toString();
+    const int lineHeight = option.fontMetrics.height();
+    const QRect titleRect =
+        subtitle.isEmpty()
+            ? QRect(x, r.top(), std::max(0, right - x), r.height())
+            : QRect(x, r.center().y() - lineHeight, std::max(0, right - x), lineHeight);
     // Titles join a name and an id ("name - campusId"): read left to right whatever the script
     // of the name, so that the id stays after it.
     p->drawText(titleRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextForceLeftToRight,
                 option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(),
                                               Qt::ElideRight, titleRect.width()));
+    if (!subtitle.isEmpty()) {
+        QFont f = option.font;
+        if (f.pixelSize() > 0)
+            f.setPixelSize(std::max(11, f.pixelSize() - 2));
+        else
+            f.setPointSizeF(std::max(8.0, f.pointSizeF() - 1.5));
+        const QFontMetrics fm(f);
+        p->setFont(f);
+        p->setPen(theme::secondaryText);
+        const QRect subRect(x, r.center().y() + 2, titleRect.width(), fm.height());
+        p->drawText(subRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextForceLeftToRight,
+                    fm.elidedText(subtitle, Qt::ElideRight, subRect.width()));
+    }
 
     paintRowDivider(p, r);
     p->restore();
@@ -173,6 +207,31 @@ QListView* browsingList(QAbstractItemModel* model, QAbstractItemDelegate* delega
                      [open](const QModelIndex& index) { open(index.row()); });
     view->installEventFilter(new OpenKeys(view, std::move(open)));
     return view;
+}
+
+QString noProgramsMatch(const QString& search, const QString& section) {
+    const QString words = search.simplified();
+    const bool bySection = !section.isEmpty() && section != QLatin1String("all");
+    if (words.isEmpty() && !bySection) return {};
+    QString text = bySection ? QStringLiteral("No %1 programs").arg(getSection(section))
+                             : QStringLiteral("No programs");
+    if (!words.isEmpty()) text += QStringLiteral(" match \u201C%1\u201D").arg(words);
+    return text;
+}
+
+QLabel* noMatchLabel() {
+    QLabel* label = text(QString(), {.size = 16});
+    label->setObjectName(QStringLiteral("noMatch"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
+void showNoMatch(QLabel* label, const QString& message) {
+    if (label->text() == message) return;
+    label->setText(message);
+    label->setAccessibleName(message);
+    if (!message.isEmpty()) raiseAlert(label);
 }
 
 QWidget* emptyState(const QString& message, const QString& buttonLabel,
@@ -220,7 +279,18 @@ void paintProgramRow(QPainter* p, const QStyleOptionViewItem& option, const Prog
     x += kIcon + kIconGap;
 
     const QRect button = programRowButton(r);
-    const int right = button.left() - 12;
+    QFont stateFont = option.font;
+    stateFont.setPixelSize(13);
+    stateFont.setWeight(QFont::DemiBold);
+    const int stateWidth =
+        look.state.isEmpty() ? 0 : QFontMetrics(stateFont).horizontalAdvance(look.state);
+    if (stateWidth > 0) {
+        p->setFont(stateFont);
+        p->setPen(look.stateColor);
+        p->drawText(QRect(button.left() - 8 - stateWidth, r.top(), stateWidth + 1, r.height()),
+                    Qt::AlignVCenter | Qt::AlignRight, look.state);
+    }
+    const int right = button.left() - 12 - (stateWidth > 0 ? stateWidth + 12 : 0);
     QFont nameFont = option.font;
     nameFont.setPixelSize(15);
     nameFont.setWeight(QFont::DemiBold);

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
@@ -18,6 +20,7 @@
 #include "components/common/theme.h"
 #include "components/widgets/settings_section.h"
 #include "models/db.h"
+#include "view/configs/point_file.h"
 #include "view/configs/points.h"
 #include "view/my_app.h"
 
@@ -187,6 +190,68 @@ TEST_F(PointConfig, AFieldSelectsItsTextOnFocusAndDropsLeadingZeros) {
     EXPECT_EQ(field->selectedText(), "15");
     QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(4, field->height() / 2));
     EXPECT_FALSE(field->hasSelectedText());
+}
+
+// Every keystroke is stored, so "Undo my changes" is the way back: it lists what it would put
+// back, and puts every key back as the dialog found it, a key never set removed again.
+TEST_F(PointConfig, UndoPutsBackEveryKeyAsItWasWhenTheDialogOpened) {
+    DB::rankPoint->put("1-aplus-grp", "3");
+    ConfigPoint* config = open();
+    ASSERT_TRUE(config);
+    auto* undo = config->findChild<QPushButton*>("configPointUndo");
+    ASSERT_TRUE(undo);
+    EXPECT_FALSE(undo->isEnabled());
+
+    selectAll(config->field("1-aplus-ind"));
+    QTest::keyClicks(config->field("1-aplus-ind"), "15");
+    selectAll(config->field("1-aplus-grp"));
+    QTest::keyClick(config->field("1-aplus-grp"), Qt::Key_Backspace);
+    // Typed and typed back: stored, yet nothing to put back.
+    selectAll(config->field("2-a-ind"));
+    QTest::keyClicks(config->field("2-a-ind"), "7");
+    selectAll(config->field("2-a-ind"));
+    QTest::keyClicks(config->field("2-a-ind"), "0");
+    QApplication::processEvents();
+    ASSERT_TRUE(undo->isEnabled());
+
+    const auto review = [&]() -> PointChangeReview* {
+        QTest::mouseClick(undo, Qt::LeftButton);
+        QApplication::processEvents();
+        return qobject_cast<PointChangeReview*>(nav->openDialogs().back()->content());
+    };
+    PointChangeReview* question = review();
+    ASSERT_TRUE(question);
+    auto* list = question->findChild<QListWidget*>("pointUndoChanges");
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(list->item(0)->text(), "A+, rank 1, Individual (1-aplus-ind): 15 → 0");
+    EXPECT_EQ(list->item(1)->text(), "A+, rank 1, Group (1-aplus-grp): (empty) → 3");
+
+    // Cancel leaves everything as typed.
+    QTest::mouseClick(question->findChild<QPushButton*>("pointUndoCancel"), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(nav->openDialogs().size(), 1);
+    EXPECT_EQ(stored("1-aplus-ind"), "15");
+
+    question = review();
+    ASSERT_TRUE(question);
+    QTest::mouseClick(question->findChild<QPushButton*>("pointUndoConfirm"), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(nav->openDialogs().size(), 1);
+    EXPECT_EQ(stored("1-aplus-ind"), std::nullopt);
+    EXPECT_EQ(stored("1-aplus-grp"), "3");
+    EXPECT_EQ(stored("2-a-ind"), "0");
+    EXPECT_EQ(config->field("1-aplus-ind")->text(), "0");
+    EXPECT_EQ(config->field("1-aplus-grp")->text(), "3");
+    QApplication::processEvents();
+    EXPECT_FALSE(undo->isEnabled());
+
+    // The fields store as before after an undo.
+    selectAll(config->field("1-aplus-grp"));
+    QTest::keyClicks(config->field("1-aplus-grp"), "4");
+    EXPECT_EQ(stored("1-aplus-grp"), "4");
+    QApplication::processEvents();
+    EXPECT_TRUE(undo->isEnabled());
 }
 
 TEST_F(PointConfig, ValuesSurviveEachWayOfClosingAndShowWhenReopened) {

@@ -359,6 +359,69 @@ TEST_F(AddResultTest, TheButtonStaysPutWhileMessagesComeAndGo) {
     stays("with the failure text");
 }
 
+// The drop-downs answer the keyboard the same in a fresh form and after a stored result: opened
+// with nothing chosen they highlight nothing, the first Down highlights the first item and Enter
+// takes it; Up or Down on a closed, empty drop-down takes the first item. An empty drop-down's
+// label stays in the field, focused or not, never floating over a blank value.
+TEST_F(AddResultTest, DropDownsAnswerTheKeyboardTheSameEveryTime) {
+    AddResult* dialog = openDialog();
+    auto* gradeField = dialog->findChild<OutlinedField*>("addResultGradeField");
+    auto* rankField = dialog->findChild<OutlinedField*>("addResultRankField");
+    const auto emptyAndFocused = [&](QComboBox* box, OutlinedField* frame) {
+        box->setFocus();
+        EXPECT_EQ(box->currentIndex(), -1);
+        EXPECT_FALSE(frame->isLabelFloating()) << frame->label().toStdString();
+    };
+    // Space opens the list, Down, Enter: what is taken.
+    const auto spaceDownEnter = [&](QComboBox* box) {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Space);
+        QWidget* popup = box->view()->window();
+        EXPECT_TRUE(waitUntil([&] { return popup->isVisible(); }));
+        EXPECT_FALSE(box->view()->currentIndex().isValid()) << "nothing is highlighted";
+        QTest::keyClick(box->view(), Qt::Key_Down);
+        EXPECT_EQ(box->view()->currentIndex().row(), 0);
+        QTest::keyClick(box->view(), Qt::Key_Return);
+        EXPECT_TRUE(waitUntil([&] { return !popup->isVisible(); }));
+        // The offscreen platform activates the list's window late and leaves it active once
+        // closed; a desktop gives the window back its activation.
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        return box->currentText();
+    };
+    const char* participants[] = {"anjali", "basil"};
+    for (const char* who : participants) {
+        SCOPED_TRACE(who);
+        emptyAndFocused(grade_, gradeField);
+        emptyAndFocused(rank_, rankField);
+        EXPECT_EQ(spaceDownEnter(grade_), "A+");
+        EXPECT_EQ(spaceDownEnter(rank_), "1");
+        EXPECT_EQ(dialog->grade(), "aplus");
+        EXPECT_EQ(dialog->rank(), "1");
+        EXPECT_TRUE(gradeField->isLabelFloating());
+        pick(who);
+        QTest::mouseClick(button_, Qt::LeftButton);
+        if (question())
+            QTest::mouseClick(question()->findChild<QPushButton*>("questionYes"),
+                              Qt::LeftButton);  // rank 1 is Anjali's by now
+        ASSERT_TRUE(waitUntil([&] {
+            return dialog->lastName().startsWith(QString(who), Qt::CaseInsensitive) &&
+                   !dialog->busy();
+        }));
+    }
+    // Reset after the second result: Up on a closed, empty drop-down takes the first item, as
+    // Down does.
+    for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Down}) {
+        SCOPED_TRACE(key == Qt::Key_Up ? "Up" : "Down");
+        for (QComboBox* box : {grade_, rank_}) {
+            box->setCurrentIndex(-1);
+            box->setFocus();
+            QTest::keyClick(box, key);
+            EXPECT_EQ(box->currentIndex(), 0);
+        }
+    }
+}
+
 // A screen reader says each drop-down's label with its value: "Grade, B".
 TEST_F(AddResultTest, DropDownsAreAnnouncedByTheirLabelAndValue) {
     openDialog();

@@ -9,10 +9,12 @@
 #include <QTest>
 
 #include "components/common/controls.h"
+#include "components/common/print_preview.h"
 #include "components/common/theme.h"
 #include "components/common/view_item.h"
 #include "models/db.h"
 #include "screen_fixture.h"
+#include "view/teams/list_rows.h"
 #include "view/teams/section_bar.h"
 
 namespace {
@@ -93,6 +95,58 @@ TEST_F(ChampionsTest, RowsOpenTheStudentViewAlsoForAStudentWithoutRecord) {
         settle();
         EXPECT_TRUE(nav->openDialogs().isEmpty());
     }
+}
+
+// Two students of the same name with the same points share a place, ordered by id; the next
+// place counts both. Each row names the team and the Morvane ID, and Print opens the section's
+// champions document.
+TEST_F(ChampionsTest, RowsShowPlaceTeamAndMorvaneIdAndPrintTheSection) {
+    putSmallFest();
+    put(*DB::students, "S4", {{"id", "S4"}, {"name", "Anu"}, {"team", "C3"}, {"morvaneId", "M4"}});
+    put(*DB::programList, "7",
+        {{"id", "7"},
+         {"programid", "U1"},
+         {"studentid", "S4"},
+         {"campusId", "C3"},
+         {"rank", "1"},
+         {"grade", "aplus"}});
+    put(*DB::programList, "8",
+        {{"id", "8"},
+         {"programid", "J1"},
+         {"studentid", "S9"},
+         {"campusId", "C2"},
+         {"rank", "2"},
+         {"grade", "a"}});
+    auto* page = show(new Champions);
+    QTest::mouseClick(page->findChild<SectionBar*>()->button("junior"), Qt::LeftButton);
+    auto* list = page->findChild<QListView*>("championsList");
+    ASSERT_TRUE(list);
+    QStringList rows;
+    for (int row = 0; row < list->model()->rowCount(); ++row) {
+        const QModelIndex i = list->model()->index(row, 0);
+        rows << QStringList{i.data(rowrole::Leading).toString(), i.data().toString(),
+                            i.data(rowrole::Subtitle)
+                                .toString()
+                                .remove(QChar(0x2068))
+                                .remove(QChar(0x2069)),
+                            i.data(rowrole::Trailing).toString()}
+                    .join(" | ");
+    }
+    EXPECT_EQ(rows, QStringList({"1 | Chitra | Beta · M3 | 70", "2 | Anu | Alpha · M1 | 40",
+                                 "2 | Anu | Gamma · M4 | 40", "4 | Unknown |  | 30"}));
+    EXPECT_EQ(list->model()->index(2, 0).data(Qt::AccessibleTextRole).toString(),
+              "Place 2, Anu, team Gamma, Morvane ID M4, 40 points");
+
+    auto* print = page->findChild<QAbstractButton*>("printChampions");
+    ASSERT_TRUE(print);
+    EXPECT_EQ(print->text(), "Print");
+    QTest::mouseClick(print, Qt::LeftButton);
+    settle();
+    auto* preview = topDialog<DocumentPreview>();
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->objectName(), "championsPrintPreview");
+    ASSERT_TRUE(waitFor([&] { return preview->pageCount() == 1; }))
+        << preview->message().toStdString();
 }
 
 TEST_F(ChampionsTest, FetchProgramsOfTheEmptyStateStartsTheProgramDownload) {

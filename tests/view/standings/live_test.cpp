@@ -138,13 +138,18 @@ TEST_F(LiveTest, ADoubleClickIsOnePressAndATapNeverMovesBetweenRows) {
         return programs->findChild<QListView*>("programsList")->viewport();
     };
     const std::vector<Case> cases = {
-        // U1 is the last row; announced, it moves up, and another program lies under the
-        // pointer for the second click.
+        // U1 is the last row. The first click asks; the second answers nothing and reaches
+        // nothing beneath the question; Enter announces it once.
         {"announce, double click",
          [&] {
              openResults();
              doubleClick(resultsViewport(),
                          ResultsDelegate::announceRect(resultsRow(results, "U1")).center());
+             EXPECT_EQ(nav->openDialogs().size(), 1);
+             ASSERT_TRUE(question());
+             EXPECT_TRUE(question()->text().startsWith("Announce Poem (Junior)?"));
+             EXPECT_EQ(announced(), "1110");
+             answer(true);
          },
          "1111",
          "1111",
@@ -383,7 +388,7 @@ TEST_F(LiveTest, ScreensAndViewsFollowEveryBoxTheyRead) {
              put(*DB::program, "J1",
                  {{"id", "J1"}, {"name", "Speech"}, {"section", "junior"}, {"type", "s"}});
          },
-         "Elocution; Essay", "Speech; Essay"},
+         "Elocution · A+, 1; Essay · A, 2", "Speech · A+, 1; Essay · A, 2"},
         {"program view, students",
          [] {
              return new SingleProgramView(ProgramObj(Value::map(
@@ -475,7 +480,7 @@ TEST_F(LiveTest, EveryFigureFollowsAResultStoredWhileItIsOpen) {
                  names << l->text();
              return names.join("; ");
          },
-         stored, "Elocution", "Elocution; Recitation"},
+         stored, "Elocution", "Elocution; Recitation · A+, 1"},
     };
     runFollowCases(cases, [] {
         put(*DB::program, "J3",

@@ -39,14 +39,25 @@ TEST_F(StudentView, ListsEveryParticipationOfTheStudentInBoxOrderWhateverItsRank
     putParticipation("3", "s1", "p1", "0");    // no rank
     putParticipation("4", "s1", "p404", "3");  // program not in the box
     DB::programList->put("5", record({{"id", "5"}, {"studentid", "s1"}}));  // no programid
+    DB::programList->put("6", record({{"id", "6"},
+                                      {"studentid", "s1"},
+                                      {"programid", "p1"},
+                                      {"grade", "aplus"},
+                                      {"rank", "2"}}));
 
+    // Each program with what stands recorded for the student in it.
     const SingleStudentView view(*readRecord<StudentObj>(*DB::students, "s1"));
     EXPECT_EQ(programLines(view),
-              QStringList({"Poetry Recitation", "Elocution", "Unknown", "Unknown"}));
+              QStringList({"Poetry Recitation · no grade, 1", "Elocution", "Unknown · no grade, 3",
+                           "Unknown", "Elocution · A+, 2"}));
     EXPECT_FALSE(view.findChild<QLabel*>("noPrograms"));
     EXPECT_EQ(view.findChild<QLabel*>("programListHeading")->text(), "Program List");
     EXPECT_EQ(valueOf(view, 0), "SUBJUNIOR");
+    // The team's key in capitals while the team box does not know it, then the team's name.
     EXPECT_EQ(valueOf(view, 1), "TC12");
+    DB::campus->put("tc12", record({{"id", "12"}, {"campusId", "tc12"}, {"name", "كلية النور 2"}}));
+    const SingleStudentView again(*readRecord<StudentObj>(*DB::students, "s1"));
+    EXPECT_EQ(valueOf(again, 1), "كلية النور 2");
 }
 
 TEST_F(StudentView, AStudentWithoutParticipationsAndWithoutSectionOrTeam) {

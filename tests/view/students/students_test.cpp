@@ -175,7 +175,7 @@ TEST_F(StudentsScreen, ARowOpensTheStudentByClickOrFromTheKeyboard) {
     auto* view = qobject_cast<SingleStudentView*>(item->body());
     ASSERT_TRUE(view);
     EXPECT_EQ(view->student().id, "1");
-    EXPECT_EQ(view->findChild<QLabel*>("studentProgramName")->text(), "Elocution");
+    EXPECT_EQ(view->findChild<QLabel*>("studentProgramName")->text(), "Elocution · no grade, 2");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     flushDeletes();
     EXPECT_TRUE(nav->openDialogs().isEmpty());

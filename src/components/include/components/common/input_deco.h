@@ -1,8 +1,9 @@
 #pragma once
 // The standard outlined decoration of input fields: a 1 px black outline with 4 px corners and a
 // label that sits inside the empty, unfocused field and floats onto the outline (with a 4 px gap
-// cut around it) once the field has focus or content. The field keeps its own behaviour; this
-// widget only frames it. It can also show a validation message under the outline.
+// cut around it) once the field has focus or content (a drop-down's once it has content). The field
+// keeps its own behaviour; this widget only frames it. It can also show a validation message under
+// the outline.
 //
 // Assistive technology hears the label with the field: a label whose buddy is the field stands
 // beside it (hidden, the label is painted), which gives the field a labelled-by relation, so a

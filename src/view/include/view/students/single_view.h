@@ -24,20 +24,22 @@ struct StudentProgram {
     QString name;         // "Unknown" when the program box holds no record for it
     QString id;           // the participation's "programid"
     bool shared = false;  // another program has the same name and section (programsSharingName)
+    QString result;       // what stands recorded: resultText(grade, rank), "A+, 1"; may be empty
 };
 
 // The programs of every participation whose "studentid" is `studentId`, in the order of
 // `participations` and whatever the rank, read in one pass over that box; each name comes from
-// `programs` under the participation's "programid", "Unknown" when there is none.
+// `programs` under the participation's "programid", "Unknown" when there is none, and each result
+// from the participation's grade and rank.
 std::vector<StudentProgram> studentPrograms(const boxstore::Box& participations,
                                             const boxstore::Box& programs,
                                             const QString& studentId);
 
 // "Section" in capitals and "Team" (the team's name, its campusId in capitals when the team box
 // does not know it), the heading "Program List" and one line per program of the student (a label
-// with its icon, its id tag after the name in the secondary colour, object name
-// "studentProgramName"), or the grey "No programs found" (object name "noPrograms"). Reads
-// DB::programList, DB::program, DB::students and DB::campus.
+// with its icon, then the name, its id tag and " · " with the grade and rank in the secondary
+// colour, object name "studentProgramName"), or the grey "No programs found" (object name
+// "noPrograms"). Reads DB::programList, DB::program, DB::students and DB::campus.
 class SingleStudentView : public QWidget {
     Q_OBJECT
 public:

@@ -101,3 +101,10 @@ std::map<QString, ResultRows> resultRowsOf(const std::vector<ProgramObj>& progra
 // The standings as given, for `sectionFilter`, with the count of announced programs in the title.
 Document generateTeamScorePrint(const PageFormat& format, const Standings& standings,
                                 const QString& sectionFilter);
+
+// The champions of `section` for the stage: "Champions – Junior" over a table Place · Name · Team
+// · Morvane ID · Points of `rows` as given (ordered and placed by orderChampions, teams named by
+// nameChampionTeams), continued on numbered pages when they do not fit one. Without `points` (no
+// key of the point table counts any yet) a line under the title says that every figure is 0.
+Document generateChampionsPrint(const PageFormat& format, const std::vector<ChampionRow>& rows,
+                                const QString& section, bool points);

@@ -41,6 +41,16 @@ struct PointChange {
 // The values of `file` that differ from `table`, in grid order.
 std::vector<PointChange> pointTableChanges(const PointTable& table, const PointFileRead& file);
 
+// The changes that put the table `now` back to `then`, in grid order: each key whose text
+// differs, with today's text as the old one and the snapshot's as the new.
+std::vector<PointChange> pointChangesBack(const PointTable& now, const PointTable& then);
+
+// Puts the keys of `changes` back as `then` holds them: the keys it holds in one write, then the
+// keys it never held are removed (they read "0" again). Throws boxstore::BoxError when a write
+// fails.
+void restorePointTable(boxstore::Box& rankPoint, const PointTable& then,
+                       const std::vector<PointChange>& changes);
+
 // Stores the new texts in one write of the box. Throws boxstore::BoxError when the write fails;
 // the box is then unchanged.
 void storePointChanges(boxstore::Box& rankPoint, const std::vector<PointChange>& changes);

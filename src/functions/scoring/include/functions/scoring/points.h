@@ -39,6 +39,8 @@ public:
 
     // The stored text under `key`, unchanged ("05" stays "05"); "0" when the key is absent.
     QString text(const QString& key) const;
+    // Whether the table holds `key` (a text or a number) rather than reading "0" for its absence.
+    bool has(const QString& key) const { return texts_.count(key.toStdString()) > 0; }
     // The stored text read as a number, by the rules at the top of this header.
     std::int64_t value(const std::string& key) const;
     // Whether any key counts more than 0: before a point table is imported every total is 0.

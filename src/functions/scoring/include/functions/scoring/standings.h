@@ -40,6 +40,10 @@ using Standings = std::vector<StandingsEntry>;
 // "C2" before "C10"; letter case aside), then by campusId the same way, then by campusId's
 // characters.
 bool tieBefore(const TeamObj& a, const TeamObj& b);
+// The same order for any two named items with ids: by name, then id, naturally, then by the id's
+// characters.
+bool namedBefore(const QString& aName, const QString& aId, const QString& bName,
+                 const QString& bId);
 
 // Orders `standings` by the column of `key` (a key of kStandingKeys), highest first, equal
 // totals by tieBefore; any other key leaves the order as it is.
@@ -67,13 +71,26 @@ struct ChampionRow {
     QString id;                         // the participation's "studentid"
     std::int64_t point = 0;             // points in the section
     std::optional<StudentObj> student;  // nothing when the student box has no readable record
+    int place = 0;                      // from 1; equal points share the place of the first
+    QString team;                       // the team's name, set by nameChampionTeams
     QString name() const;               // the student's name, "Unknown" without a record
+    QString morvaneId() const;          // the student's Morvane ID, empty without a record
 };
+
+// Orders champion rows by points, highest first, equal points by the student's name and then id
+// (namedBefore, as the standings order teams), and numbers their places: equal points share the
+// place of the first of them, and the next place counts every row before it (1, 2, 2, 4).
+void orderChampions(std::vector<ChampionRow>& rows);
 
 // The champions of `section` (one of kSectionKeys): every ranked participation in an individual
 // program (type "s") whose section equals `section`, announced or not, scored for
-// PointConsumer::Champions, summed per "studentid"; highest first, ties in the order the students
-// were first met. The student box is read by key, once per listed student.
+// PointConsumer::Champions, summed per "studentid"; ordered and placed by orderChampions. The
+// student box is read by key, once per listed student.
 std::vector<ChampionRow> championRows(const boxstore::Box& participations,
                                       const boxstore::Box& programs, const boxstore::Box& students,
                                       const PointTable& points, const QString& section);
+
+// Fills each row's team with the name of its student's team from the team box (one keyed read
+// per team met): the team's campusId when the box has no readable record of it, empty for a row
+// without a student or whose student names no team.
+void nameChampionTeams(std::vector<ChampionRow>& rows, const boxstore::Box& teams);
