@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QStringList>
 #include <cstdio>
@@ -28,6 +29,7 @@
 #include "functions/scoring/standings.h"
 #include "functions/settings_loader.h"
 #include "functions/text.h"
+#include "models/console.h"
 #include "models/db.h"
 #include "scoreboard_command.h"
 
@@ -60,7 +62,9 @@ Commands:
   results-all -o FOLDER                 one result PDF per program with a ranked participant,
                                         named PROGRAM_ID.pdf; an id that is not a plain
                                         lower-case file name is percent-encoded ("P1" gives
-                                        %501.pdf), and each such name is told on standard error
+                                        %501.pdf), and each such name is told on standard error;
+                                        a link already in the folder under a file's name is
+                                        replaced by the file, never written through
   team-points [--section KEY] -o FILE   team points document for the standings of KEY
                                         (default all)
   standings [--section KEY]             CSV: position, campusId, name, minor, premier, subjunior,
@@ -218,10 +222,9 @@ void redirectNotesToStderr() {
     realStdout = out;
 }
 
-void complain(const QString& text) {
-    std::fprintf(stderr, "%s\n", qPrintable(text));
-    std::fflush(stderr);
-}
+// One line on standard error, through the console's one door: an id or a name from the server
+// is shown whole (a NUL as "\x00", not the end of the line) and cannot drive the terminal.
+void complain(const QString& text) { consoleLine(text, stderr); }
 
 // Writes `bytes` to the file, or to standard output for "-" (or no file).
 bool writeOutput(const QString& path, const QByteArray& bytes) {
@@ -248,6 +251,18 @@ int writeDocument(const Document& document, const QString& path) {
         return kDocumentFailure;
     }
     return writeOrFail(path, document.pdf);
+}
+
+// A file of results-all or certificates-all, whose names the tool makes up inside the folder
+// asked for: a link already there under that name is replaced by the document, never written
+// through (it could lead to any file of the user's).
+int writeIntoFolder(const Document& document, const QString& path) {
+    const QFileInfo existing(path);
+    if ((existing.isSymbolicLink() || existing.isJunction()) && !QFile::remove(path)) {
+        complain(QStringLiteral("Cannot replace the link %1").arg(path));
+        return kDocumentFailure;
+    }
+    return writeDocument(document, path);
 }
 
 std::optional<ProgramObj> programRecord(const QString& id) {
@@ -281,7 +296,7 @@ int resultsAll(const Options& o) {
             complain(QStringLiteral("Program \"%1\" is written as %2").arg(program.id, name));
         }
         const int done =
-            writeDocument(generateResultPrint(o.format, program.id), folder.filePath(name));
+            writeIntoFolder(generateResultPrint(o.format, program.id), folder.filePath(name));
         if (done != kOk) status = done;
     }
     return status;
@@ -436,7 +451,7 @@ int certificatesAll(const Options& o) {
         const QString name = safeFileName(id, QStringLiteral(".pdf"));
         if (name != id + QStringLiteral(".pdf"))
             complain(QStringLiteral("Program \"%1\" is written as %2").arg(id, name));
-        const int done = writeDocument(
+        const int done = writeIntoFolder(
             generateCertificates(layout, {from, to}, QDate::currentDate(),
                                  QStringLiteral("Certificates – ") + (*from)->program),
             folder.filePath(name));

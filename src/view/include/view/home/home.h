@@ -13,15 +13,19 @@
 // failure, its tooltip the failure's whole text. The pending line is green when every change is
 // on the server and red otherwise.
 //
-// Above the panel, for each kind of data whose download was held instead of emptying a box that
-// holds records, a lasting notice (an alert) says so with the button "Replace with the server's
-// empty list", which empties the box as the reply asked; the notice goes when nothing is held.
+// Above the panel, first the lasting notices of what the box store recovered at start-up
+// (store_notices.h), then, for each kind of data whose download was held instead of emptying a
+// box that holds records, a lasting notice (an alert) says so with the button "Replace with the
+// server's empty list", which empties the box as the reply asked; the notice goes when nothing is
+// held.
 // The page follows the boxes, the downloads' failures and held replies, and the outbox, live; it
 // scrolls when they make it taller than the window.
 //
 // Object names: "syncParticipation", "downloadEverything", "homeStatus" (the panel),
 // "statusPrograms", "statusStudents", "statusTeams", "statusParticipations" (one line each, the
-// count beside it with "Count" appended, the failure beneath it with "Failure" appended),
+// count beside it with "Count" appended, the failure beneath it with "Failure" appended; while a
+// download of it runs, the bytes received on the line and "cancelPrograms", "cancelStudents",
+// "cancelTeams", "cancelParticipations" at its end, which end it),
 // "statusResults", "statusAnnounced", "statusPending", "statusReapplied", "sendNow",
 // "statusDownloadAll" (the line of "Download everything");
 // "heldPrograms", "heldStudents", "heldTeams", "heldParticipations" (the notices) with their
@@ -49,6 +53,7 @@ private:
 
     QLabel* dataLabels_[4][2] = {};
     QLabel* failures_[4] = {};
+    QPushButton* cancel_[4] = {};
     Notice* held_[4] = {};
     QWidget* notices_ = nullptr;
     QLabel* results_ = nullptr;
