@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
+#include <QPushButton>
 #include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -631,6 +632,9 @@ TEST_F(Documents, PrintsTheResultDocumentAsTheFileHoldsIt) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << text.toStdString();
     EXPECT_EQ(printed->title(), "Result – Folk Dance (Senior)");
     EXPECT_EQ(bars, std::vector<QString>{"Sent to printed.pdf: 1 page"});
+    // It stays long enough to be read, so that nobody prints twice to be sure.
+    ASSERT_TRUE(nav->snacks().current());
+    EXPECT_EQ(nav->snacks().current()->durationMs(), 8000);
 }
 
 // Printing to a CUPS queue: the job is the document on show, byte for byte, named for it and on
