@@ -368,6 +368,11 @@ TEST_F(ResultsTest, SearchMatchesEveryWordInNamesIdsAndSectionsAndChipsNarrowIt)
     QTest::keyClicks(search, "debate");
     EXPECT_EQ(stack->currentWidget()->objectName(), "resultsNoMatch");
     EXPECT_EQ(page->findChild<QLabel*>("noMatch")->text(), "No Junior programs match “debate”");
+    QTest::mouseClick(chips->button("minor"), Qt::LeftButton);
+    search->clear();
+    // P3 is a minor program, but without a ranked participant.
+    EXPECT_EQ(page->findChild<QLabel*>("noMatch")->text(), "No Minor program has a result yet");
+    QTest::keyClicks(search, "debate");
     QTest::mouseClick(chips->button("all"), Qt::LeftButton);
     EXPECT_EQ(shownIds(page), QStringList({"P4"}));
     EXPECT_EQ(stack->currentWidget(), page->list());
