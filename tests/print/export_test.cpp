@@ -156,6 +156,19 @@ TEST_F(ExportTool, Documents) {
     run = exportRun({"team-points", "-o", QDir(out_.path()).filePath("teams.pdf")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
 
+    // The champions as a document for a file named .pdf, beside the CSV of any other output.
+    const QString champions = QDir(out_.path()).filePath("champions.PDF");
+    run = exportRun({"champions", "--section", "senior", "-o", champions});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QFile championsFile(champions);
+    ASSERT_TRUE(championsFile.open(QIODevice::ReadOnly));
+    const PdfContent stage = readPdf(championsFile.readAll());
+    ASSERT_EQ(stage.pages.size(), 1u);
+    EXPECT_TRUE(stage.pages[0].text.contains("Champions – Senior"));
+    EXPECT_TRUE(
+        stage.pages[0].text.contains(QRegularExpression("1\\s+\\S.*\\s+Noor, \"Main\"\\s+M2\\s+5")))
+        << stage.pages[0].text.toStdString();
+
     // Only p1 has a ranked participant.
     const QString folder = QDir(out_.path()).filePath("all");
     run = exportRun({"results-all", "-o", folder});
