@@ -268,6 +268,28 @@ TEST_F(ProgramsTest, SyncPressWritesTheFlagAtOnceWithTheServerDownAndOffersUndo)
                                  "Marked the result of Kathaprasangam (Senior) not synced."}));
 }
 
+// After a sync press the rows stay where they are while the pointer is on the list, also when a
+// download puts a program above them meanwhile; when the pointer leaves, the list takes the box's
+// order with the pressed program current and in view.
+TEST_F(ProgramsTest, RowsStayUnderThePointerAfterASyncPress) {
+    putProgram("5", "Oppana");
+    putProgram("7", "Kathaprasangam");
+    Programs* page = open();
+    auto* list = page->findChild<QListView*>("programsList");
+    ASSERT_TRUE(waitUntil([&] { return shownNames(page).size() == 2; }));
+    clickSync(page, rowOf(page, "Kathaprasangam"));
+    putProgram("10", "Duffmuttu");  // "10" comes first in the box's order
+    ASSERT_TRUE(waitUntil([&] { return shownNames(page).size() == 3; }));
+    EXPECT_EQ(shownNames(page), QStringList({"Oppana", "Kathaprasangam", "Duffmuttu"}));
+    EXPECT_TRUE(rowOf(page, "Kathaprasangam").data(ProgramListModel::SyncedRole).toBool());
+
+    QEvent left(QEvent::Leave);
+    QApplication::sendEvent(list->viewport(), &left);
+    ASSERT_TRUE(waitUntil([&] { return shownNames(page).first() == "Duffmuttu"; }));
+    EXPECT_EQ(shownNames(page), QStringList({"Duffmuttu", "Oppana", "Kathaprasangam"}));
+    EXPECT_EQ(list->currentIndex(), rowOf(page, "Kathaprasangam"));
+}
+
 TEST_F(ProgramsTest, SyncToggleThatCannotBeSavedShowsARedBar) {
     putProgram("7", "Kathaprasangam");
     Programs* page = open();
