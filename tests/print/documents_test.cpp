@@ -275,6 +275,13 @@ TEST_F(ResultDocument, RanksInOrderWithGradesAndPoints) {
         addParticipation(id, "p1", "s" + id, rank, grade);
     }
     addParticipation("x", "p2", "sa", "1", "a");  // another program
+    // Without a rank (missing, null or empty) a participation records no result, as "0".
+    DB::programList->put("f", record({{"programid", "p1"}, {"studentid", "sa"}, {"grade", "a"}}));
+    DB::programList->put("g", boxstore::Value::map({{"programid", "p1"},
+                                                    {"studentid", "sa"},
+                                                    {"rank", boxstore::Value()},
+                                                    {"grade", "a"}}));
+    addParticipation("h", "p1", "sa", "", "a");
     setPoint("1-aplus-ind", "05");
     setPoint("1-aplus-grp", "9");
     setPoint("0-a-ind", "7");
@@ -420,9 +427,12 @@ TEST_F(ResultDocument, FailuresNameTheRecord) {
         {"missing student of an unranked participation",
          [](ResultDocument& t) { t.addParticipation("a", "p1", "s9", "0", "a"); }, "p1",
          "Student s9 of participation a is not in the student box"},
-        {"no rank",
+        {"rank not a text",
          [](ResultDocument&) {
-             DB::programList->put("a", record({{"programid", "p1"}, {"studentid", "s1"}}));
+             DB::programList->put("a",
+                                  boxstore::Value::map({{"programid", "p1"},
+                                                        {"studentid", "s1"},
+                                                        {"rank", boxstore::Value::integer(1)}}));
          },
          "p1", "Participation a has no \"rank\" text"},
         {"rank not a whole number",
