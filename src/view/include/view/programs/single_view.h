@@ -4,7 +4,11 @@
 // participants.
 //
 // Each participant row shows, in grey at its end, the result that stands recorded for the
-// participant ("A+, 1", "A+, no rank"; nothing before a result is recorded).
+// participant ("A+, 1", "A+, no rank"; nothing before a result is recorded), and under it, when
+// this desk has sent results for the participant, a History line with the last kHistoryShown of
+// them, newest first ("History: 14:02 A+, no rank → B, no rank — stored by the server; 14:09
+// changed to A+, 3 elsewhere"). "History" opens the program's whole history (ProgramHistory)
+// over the view: every result and flag this desk sent for the program, newest first.
 //
 // The participants are read in one pass over the participation box and one lookup per participant
 // in the student box, when the view is built and again once per event-loop turn after any change
@@ -15,9 +19,9 @@
 // Object names: "programViewSection", "programViewType", "programViewAddResult",
 // "programViewPrintParticipants", "programViewPrintResults", "programViewCertificates" (enabled
 // once the result is announced while somebody in the program earns a certificate; before the
-// announcement its tooltip and accessible description say why it is off),
-// "programViewParticipants" (the list),
-// "programViewNoParticipants".
+// announcement its tooltip and accessible description say why it is off), "programViewHistory",
+// "programViewParticipants" (the list), "programViewNoParticipants"; in the history view
+// "programHistoryList" and "programHistoryEmpty".
 
 #include <QString>
 #include <QWidget>
@@ -31,9 +35,13 @@ class Box;
 
 // One participant row of a program's view.
 struct ParticipantRow {
-    QString text;    // the student's "name", " - " and "morvaneId"
-    QString result;  // resultText of the participation's grade and rank
+    QString text;     // the student's "name", " - " and "morvaneId"
+    QString result;   // resultText of the participation's grade and rank
+    QString id;       // the participation's "id"
+    QString history;  // "History: " and historyLine of its last changes; empty when none
 };
+
+inline constexpr std::size_t kHistoryShown = 3;
 
 // The participant rows of program `programId`, in the order of the participation box.
 std::vector<ParticipantRow> participantRows(const QString& programId,
@@ -51,3 +59,18 @@ private:
 
     ProgramObj program_;
 };
+
+// One line per change of the program's result history, newest first ("14:02 Anjali: A+, no rank
+// → B, no rank — stored by the server"), or "Nothing sent for this program from this desk yet".
+// Follows the history box while it is open.
+class ProgramHistory : public QWidget {
+    Q_OBJECT
+public:
+    explicit ProgramHistory(const QString& programId, QWidget* parent = nullptr);
+
+private:
+    QString programId_;
+};
+
+// The lines of the program's history view, newest first.
+QStringList programHistoryLines(const QString& programId);
