@@ -3,11 +3,13 @@
 // result, print the participant list, print the result, print its certificates) and its
 // participants.
 //
-// Each participant row shows, in grey at its end, the result that stands recorded for the
+// Each participant row shows the student's name, then, in grey after a " · ", the team's name and
+// the Morvane ID (joinNameParts), and in grey at its end the result that stands recorded for the
 // participant ("A+, 1", "A+, no rank"; nothing before a result is recorded).
 //
-// The participants are read in one pass over the participation box and one lookup per participant
-// in the student box, when the view is built and again once per event-loop turn after any change
+// The participants are read in one pass over the participation box that reads "programid" in
+// place, then one lookup per participant in the participation and student boxes and one per team
+// in the team box, when the view is built and again once per event-loop turn after any change
 // of the programs, participations or students (buildFollowing), keeping the list's scroll position.
 // A participation whose student is not in the student box (or cannot be read) shows
 // "Unknown (<studentid>)".
@@ -29,14 +31,21 @@ class Box;
 
 // One participant row of a program's view.
 struct ParticipantRow {
-    QString text;    // the student's "name", " - " and "morvaneId"
-    QString result;  // resultText of the participation's grade and rank
+    QString name;          // the student's "name", or "Unknown (<studentid>)"
+    QString team;          // the team's name (TeamNames); empty when the student is not known
+    QString morvaneId;     // the student's "morvaneId"
+    QString result;        // resultText of the participation's grade and rank
+    QString grade, rank;   // as stored
+    bool textKey = false;  // stored under a text key, as every participation a certificate
+                           // can be for (functions/certificates)
 };
 
-// The participant rows of program `programId`, in the order of the participation box.
+// The participant rows of program `programId`, in the order of the participation box; team names
+// from `teams` (the team box; null: campusIds in capitals).
 std::vector<ParticipantRow> participantRows(const QString& programId,
                                             const boxstore::Box& programList,
-                                            const boxstore::Box& students);
+                                            const boxstore::Box& students,
+                                            const boxstore::Box* teams = nullptr);
 
 class SingleProgramView : public QWidget {
     Q_OBJECT
