@@ -34,6 +34,7 @@
 #include "functions/settings_loader.h"
 #include "functions/single_instance.h"
 #include "functions/startup.h"
+#include "models/console.h"
 #include "view/my_app.h"
 
 namespace {
@@ -44,8 +45,7 @@ bool canShowDialogs() {
 }
 
 int stopStartup(const QString& problem) {
-    std::fprintf(stderr, "Zelvari Software cannot start: %s\n", qPrintable(problem));
-    std::fflush(stderr);
+    consoleLine(QStringLiteral("Zelvari Software cannot start: ") + problem, stderr);
     if (canShowDialogs())
         QMessageBox::critical(nullptr, QStringLiteral("Zelvari Software"),
                               QStringLiteral("Zelvari Software cannot start.\n\n") + problem);
@@ -70,8 +70,8 @@ bool waitForHolderToShow(const QString& dataDir) {
 int stopAlreadyRunning(const QString& detail) {
     const QString problem =
         QStringLiteral("Zelvari Software is already running with this data folder.");
-    std::fprintf(stderr, "%s\n%s\n", qPrintable(problem), qPrintable(detail));
-    std::fflush(stderr);
+    consoleLine(problem, stderr);
+    consoleLine(detail, stderr);
     if (canShowDialogs())
         QMessageBox::warning(nullptr, QStringLiteral("Zelvari Software"),
                              problem + QStringLiteral("\n\nIts window did not answer. ") + detail);
@@ -116,9 +116,9 @@ int main(int argc, char** argv) {
     // Later starts with this data folder find this instance from now on.
     InstanceServer instances(started.storeDir);
     if (!instances.listening()) {
-        std::printf("Later starts with this data folder cannot reach this window: %s\n",
-                    qPrintable(instances.errorString()));
-        std::fflush(stdout);
+        consoleLine(
+            QStringLiteral("Later starts with this data folder cannot reach this window: ") +
+            instances.errorString());
     }
     // The boxes stay open until the process ends (their lock files stay with them): the store is
     // deliberately never destroyed, so nothing can reach a closed box during shutdown.
@@ -137,8 +137,8 @@ int main(int argc, char** argv) {
     window.show();
     QObject::connect(&instances, &InstanceServer::showRequested, &window, [&window] {
         window.bringForward();
-        std::puts("Another start with this data folder brought the window forward.");
-        std::fflush(stdout);
+        consoleLine(
+            QStringLiteral("Another start with this data folder brought the window forward."));
     });
 
     bool ok = false;

@@ -119,6 +119,45 @@ void DownloadStatus::noteRefilled(FestData data) {
     emit refilled(data);
 }
 
+std::optional<RunningDownload> DownloadStatus::running(FestData data) const {
+    const auto& runs = running_[std::size_t(data)];
+    if (runs.empty()) return std::nullopt;
+    return runs.back().shown;
+}
+
+bool DownloadStatus::cancel(FestData data) {
+    // Each cancel reports and ends its run, which takes it from the list: work on a copy.
+    const std::vector<Run> runs = running_[std::size_t(data)];
+    for (const Run& run : runs)
+        if (run.cancel) run.cancel();
+    return !runs.empty();
+}
+
+std::uint64_t DownloadStatus::noteStarted(FestData data, std::function<void()> cancel) {
+    const std::uint64_t number = ++lastRun_;
+    running_[std::size_t(data)].push_back(
+        Run{number, RunningDownload{QDateTime::currentDateTime(), 0}, std::move(cancel)});
+    emit runningChanged();
+    return number;
+}
+
+void DownloadStatus::noteReceived(FestData data, std::uint64_t run, qint64 bytes) {
+    for (Run& r : running_[std::size_t(data)])
+        if (r.number == run) r.shown.received = bytes;
+    // The dashboard follows the bytes a few times a second, not at every piece that arrives.
+    const QDateTime now = QDateTime::currentDateTime();
+    if (lastProgressSignal_.isValid() && lastProgressSignal_.msecsTo(now) < 250) return;
+    lastProgressSignal_ = now;
+    emit runningChanged();
+}
+
+void DownloadStatus::noteEnded(FestData data, std::uint64_t run) {
+    auto& runs = running_[std::size_t(data)];
+    const auto before = runs.size();
+    std::erase_if(runs, [run](const Run& r) { return r.number == run; });
+    if (runs.size() != before) emit runningChanged();
+}
+
 void DownloadStatus::noteParticipationStarted() {
     if (++participationDownloads_ == 1) emit participationRunningChanged(true);
 }

@@ -4,6 +4,8 @@
 #include <QtGlobal>
 #include <cstdio>
 
+#include "models/console.h"
+
 namespace {
 QtMessageHandler previousHandler = nullptr;
 
@@ -13,7 +15,7 @@ void fontFallbackFilter(QtMsgType type, const QMessageLogContext& context, const
     if (previousHandler)
         previousHandler(type, context, text);
     else
-        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+        consoleLine(qFormatLogMessage(type, context, text), stderr);
 }
 }  // namespace
 

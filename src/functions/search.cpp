@@ -3,8 +3,12 @@
 #include <QFutureWatcher>
 #include <QHash>
 #include <QPromise>
+#include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <numeric>
+
+#include "functions/text.h"
 
 namespace {
 
@@ -128,6 +132,55 @@ std::vector<int> searchMatches(const QStringList& folded, const QString& search)
     return out;
 }
 
+namespace {
+
+// Between a program's name and id and its section key in programSearchText: a character no name
+// holds, which folding keeps.
+constexpr char16_t kSectionMark = u'\x1f';
+
+// The folded words of a programs' search, each section label's words joined as its key.
+QStringList programSearchWords(const QString& search) {
+    QStringList words =
+        foldForSearch(search).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    static const QStringList kSections = {QStringLiteral("minor"), QStringLiteral("premier"),
+                                          QStringLiteral("subjunior"), QStringLiteral("junior"),
+                                          QStringLiteral("senior")};
+    for (const QString& key : kSections) {
+        const QStringList label = foldForSearch(getSection(key)).split(QLatin1Char(' '));
+        if (label.size() < 2) continue;
+        for (qsizetype i = 0; i + 1 < words.size(); ++i) {
+            if (words[i] == label.front() && key.startsWith(words[i] + words[i + 1])) {
+                words[i] += words[i + 1];
+                words.removeAt(i + 1);
+            }
+        }
+    }
+    return words;
+}
+
+}  // namespace
+
+QString programSearchText(const QString& name, const QString& id, const QString& section) {
+    return name + QLatin1Char('\n') + id + QChar(kSectionMark) + section;
+}
+
+std::vector<int> programSearchMatches(const QStringList& folded, const QString& search) {
+    const QStringList words = programSearchWords(search);
+    std::vector<int> out;
+    out.reserve(static_cast<std::size_t>(folded.size()));
+    for (qsizetype i = 0; i < folded.size(); ++i) {
+        const QString& text = folded.at(i);
+        const qsizetype mark = text.lastIndexOf(QChar(kSectionMark));
+        const QStringView body = mark < 0 ? QStringView(text) : QStringView(text).left(mark);
+        const QStringView section = mark < 0 ? QStringView() : QStringView(text).mid(mark + 1);
+        const bool all = std::all_of(words.begin(), words.end(), [&](const QString& w) {
+            return body.contains(w) || section.startsWith(w);
+        });
+        if (all) out.push_back(static_cast<int>(i));
+    }
+    return out;
+}
+
 void SearchTexts::reset(qsizetype count, TextOf textOf) {
     Folded old;
     if (ready())
@@ -165,4 +218,10 @@ std::vector<int> SearchTexts::matches(const QString& search) const {
     }
     if (!folded_.isValid()) return {};
     return searchMatches(folded_.result().folded, search);
+}
+
+std::vector<int> SearchTexts::programMatches(const QString& search) const {
+    if (search.trimmed().isEmpty()) return matches(QString());
+    if (!folded_.isValid()) return {};
+    return programSearchMatches(folded_.result().folded, search);
 }

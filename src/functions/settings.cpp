@@ -1,5 +1,7 @@
 #include "functions/settings.h"
 
+#include "models/console.h"
+
 namespace {
 AppSettings& current() {
     static AppSettings s;
@@ -9,4 +11,8 @@ AppSettings& current() {
 
 const AppSettings& appSettings() { return current(); }
 
-void setAppSettings(const AppSettings& settings) { current() = settings; }
+void setAppSettings(const AppSettings& settings) {
+    current() = settings;
+    // From now on no console line can show the key.
+    setConsoleSecret(settings.apiKey);
+}

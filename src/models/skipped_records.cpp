@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <set>
 #include <string>
 #include <utility>
 
+#include "models/console.h"
 #include "models/db.h"
 
 namespace {
@@ -34,7 +34,7 @@ bool noteSkippedRecord(std::string_view boxName, const boxstore::Key& key) {
     if (!reported.emplace(name, key).second) return false;
     const std::string keyText =
         key.isInt() ? std::to_string(key.asInt()) : "\"" + key.asText() + "\"";
-    std::printf("Skipped unreadable record in %s under key %s\n", name.c_str(), keyText.c_str());
-    std::fflush(stdout);
+    consoleLine(QStringLiteral("Skipped unreadable record in %1 under key %2")
+                    .arg(QString::fromStdString(name), QString::fromStdString(keyText)));
     return true;
 }

@@ -53,6 +53,7 @@ void ApiTest::SetUp() {
 void ApiTest::TearDown() {
     setMessageHandler({});
     http::setTimeoutsForTesting(0, 0);
+    http::setEndLimitsForTesting({});
     DB::program = DB::students = DB::programList = DB::campus = DB::rankPoint = DB::outbox =
         nullptr;
     store.reset();

@@ -70,6 +70,23 @@ void CraftedServer::onReadable(QTcpSocket* socket) {
         answer_ ? answer_(request, index) : CraftedReply{httpResponse(404, "text/plain", "")};
     if (reply.hold) return;
     QPointer<QTcpSocket> guard(socket);
+    if (reply.trickleMs > 0) {
+        const qsizetype head = reply.raw.indexOf("\r\n\r\n") + 4;
+        socket->write(reply.raw.left(head));
+        auto* timer = new QTimer(socket);
+        QObject::connect(timer, &QTimer::timeout, socket,
+                         [socket, timer, rest = reply.raw.mid(head), at = qsizetype(0),
+                          step = reply.trickleBytes]() mutable {
+                             socket->write(rest.mid(at, step));
+                             at += step;
+                             if (at >= rest.size()) {
+                                 timer->stop();
+                                 socket->disconnectFromHost();
+                             }
+                         });
+        timer->start(reply.trickleMs);
+        return;
+    }
     QTimer::singleShot(reply.delayMs, this, [guard, raw = reply.raw, keepOpen = reply.keepOpen] {
         if (!guard) return;
         guard->write(raw);

@@ -29,6 +29,10 @@ struct CraftedReply {
     int delayMs = 0;        // wait before answering
     bool hold = false;      // never answer; keep the connection open
     bool keepOpen = false;  // write `raw`, then keep the connection open
+    // When set: the head (through the blank line) is written at once, then the body
+    // `trickleBytes` at a time every `trickleMs`, as a slow or hostile server would.
+    int trickleMs = 0;
+    int trickleBytes = 1;
 };
 
 // A complete response with Content-Length and "Connection: close". An empty contentType leaves

@@ -3,6 +3,7 @@
 
 #include <boxstore/box.h>
 #include <boxstore/value.h>
+#include <zlib.h>
 
 #include <QDir>
 #include <QRegularExpression>
@@ -65,6 +66,10 @@ CraftedReply jsonReply(const QByteArray& body, int delayMs = 0) {
     return {httpResponse(200, "application/json; charset=utf-8", body), delayMs};
 }
 
+// A 200 reply whose body is sent with "Content-Encoding: gzip": `body` compressed when
+// `compress`, or as it is (not gzip at all).
+CraftedReply gzipped(const QByteArray& body, bool compress);
+
 Value text(const char* s) { return Value::text(s); }
 
 void putOld(boxstore::Box& box, const char* keyMember) {
@@ -72,6 +77,26 @@ void putOld(boxstore::Box& box, const char* keyMember) {
 }
 
 class DownloadTest : public ApiTest {};
+
+CraftedReply gzipped(const QByteArray& body, bool compress) {
+    QByteArray packed = body;
+    if (compress) {
+        z_stream z{};
+        deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+        packed.resize(qsizetype(deflateBound(&z, uLong(body.size()))));
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.constData()));
+        z.avail_in = uInt(body.size());
+        z.next_out = reinterpret_cast<Bytef*>(packed.data());
+        z.avail_out = uInt(packed.size());
+        deflate(&z, Z_FINISH);
+        packed.resize(qsizetype(z.total_out));
+        deflateEnd(&z);
+    }
+    return {
+        "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Encoding: gzip\r\n"
+        "Content-Length: " +
+        QByteArray::number(packed.size()) + "\r\nConnection: close\r\n\r\n" + packed};
+}
 
 TEST_F(DownloadTest, RequestsGoToTheBaseUrlPlusPathWithTheKeyOnlyForReferenceData) {
     AppSettings settings = appSettings();
@@ -107,6 +132,8 @@ struct FailureCase {
 };
 
 TEST_F(DownloadTest, FailuresAreReportedAndLeaveTheBoxAlone) {
+    // 60 MB of spaces in 60 KB, packed once: packing takes longer than the silence limit.
+    const CraftedReply bomb = gzipped("{\"data\":[" + QByteArray(60 << 20, ' ') + "]}", true);
     const std::vector<FailureCase> cases = {
         {"404 page",
          [](const Download&, const ReceivedRequest&) {
@@ -120,6 +147,14 @@ TEST_F(DownloadTest, FailuresAreReportedAndLeaveTheBoxAlone) {
          },
          {},
          "Request failed with: broken at TARGET."},
+        {"error page that would drive the terminal and show the key",
+         [](const Download&, const ReceivedRequest&) {
+             return CraftedReply{httpResponse(404, "text/plain; charset=utf-8",
+                                              "\x1b]0;owned\x07\x1b[2J\xe2\x80\xae" +
+                                                  kApiKey.toLatin1() + QByteArray("\0end", 4))};
+         },
+         {},
+         "Request failed with: \\x1B]0;owned\\x07\\x1B[2J\\u202E***\\x00end."},
         {"redirect to a page that would pass",
          [](const Download& d, const ReceivedRequest& r) {
              if (r.target.startsWith("/moved")) return jsonReply(okBody(d, R"([{"id":"new"}])"));
@@ -177,8 +212,33 @@ TEST_F(DownloadTest, FailuresAreReportedAndLeaveTheBoxAlone) {
          "The response is not valid UTF-8 \\(byte \\d+\\) \\(URL\\)"},
         {"connection refused", {}, "Connection refused \\(URL\\)", {}, true},
         {"no answer", {}, "No answer in time \\(URL\\)", {}, false, true},
+        // Never silent for long, and never done: the lowest rate or the deadline ends it.
+        {"a byte every 100 ms",
+         [](const Download& d, const ReceivedRequest&) {
+             CraftedReply reply = jsonReply(okBody(d, R"([{"id":"new"}])"));
+             reply.trickleMs = 100;
+             return reply;
+         },
+         "The answer came too slowly \\(under 64 bytes in 0.4 s\\) \\(URL\\)"},
+        {"fast enough, but endless",
+         [](const Download& d, const ReceivedRequest&) {
+             CraftedReply reply =
+                 jsonReply(okBody(d, "[" + QByteArray(4 << 20, ' ') + R"({"id":"new"}])"));
+             reply.trickleMs = 50;
+             reply.trickleBytes = 400;
+             return reply;
+         },
+         "The answer took longer than 1.5 seconds \\(URL\\)"},
+        {"damaged compressed body",
+         [](const Download&, const ReceivedRequest&) {
+             return CraftedReply{gzipped("garbage that is not gzip", false)};
+         },
+         "The server's compressed answer could not be unpacked .+ \\(URL\\)"},
+        {"decompression bomb", [&bomb](const Download&, const ReceivedRequest&) { return bomb; },
+         "The server's compressed answer could not be unpacked .+ \\(URL\\)"},
     };
     http::setTimeoutsForTesting(300, 300);
+    http::setEndLimitsForTesting({1500, 0, 400, 64});
     const QUrl refusing = closedPortUrl();
     for (const Download& d : downloads()) {
         for (const FailureCase& c : cases) {
@@ -663,3 +723,41 @@ TEST_F(DownloadTest, OverlappingDownloadsLeaveTheReplyThatArrivedLast) {
 }
 
 }  // namespace
+
+// The office ends a download that does not finish: the request stops at once, it is reported
+// like any failure (in its own words, not "check your connection"), the box keeps its records,
+// and the dashboard no longer counts it as running. While it ran, its bytes were counted.
+TEST_F(DownloadTest, ACancelledDownloadReportsItselfAndKeepsTheBox) {
+    for (const Download& d : downloads()) {
+        SCOPED_TRACE(d.name);
+        server.setAnswer([&](const ReceivedRequest&, int) {
+            const QByteArray whole = jsonReply(okBody(d, R"([{"id":"new"}])")).raw;
+            // The head and 20 bytes of the body, then nothing more.
+            return CraftedReply{whole.left(whole.indexOf("\r\n\r\n") + 4 + 20), 0, false, true};
+        });
+        putOld(**d.box, d.keyMember);
+        shown.clear();
+        StdoutCapture out;
+        bool finished = false;
+        d.run([&finished] { finished = true; });
+        DownloadStatus& status = DownloadStatus::instance();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return status.running(d.data) && status.running(d.data)->received == 20; },
+            5000));
+        EXPECT_FALSE(finished);
+        EXPECT_TRUE(status.cancel(d.data));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 5000));
+        const QString text =
+            QStringLiteral("The download of the %1 was cancelled; the stored %1 are kept")
+                .arg(festDataName(d.data));
+        EXPECT_EQ(out.text(), QStringLiteral("Get Shop Data Error: ") + text + " (" +
+                                  server.url().toString() + QString::fromLatin1(d.path) + ").\n");
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, text);
+        EXPECT_EQ(status.lastFailure(d.data)->text, text);
+        EXPECT_FALSE(status.running(d.data));
+        EXPECT_FALSE(status.cancel(d.data)) << "nothing left to cancel";
+        waitPastRefill();
+        EXPECT_EQ(keysOf(**d.box), QStringList{"old"});
+    }
+}

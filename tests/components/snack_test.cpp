@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QPushButton>
 #include <QTest>
@@ -162,4 +163,71 @@ TEST(SnackWithoutWindow, ShowsNothing) {
     EXPECT_EQ(Navigator::instance(), nullptr);
     EXPECT_EQ(snack("nobody sees this"), nullptr);
     showMessage("dropped");  // no handler: must not crash
+}
+
+// An offer shows at once beneath the bar already showing, in place of an earlier offer; its
+// button (a double click on it too) or Ctrl+Z runs the action once, and the bar then says what
+// the action returned, in the same place, so that the rest of the click lands on it and not on
+// the page beneath.
+TEST_F(Snacks, AnOfferShowsAtOnceAndItsActionRunsOnce) {
+    auto* beneath = new QPushButton("Beneath", &host);
+    beneath->setGeometry(0, host.height() - 40, host.width(), 40);
+    beneath->show();
+    int pressed = 0;
+    QObject::connect(beneath, &QPushButton::clicked, [&] { ++pressed; });
+    int firstRuns = 0;
+    int secondRuns = 0;
+
+    QPointer<SnackBar> note = snack("Fetching Programs...");
+    QPointer<SnackBar> first = offerUndo("Announced Kolkali.", [&] {
+        ++firstRuns;
+        return QStringLiteral("Undone: Kolkali is not announced.");
+    });
+    ASSERT_TRUE(note && first);
+    EXPECT_EQ(nav->snacks().currentOffer(), first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->geometry().bottom(), host.rect().bottom());
+    EXPECT_EQ(note->geometry().bottom(), first->geometry().top() - 1) << "stacked above the offer";
+    ASSERT_TRUE(first->action());
+    EXPECT_EQ(first->action()->accessibleName(), "Undo");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(first)->role(), QAccessible::AlertMessage);
+
+    QPointer<SnackBar> second = offerUndo("Announced Oppana.", [&] {
+        ++secondRuns;
+        return QStringLiteral("Undone: Oppana is not announced.");
+    });
+    ASSERT_TRUE(waitUntil([&] { return !first; })) << "an earlier offer gives way";
+    EXPECT_EQ(nav->snacks().currentOffer(), second);
+    EXPECT_EQ(shown.back().message, "Announced Oppana.");
+
+    const QPoint undo = second->action()->mapTo(&host, second->action()->rect().center());
+    QTest::mouseClick(host.windowHandle(), Qt::LeftButton, {}, undo);
+    QTest::mouseDClick(host.windowHandle(), Qt::LeftButton, {}, undo);
+    QTest::mouseRelease(host.windowHandle(), Qt::LeftButton, {}, undo);
+    EXPECT_EQ(secondRuns, 1);
+    EXPECT_EQ(firstRuns, 0);
+    EXPECT_EQ(pressed, 0);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->message(), "Undone: Oppana is not announced.");
+    EXPECT_EQ(second->accessibleName(), second->message());
+    EXPECT_TRUE(second->action()->isHidden());
+    ASSERT_TRUE(waitUntil([&] { return !second; })) << "the answer shows for a moment only";
+
+    // Ctrl+Z takes the latest change back, but not while a dialog is open.
+    int thirdRuns = 0;
+    QPointer<SnackBar> third = offerUndo("Marked the result of Oppana synced.", [&] {
+        ++thirdRuns;
+        return QStringLiteral("Undone.");
+    });
+    QApplication::setActiveWindow(&host);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
+    DialogOverlay* dialog = nav->showDialog(new QWidget);
+    QTest::keyClick(host.focusWidget() ? host.focusWidget() : &host, Qt::Key_Z,
+                    Qt::ControlModifier);
+    EXPECT_EQ(thirdRuns, 0);
+    dialog->dismiss();
+    QTest::keyClick(&host, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(thirdRuns, 1);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->message(), "Undone.");
 }

@@ -27,7 +27,6 @@
 #include "functions/settings.h"
 #include "functions/startup.h"
 #include "functions/text.h"
-#include "functions/text.h"
 #include "models/db.h"
 #include "view/my_app.h"
 #include "view/programs/add_result.h"

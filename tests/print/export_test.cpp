@@ -176,11 +176,14 @@ TEST_F(ExportTool, CertificatesOfAProgramOfEveryProgramAndTheAlignmentPage) {
     EXPECT_TRUE(second.contains("ശ്രീലക്ഷ്മി മേനോൻ")) << second.toStdString();
     EXPECT_TRUE(second.contains("Second Place"));
 
-    // p2's participant earns one by her grade alone.
+    // p2's participant earns one by her grade alone, but p2 is not announced yet: no paper.
+    run = exportRun({"certificates", "p2", "-o", "-"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("Group Song is not announced yet")) << run.err.toStdString();
     const QString folder = QDir(out_.path()).filePath("certificates");
     run = exportRun({"certificates-all", "-o", folder});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"p1.pdf", "p2.pdf"}));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList({"p1.pdf"}));
 
     run = exportRun({"alignment-page", "-o", "-"});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();

@@ -167,6 +167,68 @@ TEST(LatestCards, TheSamplesLongestNamesShowWholeAndLarge) {
     EXPECT_TRUE(card.texts[2].text.endsWith(QChar(0x2026)));
 }
 
+// A card with more winners than three shrinks its lines, never below the floor of the names'
+// type, and counts those it cannot hold in a last line.
+TEST(LatestCards, MoreWinnersShrinkTheLinesThenSayHowManyMore) {
+    loadAppFonts();
+    const struct {
+        int places;
+        int shown;  // places drawn; the rest in "+N more"
+        bool smaller;
+    } cases[] = {{3, 3, false}, {4, 4, true}, {9, 3, true}};
+    for (const QSize size : {QSize(1280, 720), QSize(1920, 1080)}) {
+        const BoardLayout layout = boardLayout(size);
+        const ResultCard three = latestCards(layout, {BoardResult{"p",
+                                                                  "Kolkali",
+                                                                  "Junior",
+                                                                  {
+                                                                      {"1", "Anu", "Alpha"},
+                                                                      {"1", "Bala", "Beta"},
+                                                                      {"3", "Chitra", "Gamma"},
+                                                                  }}})
+                                     .front();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << size.width() << "x" << size.height() << ", " << c.places << " places");
+            BoardResult result{"p", "Kolkali", "Junior", {}};
+            for (int i = 0; i < c.places; ++i)
+                result.places.push_back({QString::number(1 + i % 3),
+                                         QStringLiteral("Winner %1").arg(i),
+                                         QStringLiteral("Team %1").arg(i)});
+            const ResultCard card = latestCards(layout, {result}).front();
+            EXPECT_EQ(card.badges.size(), std::size_t(c.shown));
+            QStringList students, notes;
+            qreal bottom = 0;
+            for (const BoardText& text : card.texts) {
+                EXPECT_TRUE(card.rect.contains(text.rect)) << text.full.toStdString();
+                EXPECT_LE(bottom, text.rect.top() + 0.01) << text.full.toStdString();
+                bottom = text.rect.bottom();
+                if (text.role == BoardText::Role::Student) {
+                    students << text.text;
+                    EXPECT_GE(text.font.pixelSize(), size.height() / 40);
+                    const int full = three.texts[2].font.pixelSize();
+                    if (c.smaller) {
+                        EXPECT_LT(text.font.pixelSize(), full);
+                    } else {
+                        EXPECT_EQ(text.font.pixelSize(), full);
+                    }
+                }
+                if (text.role == BoardText::Role::Team) {
+                    EXPECT_GE(text.font.pixelSize(), size.height() / 50);
+                }
+                if (text.role == BoardText::Role::Note) notes << text.text;
+            }
+            EXPECT_EQ(students.size(), c.shown);
+            EXPECT_EQ(students.value(0), "Winner 0");
+            if (c.shown < c.places) {
+                EXPECT_EQ(notes, QStringList{QStringLiteral("+%1 more").arg(c.places - c.shown)});
+            } else {
+                EXPECT_TRUE(notes.isEmpty());
+            }
+        }
+    }
+}
+
 TEST(BoardFrame, WithoutPointsTheMessageStandsInTheRowsPlace) {
     BoardData data = fest(30);
     data.pointsConfigured = false;

@@ -135,6 +135,26 @@ TEST_F(Board, ALatestResultShowsItsFirstThreePlaces) {
               "Program p1, Sub Junior: 1, Anu, Green; 2, Chitra, Blue; 3, Devi, Green");
 }
 
+// Every winner of places 1 to 3 is on the board, however many share a place: two firsts and a
+// third are three places; a fourth place is not one of them.
+TEST_F(Board, ALatestResultShowsEveryWinnerOfThePlacesOneToThree) {
+    team("C1", "Blue");
+    for (const char* s : {"s1", "s2", "s3", "s4", "s5"})
+        student(s, (QStringLiteral("Name ") + QLatin1String(s)).toUtf8().constData());
+    program("p1", "junior", "s", "1");
+    entry("a", "p1", "s1", "C1", "1", "a");
+    entry("b", "p1", "s2", "C1", "1", "a");
+    entry("c", "p1", "s3", "C1", "3", "a");
+    entry("d", "p1", "s4", "C1", "4", "a");
+    entry("e", "p1", "s5", "C1", "x", "a");  // no place a number names
+    const BoardData data = read();
+    ASSERT_EQ(data.latest.size(), 1u);
+    std::vector<QString> shown;
+    for (const BoardPlace& place : data.latest[0].places)
+        shown.push_back(place.rank + " " + place.student);
+    EXPECT_EQ(shown, (std::vector<QString>{"1 Name s1", "1 Name s2", "3 Name s3"}));
+}
+
 // Programs of one name and section are told apart on the board by their id after the name, as
 // on every screen; a program of that name in another section is not.
 TEST_F(Board, LatestResultsSharingNameAndSectionCarryTheirId) {

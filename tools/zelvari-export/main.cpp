@@ -28,6 +28,7 @@
 #include "functions/scoring/standings.h"
 #include "functions/settings_loader.h"
 #include "functions/text.h"
+#include "models/console.h"
 #include "models/db.h"
 #include "scoreboard_command.h"
 
@@ -74,9 +75,10 @@ Commands:
                                         programs' result documents, as they print them
   points                                the point table as JSON, all 56 keys in grid order
   certificates PROGRAM_ID -o FILE       the program's certificates (PDF), one page each, on the
-                                        paper and page format of the certificate layout
-  certificates-all -o FOLDER            one certificates PDF per program in which somebody
-                                        earns one, named as results-all names its files
+                                        paper and page format of the certificate layout; a
+                                        program not announced yet gives none (exit 1)
+  certificates-all -o FOLDER            one certificates PDF per announced program in which
+                                        somebody earns one, named as results-all names its files
   alignment-page -o FILE                the alignment page of the pre-printed form (PDF)
   certificate-register                  CSV: number, programid, program, studentid, student,
                                         team, place, grade, firstPrinted, lastPrinted; every
@@ -217,10 +219,9 @@ void redirectNotesToStderr() {
     realStdout = out;
 }
 
-void complain(const QString& text) {
-    std::fprintf(stderr, "%s\n", qPrintable(text));
-    std::fflush(stderr);
-}
+// One line on standard error, through the console's one door: an id or a name from the server
+// is shown whole (a NUL as "\x00", not the end of the line) and cannot drive the terminal.
+void complain(const QString& text) { consoleLine(text, stderr); }
 
 // Writes `bytes` to the file, or to standard output for "-" (or no file).
 bool writeOutput(const QString& path, const QByteArray& bytes) {
@@ -392,7 +393,7 @@ struct CertificateRun {
 };
 
 CertificateRun certificateRun(const CertificateLayout& layout, const QString& programId) {
-    CertificateList list = certificatesOf({programId}, layout.rule);
+    CertificateList list = certificatesToPrint({programId}, layout.rule);
     QString title = QStringLiteral("Certificates");
     if (!list.certificates.empty())
         title += QStringLiteral(" – ") + list.certificates.front().program;
@@ -417,7 +418,14 @@ int certificatesAll(const Options& o) {
     }
     const QDir folder(o.output);
     const CertificateLayout layout = certificateLayout();
-    const CertificateList list = certificateRegister(layout.rule);
+    // The announced programs only, as the Results screen prints them: a program not announced
+    // yet gives no certificates, which is no failure here.
+    QStringList announced;
+    for (const QString& id : programsWithCertificates(layout.rule)) {
+        const auto program = id.toUtf8().size() <= 255 ? programRecord(id) : std::nullopt;
+        if (!program || notAnnouncedYet(*program).isEmpty()) announced << id;
+    }
+    const CertificateList list = certificatesOf(announced, layout.rule);
     for (const QString& problem : list.problems) complain(problem);
     int status = list.problems.isEmpty() ? kOk : kDocumentFailure;
     const auto printable = list.printable();

@@ -4,6 +4,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 
@@ -18,12 +20,21 @@ namespace {
 
 constexpr int kApiTimeoutMs = 60'000;
 constexpr int kProbeTimeoutMs = 10'000;
+constexpr int kDownloadDeadlineMs = 5 * 60'000;
+constexpr int kUploadDeadlineMs = 2 * 60'000;
+constexpr int kProbeDeadlineMs = 15'000;
+// The lowest rate of a download: each window after its answer began brings at least kMinBytes.
+constexpr int kRateWindowMs = 30'000;
+constexpr qint64 kMinBytes = 30 * 1024;
 // The largest reply body taken: far above the 11 MB of 100,000 participations, and a bound on
 // what a server (or anything posing as one) can make the application hold.
 constexpr qint64 kMaxBody = qint64{64} << 20;
 
 int apiTimeoutOverride = 0;
 int probeTimeoutOverride = 0;
+EndLimits endOverride;
+
+int orDefault(int override, int value) { return override > 0 ? override : value; }
 
 // Created on first use and kept as long as the application object: one connection pool and one
 // TLS session cache for the whole process.
@@ -60,6 +71,12 @@ QString describeError(QNetworkReply::NetworkError code) {
         case QNetworkReply::ProtocolInvalidOperationError:
         case QNetworkReply::ProtocolFailure:
             return QStringLiteral("The server's answer could not be understood");
+        case QNetworkReply::UnknownContentError:
+            // What the HTTP layer gives when a compressed body cannot be unpacked, or unpacks to
+            // far more than its size (a decompression bomb).
+            return QStringLiteral(
+                "The server's compressed answer could not be unpacked (damaged, or far larger "
+                "unpacked than sent)");
         default:
             return QStringLiteral("Network error %1").arg(static_cast<int>(code));
     }
@@ -87,11 +104,47 @@ bool mayHaveArrived(QNetworkReply::NetworkError code) {
     }
 }
 
-// One reply being received: its body so far, and whether it was given up for its size.
+// Why a reply was ended by us before it was complete.
+enum class EndedBy { None, Deadline, Rate, Cancel };
+
+// One reply being received: its body so far, whether it was given up for its size or ended by
+// us, and what the lowest rate has seen of it.
 struct Transfer {
     QByteArray body;
     bool tooLarge = false;
+    EndedBy endedBy = EndedBy::None;
+    QTimer* rateTimer = nullptr;  // started when the answer begins (a download's only)
+    qint64 bytesAtLastCheck = 0;
+    int deadlineMs = 0;
+    ProgressHandler progress;
 };
+
+QString endedText(const Transfer& t) {
+    switch (t.endedBy) {
+        case EndedBy::Deadline:
+            return t.deadlineMs % 60'000 == 0
+                       ? QStringLiteral("The answer took longer than %1 minutes")
+                             .arg(t.deadlineMs / 60'000)
+                       : QStringLiteral("The answer took longer than %1 seconds")
+                             .arg(QString::number(t.deadlineMs / 1000.0));
+        case EndedBy::Rate:
+            return QStringLiteral("The answer came too slowly (under %1 bytes in %2 s)")
+                .arg(orDefault(int(endOverride.minBytes), int(kMinBytes)))
+                .arg(QString::number(orDefault(endOverride.rateWindowMs, kRateWindowMs) / 1000.0));
+        case EndedBy::Cancel:
+            return QStringLiteral("Cancelled");
+        case EndedBy::None:
+            break;
+    }
+    return {};
+}
+
+// Ends the reply for `why` unless it has ended already (abort() emits finished at once).
+void endTransfer(QNetworkReply* reply, Transfer& t, EndedBy why) {
+    if (!reply || !reply->isRunning() || t.endedBy != EndedBy::None) return;
+    t.endedBy = why;
+    reply->abort();
+}
 
 // Gives the reply up when its announced or received length passes kMaxBody.
 bool withinLimit(QNetworkReply& reply, Transfer& t, qint64 more) {
@@ -113,6 +166,28 @@ void appendAvailable(QNetworkReply& reply, Transfer& t) {
     body.resize(old + static_cast<qsizetype>(available));
     const qint64 got = reply.read(body.data() + old, available);
     body.resize(old + static_cast<qsizetype>(std::max<qint64>(got, 0)));
+    if (t.progress && got > 0) t.progress(body.size());
+}
+
+// The lowest rate: from the moment the answer begins, each window must bring kMinBytes.
+void watchRate(QNetworkReply* reply, const std::shared_ptr<Transfer>& transfer) {
+    auto* timer = new QTimer(reply);
+    timer->setInterval(orDefault(endOverride.rateWindowMs, kRateWindowMs));
+    transfer->rateTimer = timer;
+    QObject::connect(timer, &QTimer::timeout, reply, [reply, transfer] {
+        Transfer& t = *transfer;
+        const qint64 now = t.body.size();
+        if (now - t.bytesAtLastCheck < orDefault(int(endOverride.minBytes), int(kMinBytes))) {
+            endTransfer(reply, t, EndedBy::Rate);
+            return;
+        }
+        t.bytesAtLastCheck = now;
+    });
+    const auto begin = [transfer] {
+        if (transfer->rateTimer && !transfer->rateTimer->isActive()) transfer->rateTimer->start();
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, begin);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, begin);
 }
 
 // Collects the body as it arrives, so that the whole of it is held once, not twice; an announced
@@ -131,11 +206,10 @@ void collectBody(QNetworkReply* reply, const std::shared_ptr<Transfer>& transfer
     });
 }
 
-void send(QNetworkRequest request, const QByteArray* postBody, Purpose purpose,
-          ReplyHandler handler) {
-    const int timeout = purpose == Purpose::Probe
-                            ? (probeTimeoutOverride > 0 ? probeTimeoutOverride : kProbeTimeoutMs)
-                            : (apiTimeoutOverride > 0 ? apiTimeoutOverride : kApiTimeoutMs);
+Cancel send(QNetworkRequest request, const QByteArray* postBody, Purpose purpose,
+            ReplyHandler handler, ProgressHandler progress) {
+    const int timeout = purpose == Purpose::Probe ? orDefault(probeTimeoutOverride, kProbeTimeoutMs)
+                                                  : orDefault(apiTimeoutOverride, kApiTimeoutMs);
     request.setTransferTimeout(timeout);
     // The answer counts only from the URL asked: a 3xx is an answer like any other non-200
     // status, so that a captive portal's login page cannot pass for the server or the probe.
@@ -150,6 +224,22 @@ void send(QNetworkRequest request, const QByteArray* postBody, Purpose purpose,
     QNetworkReply* reply = postBody ? manager().post(request, *postBody) : manager().get(request);
 
     auto transfer = std::make_shared<Transfer>();
+    transfer->progress = std::move(progress);
+    switch (purpose) {
+        case Purpose::Download:
+            transfer->deadlineMs = orDefault(endOverride.downloadDeadlineMs, kDownloadDeadlineMs);
+            watchRate(reply, transfer);
+            break;
+        case Purpose::Upload:
+            transfer->deadlineMs = orDefault(endOverride.uploadDeadlineMs, kUploadDeadlineMs);
+            break;
+        case Purpose::Probe:
+            transfer->deadlineMs = kProbeDeadlineMs;
+            break;
+    }
+    // The overall deadline, whatever arrives meanwhile.
+    QTimer::singleShot(transfer->deadlineMs, reply,
+                       [reply, transfer] { endTransfer(reply, *transfer, EndedBy::Deadline); });
     if (purpose == Purpose::Probe) {
         // Only the status counts: the body, whatever its size, is dropped as it arrives.
         QObject::connect(reply, &QNetworkReply::readyRead, reply,
@@ -161,8 +251,19 @@ void send(QNetworkRequest request, const QByteArray* postBody, Purpose purpose,
         reply, &QNetworkReply::finished, reply,
         [reply, transfer, url, handler = std::move(handler)] {
             reply->deleteLater();
-            if (reply->isOpen()) appendAvailable(*reply, *transfer);
+            if (transfer->rateTimer) transfer->rateTimer->stop();
+            if (reply->isOpen() && transfer->endedBy == EndedBy::None)
+                appendAvailable(*reply, *transfer);
             Reply r;
+            if (transfer->endedBy != EndedBy::None) {
+                // Ended by us: whatever had arrived is not an answer. The request has reached the
+                // server (a cancel before it was sent counts so too: nobody can tell).
+                r.error =
+                    endedText(*transfer) + QStringLiteral(" (") + shownUrl(url) + QLatin1Char(')');
+                r.maybeDelivered = true;
+                if (handler) handler(std::move(r));
+                return;
+            }
             if (transfer->tooLarge) {
                 // No answer that could be used: reported like a transfer that failed.
                 r.error = QStringLiteral("The answer is larger than %1 MB (").arg(kMaxBody >> 20) +
@@ -181,18 +282,21 @@ void send(QNetworkRequest request, const QByteArray* postBody, Purpose purpose,
             }
             if (handler) handler(std::move(r));
         });
+    return [reply = QPointer<QNetworkReply>(reply), transfer] {
+        endTransfer(reply.data(), *transfer, EndedBy::Cancel);
+    };
 }
 
 }  // namespace
 
-void get(const QUrl& url, Purpose purpose, ReplyHandler handler) {
-    send(QNetworkRequest(url), nullptr, purpose, std::move(handler));
+Cancel get(const QUrl& url, Purpose purpose, ReplyHandler handler, ProgressHandler progress) {
+    return send(QNetworkRequest(url), nullptr, purpose, std::move(handler), std::move(progress));
 }
 
-void postForm(const QUrl& url, const QByteArray& formBody, ReplyHandler handler) {
+Cancel postForm(const QUrl& url, const QByteArray& formBody, ReplyHandler handler) {
     QNetworkRequest request(url);
     request.setRawHeader("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
-    send(request, &formBody, Purpose::Api, std::move(handler));
+    return send(request, &formBody, Purpose::Upload, std::move(handler), {});
 }
 
 QString shownUrl(const QUrl& url) {
@@ -203,5 +307,7 @@ void setTimeoutsForTesting(int apiMs, int probeMs) {
     apiTimeoutOverride = apiMs;
     probeTimeoutOverride = probeMs;
 }
+
+void setEndLimitsForTesting(const EndLimits& limits) { endOverride = limits; }
 
 }  // namespace http

@@ -91,6 +91,15 @@ void reportError(FestData data, const QString& text) {
                       text);
 }
 
+// The office ended the download: a failure like any other, in its own words.
+void reportCancelled(FestData data, const QString& where) {
+    const QString text =
+        QStringLiteral("The download of the %1 was cancelled; the stored %1 are kept")
+            .arg(festDataName(data));
+    reportFailure(data, QStringLiteral("Get Shop Data Error: ") + text + where + QLatin1Char('.'),
+                  text);
+}
+
 // The download has completed already when its refill is written; a refill that cannot be
 // written (the box has gone back to what its file holds) still tells the user.
 void reportNotStored(FestData data, const char* boxName, const std::exception& e) {
@@ -307,34 +316,58 @@ void download(const Endpoint& endpoint, std::function<void()> done) {
     const QString where = QStringLiteral(" (") + shownUrl(url) + QLatin1Char(')');
     // Taken as the request leaves: changes confirmed after this are not in the reply.
     const std::uint64_t ticket = confirmed::downloadTicket();
-    get(url, Purpose::Api, [endpoint, where, ticket, done = std::move(done)](Reply reply) mutable {
-        auto finish = [endpoint, where, ticket, done](Examined found) {
-            try {
-                settle(endpoint, where, std::move(found), ticket);
-            } catch (const std::exception& e) {
-                reportError(endpoint.data, QString::fromUtf8(e.what()));
-            }
-            if (done) done();
-        };
-        // The examination holds the reply's text and the records' frames: a worker does it, and
-        // hands the outcome back to the event loop by a queued call.
-        auto body = std::make_shared<Reply>(std::move(reply));
-        const Box* box = *endpoint.box;
-        std::string aheadPath = box ? box->refillPath() : std::string();
-        QThreadPool::globalInstance()->start(
-            [endpoint, where, body, finish, aheadPath = std::move(aheadPath)] {
-                auto found = std::make_shared<Examined>();
-                try {
-                    *found = examine(endpoint, where, std::move(*body), aheadPath);
-                } catch (const std::exception& e) {
-                    found->outcome = Examined::Outcome::Failed;
-                    found->error = QString::fromUtf8(e.what());
-                }
-                QMetaObject::invokeMethod(
-                    QCoreApplication::instance(), [finish, found] { finish(std::move(*found)); },
-                    Qt::QueuedConnection);
-            });
+    // The office may cancel the download from its request until its reply has been examined:
+    // the request ends at once, or a reply already received is not stored.
+    struct Control {
+        Cancel request;
+        bool cancelled = false;
+    };
+    auto control = std::make_shared<Control>();
+    DownloadStatus& status = DownloadStatus::instance();
+    const FestData data = endpoint.data;
+    const std::uint64_t run = status.noteStarted(data, [control] {
+        if (control->cancelled) return;
+        control->cancelled = true;
+        if (control->request) control->request();
     });
+    auto progress = [data, run](qint64 bytes) {
+        DownloadStatus::instance().noteReceived(data, run, bytes);
+    };
+    control->request = get(
+        url, Purpose::Download,
+        [endpoint, where, ticket, control, run, done = std::move(done)](Reply reply) mutable {
+            auto finish = [endpoint, where, ticket, control, run, done](Examined found) {
+                try {
+                    if (control->cancelled)
+                        reportCancelled(endpoint.data, where);
+                    else
+                        settle(endpoint, where, std::move(found), ticket);
+                } catch (const std::exception& e) {
+                    reportError(endpoint.data, QString::fromUtf8(e.what()));
+                }
+                DownloadStatus::instance().noteEnded(endpoint.data, run);
+                if (done) done();
+            };
+            // The examination holds the reply's text and the records' frames: a worker does it, and
+            // hands the outcome back to the event loop by a queued call.
+            auto body = std::make_shared<Reply>(std::move(reply));
+            const Box* box = *endpoint.box;
+            std::string aheadPath = box ? box->refillPath() : std::string();
+            QThreadPool::globalInstance()->start(
+                [endpoint, where, body, finish, aheadPath = std::move(aheadPath)] {
+                    auto found = std::make_shared<Examined>();
+                    try {
+                        *found = examine(endpoint, where, std::move(*body), aheadPath);
+                    } catch (const std::exception& e) {
+                        found->outcome = Examined::Outcome::Failed;
+                        found->error = QString::fromUtf8(e.what());
+                    }
+                    QMetaObject::invokeMethod(
+                        QCoreApplication::instance(),
+                        [finish, found] { finish(std::move(*found)); }, Qt::QueuedConnection);
+                });
+        },
+        progress);
 }
 
 }  // namespace http

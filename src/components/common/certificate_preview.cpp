@@ -148,7 +148,7 @@ void CertificatePreview::showCount() {
     next_->setEnabled(first_ + kPreviewedCertificates < printable);
 }
 
-void CertificatePreview::readList() { *list_ = certificatesOf(programIds_, layout_.rule); }
+void CertificatePreview::readList() { *list_ = certificatesToPrint(programIds_, layout_.rule); }
 
 void CertificatePreview::keepPrintingOfRun() {
     // What a printing of the run keeps: every printable certificate's number, printed when the

@@ -1,7 +1,10 @@
 #include "components/common/snack.h"
 
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <algorithm>
 
@@ -16,7 +19,13 @@ constexpr int kPadY = 14;
 constexpr int kCloseMark = 10;
 constexpr int kCloseRoom = kCloseMark + kPadX;
 
-int rightPadding(const SnackBar& bar) { return bar.closesOnClick() ? kCloseRoom : kPadX; }
+constexpr int kActionGap = 8;
+
+int rightPadding(const SnackBar& bar) {
+    if (bar.action() && !bar.action()->isHidden())
+        return bar.action()->sizeHint().width() + kActionGap + kPadX / 2;
+    return bar.closesOnClick() ? kCloseRoom : kPadX;
+}
 
 }  // namespace
 
@@ -48,6 +57,38 @@ SnackBar::SnackBar(const QString& message, const QColor& color, QWidget* parent)
     hide();
 }
 
+void SnackBar::setMessage(const QString& message) {
+    message_ = message;
+    setAccessibleName(message);
+    update();
+    if (isVisible()) raiseAlert(this);
+}
+
+QPushButton* SnackBar::addAction(const QString& label) {
+    if (action_) return action_;
+    setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    action_ = new QPushButton(label, this);
+    action_->setObjectName(QStringLiteral("snackAction"));
+    action_->setAccessibleName(label);
+    action_->setCursor(Qt::PointingHandCursor);
+    action_->setToolTip(label + QStringLiteral(" (Ctrl+Z)"));
+    action_->setAutoDefault(false);
+    action_->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: transparent; border: none; "
+                       "font-weight: bold; padding: 8px 12px; border-radius: 4px; } "
+                       "QPushButton:hover { background: rgba(255, 255, 255, 40); } "
+                       "QPushButton:focus { border: 2px solid white; }"));
+    return action_;
+}
+
+void SnackBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!action_) return;
+    const QSize hint = action_->sizeHint();
+    action_->setGeometry(width() - kPadX / 2 - hint.width(), (height() - hint.height()) / 2,
+                         hint.width(), hint.height());
+}
+
 void SnackBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), color_);
@@ -66,14 +107,15 @@ void SnackBar::paintEvent(QPaintEvent*) {
 }
 
 void SnackBar::mousePressEvent(QMouseEvent* event) {
-    // Only bars that close on a click receive the mouse at all (the others are transparent).
-    event->setAccepted(event->button() == Qt::LeftButton);
+    // Only bars that close on a click or carry a button receive the mouse at all (the others are
+    // transparent); a click on an offer beside its button ends there.
+    event->setAccepted(event->button() == Qt::LeftButton || action_);
 }
 
 void SnackBar::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     event->accept();
-    if (rect().contains(event->position().toPoint())) emit clicked();
+    if (closesOnClick_ && rect().contains(event->position().toPoint())) emit clicked();
 }
 
 SnackQueue::SnackQueue(QWidget* host) : QObject(host), host_(host) {}
@@ -90,16 +132,69 @@ SnackBar* SnackQueue::enqueue(const QString& message, const QColor& color) {
     return bar;
 }
 
-void SnackQueue::place() {
-    if (!current_) return;
+SnackBar* SnackQueue::offer(const QString& message, const QString& actionLabel,
+                            std::function<QString()> action) {
+    if (offer_) endOffer(offer_);
+    auto* bar = new SnackBar(message, theme::progress, host_);
+    QPushButton* button = bar->addAction(actionLabel);
+    auto run = [this, bar, action = std::move(action)] {
+        if (bar != offer_ || bar->action()->isHidden()) return;
+        bar->action()->hide();
+        const QString said = action ? action() : QString();
+        if (!said.isEmpty()) bar->setMessage(said);
+        place();
+        QTimer::singleShot(kDurationMs, bar, [this, bar] { endOffer(bar); });
+    };
+    connect(button, &QPushButton::clicked, bar, run);
+    auto* undoKey = new QShortcut(QKeySequence::Undo, bar);
+    undoKey->setContext(Qt::WindowShortcut);
+    connect(undoKey, &QShortcut::activated, bar, [run] {
+        const Navigator* nav = Navigator::instance();
+        if (!nav || !nav->topDialog()) run();
+    });
+    offer_ = bar;
+    place();
+    bar->show();
+    bar->raise();
+    raiseAlert(bar);
+    emit shown(bar->message(), bar->color());
+    QTimer::singleShot(kOfferDurationMs, bar, [this, bar] {
+        if (!bar->action()->isHidden()) endOffer(bar);
+    });
+    return bar;
+}
+
+void SnackQueue::endOffer(SnackBar* bar) {
+    if (!bar || bar != offer_) return;
+    bar->hide();
+    bar->deleteLater();
+    offer_ = nullptr;
+    place();
+}
+
+int SnackQueue::heightOf(const SnackBar& bar) const {
     // Long messages (a failure with the platform's error text) wrap rather than being cut.
-    const QFontMetrics fm(current_->font());
-    const int textWidth = std::max(1, host_->width() - kPadX - rightPadding(*current_));
-    const int h = fm.boundingRect(QRect(0, 0, textWidth, 10000), Qt::AlignLeft | Qt::TextWordWrap,
-                                  current_->message())
-                      .height() +
-                  2 * kPadY;
-    current_->setGeometry(0, host_->height() - h, host_->width(), h);
+    const QFontMetrics fm(bar.font());
+    const int textWidth = std::max(1, host_->width() - kPadX - rightPadding(bar));
+    const int text = fm.boundingRect(QRect(0, 0, textWidth, 10000),
+                                     Qt::AlignLeft | Qt::TextWordWrap, bar.message())
+                         .height();
+    const int button =
+        bar.action() && !bar.action()->isHidden() ? bar.action()->sizeHint().height() : 0;
+    return std::max(text, button) + 2 * kPadY;
+}
+
+void SnackQueue::place() {
+    int bottom = host_->height();
+    if (offer_) {
+        const int h = heightOf(*offer_);
+        // Raised when it appears only: a dialog opened afterwards covers it.
+        offer_->setGeometry(0, bottom - h, host_->width(), h);
+        bottom -= h;
+    }
+    if (!current_) return;
+    const int h = heightOf(*current_);
+    current_->setGeometry(0, bottom - h, host_->width(), h);
     current_->raise();
 }
 
@@ -122,6 +217,11 @@ void SnackQueue::finish(SnackBar* bar) {
     bar->deleteLater();
     current_ = nullptr;
     showNext();
+}
+
+SnackBar* offerUndo(const QString& message, std::function<QString()> undo) {
+    Navigator* nav = Navigator::instance();
+    return nav ? nav->snacks().offer(message, QStringLiteral("Undo"), std::move(undo)) : nullptr;
 }
 
 SnackBar* snack(const QString& message, const QColor& color) {

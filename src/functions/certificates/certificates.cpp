@@ -144,6 +144,33 @@ CertificateList certificatesOf(const QStringList& programIds, const CertificateR
     return out;
 }
 
+QString notAnnouncedYet(const ProgramObj& program) {
+    if (program.resultAnnounced == QLatin1String("1")) return {};
+    return QStringLiteral(
+               "%1 is not announced yet: its certificates are printed once its result "
+               "is announced.")
+        .arg(program.name.isEmpty() ? program.id : program.name);
+}
+
+CertificateList certificatesToPrint(const QStringList& programIds, const CertificateRule& rule) {
+    QStringList announced;
+    QStringList refused;
+    for (const QString& id : programIds) {
+        std::optional<ProgramObj> program;
+        if (DB::program && usableKey(id))
+            program = readRecord<ProgramObj>(*DB::program, boxstore::Key(id.toStdString()));
+        // A program that cannot be read is told of by certificatesOf.
+        const QString why = program ? notAnnouncedYet(*program) : QString();
+        if (why.isEmpty())
+            announced << id;
+        else if (!refused.contains(why))
+            refused << why;
+    }
+    CertificateList out = certificatesOf(announced, rule);
+    out.problems = refused + out.problems;
+    return out;
+}
+
 QStringList programsWithCertificates(const CertificateRule& rule) {
     QStringList out;
     if (!DB::programList) return out;

@@ -8,6 +8,7 @@
 
 #include "functions/certificates/layout.h"
 #include "models/box_watch.h"
+#include "models/console.h"
 
 namespace {
 
@@ -178,8 +179,9 @@ void recordPrinted(boxstore::Box& numbers,
 namespace {
 
 void noteNotStored(const boxstore::BoxError& e) {
-    std::printf("Certificate numbers could not be stored in certificateNumberBox: %s\n", e.what());
-    std::fflush(stdout);
+    consoleLine(
+        QStringLiteral("Certificate numbers could not be stored in certificateNumberBox: ") +
+        QString::fromUtf8(e.what()));
 }
 
 boxstore::Value settledMark(const boxstore::Box& participations, const boxstore::Box& layouts) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "models/box_watch.h"
+#include "models/console.h"
 #include "models/records.h"
 
 namespace {
@@ -98,9 +99,9 @@ void AnnouncementRecorder::record() {
     try {
         recordAnnouncements(log_, programs_);
     } catch (const boxstore::BoxError& e) {
-        std::printf(
-            "The order of announced results could not be stored in announcementLogBox: %s\n",
-            e.what());
-        std::fflush(stdout);
+        consoleLine(
+            QStringLiteral(
+                "The order of announced results could not be stored in announcementLogBox: ") +
+            QString::fromUtf8(e.what()));
     }
 }

@@ -112,20 +112,27 @@ BoardData readBoard(const BoardBoxes& boxes) {
         indexed ? RankedByProgram() : rankedByProgram(boxes.participations);
     const RankedByProgram& ranked = indexed ? *indexed : fromBoxes;
     const QSet<QString> shared = programsSharingName(boxes.programs);
-    for (const ProgramObj& program : latest) {
-        BoardResult result{program.id,
-                           programTitle(program.name, program.id, shared.contains(program.id)),
-                           sectionLabel(program.section),
-                           {}};
-        if (const auto entries = ranked.find(program.id); entries != ranked.end()) {
-            for (const RankedEntry& entry : entries->second) {
-                if (result.places.size() == 3) break;
-                result.places.push_back(
-                    {entry.rank, getNameOrUnknown(boxes.students, entry.studentId),
-                     teamName(boxes.teams, campusOf(boxes.participations, entry.participationId))});
-            }
-        }
-        data.latest.push_back(std::move(result));
-    }
+    for (const ProgramObj& program : latest)
+        data.latest.push_back(boardResult(program, shared.contains(program.id), ranked, boxes));
     return data;
+}
+
+BoardResult boardResult(const ProgramObj& program, bool shared, const RankedByProgram& ranked,
+                        const BoardBoxes& boxes) {
+    BoardResult result{program.id,
+                       programTitle(program.name, program.id, shared),
+                       sectionLabel(program.section),
+                       {}};
+    if (const auto entries = ranked.find(program.id); entries != ranked.end()) {
+        for (const RankedEntry& entry : entries->second) {
+            // Every winner: each of places 1 to 3, however many share one.
+            bool isNumber = false;
+            const int place = entry.rank.toInt(&isNumber);
+            if (!isNumber || place < 1 || place > 3) continue;
+            result.places.push_back(
+                {entry.rank, getNameOrUnknown(boxes.students, entry.studentId),
+                 teamName(boxes.teams, campusOf(boxes.participations, entry.participationId))});
+        }
+    }
+    return result;
 }

@@ -196,23 +196,49 @@ ResultCard resultCard(const BoardLayout& l, const QRectF& rect, const BoardResul
                        QStringLiteral("No ranked participants"), u * 2.4, u * 1.6, QFont::Normal));
         return card;
     }
-    // Three places share what is left; each is two lines: the winner, then the team.
-    const qreal place = (inner.bottom() - top) / 3;
-    const qreal studentLine = place * 0.56;
+    // Three places share what is left; each is two lines: the winner, then the team. More
+    // places share it too, with smaller lines, down to the floor of the names' type (both lines
+    // at their floor sizes); those that do not fit even so are counted in a line of their own.
+    constexpr qreal kStudentSize = 3.4, kStudentFloor = 2.6, kTeamSize = 2.6, kTeamFloor = 2.1;
+    const qreal height = inner.bottom() - top;
+    const qreal threePlaces = height / 3;
+    const qreal floorPlace = u * (kStudentFloor + kTeamFloor) * 1.2;
+    const qreal noteLine = u * 3.0;
+    std::size_t shown = r.places.size();
+    qreal place = threePlaces;
+    if (shown > 3) {
+        place = height / qreal(shown);
+        if (place < floorPlace) {
+            shown = std::max<std::size_t>(1, std::size_t((height - noteLine) / floorPlace));
+            place = std::min(threePlaces, (height - noteLine) / qreal(shown));
+        }
+    }
+    const bool crowded = place < threePlaces;
+    // The lines' type follows their height, never below the floor.
+    const qreal scale = place / threePlaces;
+    const qreal studentLine = place * (crowded ? 0.54 : 0.56);
+    const qreal teamLine = place * (crowded ? 0.44 : 0.38);
     const qreal badge = std::min(studentLine * 0.8, u * 3.6);
     const qreal textLeft = inner.left() + badge + u * 1.0;
     const qreal textWidth = inner.right() - textLeft;
-    for (std::size_t i = 0; i < r.places.size() && i < 3; ++i) {
+    for (std::size_t i = 0; i < shown; ++i) {
         const BoardPlace& p = r.places[i];
         const qreal y = top + place * qreal(i);
         card.badges.emplace_back(
             QRectF(inner.left(), y + studentLine / 2 - badge / 2, badge, badge), p.rank);
-        card.texts.push_back(fittedText(BoardText::Role::Student,
-                                        QRectF(textLeft, y, textWidth, studentLine), p.student,
-                                        u * 3.4, u * 2.6, QFont::Bold));
-        card.texts.push_back(fittedText(BoardText::Role::Team,
-                                        QRectF(textLeft, y + studentLine, textWidth, place * 0.38),
-                                        p.team, u * 2.6, u * 2.1, QFont::DemiBold));
+        card.texts.push_back(fittedText(
+            BoardText::Role::Student, QRectF(textLeft, y, textWidth, studentLine), p.student,
+            u * std::max(kStudentFloor, kStudentSize * scale), u * kStudentFloor, QFont::Bold));
+        card.texts.push_back(fittedText(
+            BoardText::Role::Team, QRectF(textLeft, y + studentLine, textWidth, teamLine), p.team,
+            u * std::max(kTeamFloor, kTeamSize * scale), u * kTeamFloor, QFont::DemiBold));
+    }
+    if (shown < r.places.size()) {
+        card.texts.push_back(
+            fittedText(BoardText::Role::Note,
+                       QRectF(textLeft, top + place * qreal(shown), textWidth, noteLine),
+                       QStringLiteral("+%1 more").arg(r.places.size() - shown), u * 2.4, u * 2.1,
+                       QFont::Bold));
     }
     return card;
 }

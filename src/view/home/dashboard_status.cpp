@@ -37,7 +37,9 @@ DashboardStatus readDashboardStatus() {
         line.label = capitalize(festDataName(data));
         line.records = countOf(box);
         line.lastDownload = downloads.lastRefill(data);
-        line.downloading = data == FestData::Participations && downloads.participationRunning();
+        line.running = downloads.running(data);
+        line.downloading = line.running.has_value() ||
+                           (data == FestData::Participations && downloads.participationRunning());
         line.failure = downloads.lastFailure(data);
         line.held = downloads.held(data);
     }
@@ -66,11 +68,19 @@ QString recordsText(int records) {
 }
 
 QString downloadText(const DataLine& line) {
+    const QString received = line.running && line.running->received > 0
+                                 ? QLatin1Char(' ') +
+                                       QLocale(QLocale::English)
+                                           .formattedDataSize(line.running->received, 1,
+                                                              QLocale::DataSizeTraditionalFormat) +
+                                       QStringLiteral(" received")
+                                 : QString();
     if (line.lastDownload && line.downloading)
         return QStringLiteral("downloaded at %1, downloading again…")
-            .arg(clock(*line.lastDownload));
+                   .arg(clock(*line.lastDownload)) +
+               received;
     if (line.lastDownload) return QStringLiteral("downloaded at %1").arg(clock(*line.lastDownload));
-    if (line.downloading) return QStringLiteral("downloading…");
+    if (line.downloading) return QStringLiteral("downloading…") + received;
     return QStringLiteral("not downloaded yet");
 }
 

@@ -85,7 +85,7 @@ Home::Home(QWidget* parent) : QWidget(parent) {
     rows->setColumnStretch(2, 1);
     int row = 0;
     rows->addWidget(text(QStringLiteral("Status"), textStyle(theme::accent, 700, 18)), row++, 0, 1,
-                    3);
+                    4);
     const DashboardStatus first = readDashboardStatus();
     for (int i = 0; i < 4; ++i) {
         rows->addWidget(text(first.data[std::size_t(i)].label, textStyle(theme::onBackground, 700)),
@@ -95,20 +95,30 @@ Home::Home(QWidget* parent) : QWidget(parent) {
         dataLabels_[i][1] =
             line(QString::fromLatin1(kLineNames[i]), textStyle(theme::onBackground));
         rows->addWidget(dataLabels_[i][0], row, 1);
-        rows->addWidget(dataLabels_[i][1], row++, 2);
+        rows->addWidget(dataLabels_[i][1], row, 2);
+        // While a download of this data runs: it can be ended here (a reply that trickles would
+        // otherwise hold its line until its deadline).
+        cancel_[i] = textButton(QStringLiteral("Cancel"),
+                                QStringLiteral("cancel") + QLatin1String(kHeldNames[i]));
+        cancel_[i]->setAccessibleName(
+            QStringLiteral("Cancel the %1 download").arg(festDataName(FestData(i))));
+        connect(cancel_[i], &QPushButton::clicked, this,
+                [i] { DownloadStatus::instance().cancel(FestData(i)); });
+        cancel_[i]->hide();
+        rows->addWidget(cancel_[i], row++, 3, Qt::AlignRight);
         // A failure's text (the platform's error, a URL) may be long: it wraps under the line.
         auto* failure = new WrappedLabel;
         applyTextStyle(failure, textStyle(theme::failure));
         failure->setObjectName(QString::fromLatin1(kLineNames[i]) + QStringLiteral("Failure"));
         failure->hide();
         failures_[i] = failure;
-        rows->addWidget(failure, row++, 1, 1, 2);
+        rows->addWidget(failure, row++, 1, 1, 3);
     }
     rows->addWidget(br(6), row++, 0);
     results_ = line(QStringLiteral("statusResults"), textStyle(theme::onBackground));
     announced_ = line(QStringLiteral("statusAnnounced"), textStyle(theme::onBackground));
-    rows->addWidget(results_, row++, 0, 1, 3);
-    rows->addWidget(announced_, row++, 0, 1, 3);
+    rows->addWidget(results_, row++, 0, 1, 4);
+    rows->addWidget(announced_, row++, 0, 1, 4);
     rows->addWidget(br(6), row++, 0);
     pending_ = line(QStringLiteral("statusPending"), textStyle(theme::onBackground, 700));
     pending_->setWordWrap(false);
@@ -116,14 +126,14 @@ Home::Home(QWidget* parent) : QWidget(parent) {
     connect(sendNow_, &QPushButton::clicked, this, [] {
         if (Outbox* outbox = Outbox::current()) outbox->sendNow();
     });
-    rows->addWidget(pending_, row, 0, 1, 2);
-    rows->addWidget(sendNow_, row++, 2, Qt::AlignRight);
+    rows->addWidget(pending_, row, 0, 1, 3);
+    rows->addWidget(sendNow_, row++, 3, Qt::AlignRight);
     reapplied_ = line(QStringLiteral("statusReapplied"), textStyle(theme::secondaryText));
     reapplied_->setWordWrap(true);
-    rows->addWidget(reapplied_, row++, 0, 1, 3);
+    rows->addWidget(reapplied_, row++, 0, 1, 4);
     downloadAll_ = line(QStringLiteral("statusDownloadAll"), textStyle(theme::primary, 700));
     downloadAll_->hide();
-    rows->addWidget(downloadAll_, row++, 0, 1, 3);
+    rows->addWidget(downloadAll_, row++, 0, 1, 4);
 
     // The button stays in the middle of the page: the rows above and below it share the spare
     // height equally, and the panel hangs from the top of the lower one.
@@ -195,6 +205,7 @@ Home::Home(QWidget* parent) : QWidget(parent) {
     connect(&downloads, &DownloadStatus::participationRunningChanged, this, &Home::scheduleRedraw);
     connect(&downloads, &DownloadStatus::failuresChanged, this, &Home::scheduleRedraw);
     connect(&downloads, &DownloadStatus::heldChanged, this, &Home::scheduleRedraw);
+    connect(&downloads, &DownloadStatus::runningChanged, this, &Home::scheduleRedraw);
     if (Outbox* outbox = Outbox::current()) {
         connect(outbox, &Outbox::changed, this, &Home::scheduleRedraw);
         connect(outbox, &Outbox::reapplied, this, &Home::scheduleRedraw);
@@ -240,6 +251,7 @@ void Home::redraw() {
         const DataLine& data = s.data[std::size_t(i)];
         setLine(dataLabels_[i][0], recordsText(data.records));
         setLine(dataLabels_[i][1], downloadText(data));
+        cancel_[i]->setVisible(data.running.has_value());
         // The failure is read with the line it belongs to: "Participations: 12 records, … —
         // last try failed at …".
         failures_[i]->setText(failureText(data));

@@ -20,6 +20,7 @@
 #include "components/common/controls.h"
 #include "components/common/icons.h"
 #include "components/common/snack.h"
+#include "components/common/still_rows.h"
 #include "components/common/theme.h"
 #include "components/common/view_item.h"
 #include "functions/search.h"
@@ -27,13 +28,18 @@
 #include "models/box_watch.h"
 #include "models/db.h"
 #include "models/skipped_records.h"
+#include "view/flag_press.h"
 #include "view/programs/single_view.h"
 #include "view/teams/list_rows.h"
+#include "view/teams/section_bar.h"
 
 namespace {
 
+// The state, and what a press of the button does: the two are told apart.
 const QString kSynced = QStringLiteral("Result Synced");
 const QString kNotSynced = QStringLiteral("Result Not Synced");
+const QString kMarkSynced = QStringLiteral("Mark the result synced");
+const QString kMarkNotSynced = QStringLiteral("Mark the result not synced");
 
 bool isSynced(const ProgramObj& p) { return p.resultDeclared == QLatin1String("1"); }
 
@@ -67,11 +73,11 @@ void ProgramListModel::load(const boxstore::Box& box) {
             sharing.add(f[0].text, f[1].text, f[2].text);
         });
     for (Row& row : full_) row.shared = sharing.ids().contains(row.id);
-    // The name, then the id, folded on a worker for the search: programs of the same name and
-    // section are told apart by their ids.
+    // The name, the id and the section, folded on a worker for the search: programs of the same
+    // name and section are told apart by their ids.
     QStringList texts;
     texts.reserve(static_cast<qsizetype>(full_.size()));
-    for (const Row& r : full_) texts << r.name + QLatin1Char('\n') + r.id;
+    for (const Row& r : full_) texts << programSearchText(r.name, r.id, r.section);
     texts_.reset(std::move(texts));
     applySearch();
     endResetModel();
@@ -84,7 +90,35 @@ void ProgramListModel::filter(const QString& search) {
     endResetModel();
 }
 
-void ProgramListModel::applySearch() { rows_ = texts_.matches(search_); }
+void ProgramListModel::setSection(const QString& key) {
+    beginResetModel();
+    section_ = key;
+    applySearch();
+    endResetModel();
+}
+
+void ProgramListModel::applySearch() {
+    rows_ = texts_.programMatches(search_);
+    if (section_ != QLatin1String("all"))
+        std::erase_if(rows_, [this](int i) {
+            return full_[static_cast<std::size_t>(i)].section != section_;
+        });
+    if (!still_ || !still_->holding()) return;
+    std::vector<QString> ids;
+    ids.reserve(rows_.size());
+    for (const int r : rows_) ids.push_back(full_[static_cast<std::size_t>(r)].id);
+    std::vector<int> held;
+    held.reserve(rows_.size());
+    for (const std::size_t i : still_->arrange(ids)) held.push_back(rows_[i]);
+    rows_ = std::move(held);
+}
+
+std::vector<QString> ProgramListModel::shownIds() const {
+    std::vector<QString> ids;
+    ids.reserve(rows_.size());
+    for (const int r : rows_) ids.push_back(full_[static_cast<std::size_t>(r)].id);
+    return ids;
+}
 
 std::optional<ProgramObj> ProgramListModel::program(int row) const {
     if (!box_) return std::nullopt;
@@ -111,6 +145,8 @@ QVariant ProgramListModel::data(const QModelIndex& index, int role) const {
             return p.section.toUpper();
         case SyncedRole:
             return p.synced;
+        case SyncActionRole:
+            return p.synced ? kMarkNotSynced : kMarkSynced;
         case IdRole:
             return p.id;
         case TagRole:
@@ -120,7 +156,8 @@ QVariant ProgramListModel::data(const QModelIndex& index, int role) const {
                 .arg(programTitle(p.name, p.id, p.shared), p.section.toUpper(),
                      p.synced ? kSynced : kNotSynced);
         case Qt::AccessibleDescriptionRole:
-            return QStringLiteral("Enter opens the program; Space switches its result sync");
+            return QStringLiteral("Enter opens the program; Space: ") +
+                   (p.synced ? kMarkNotSynced : kMarkSynced);
         default:
             return {};
     }
@@ -150,7 +187,9 @@ void ProgramRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
          .markColor = {},
          .buttonIcon = synced ? QStringLiteral("sync") : QStringLiteral("sync_disabled"),
          .buttonColor = synced ? theme::confirmed : theme::failure,
-         .buttonDisc = true});
+         .buttonDisc = true,
+         .state = synced ? QStringLiteral("Synced") : QStringLiteral("Not synced"),
+         .stateColor = synced ? theme::confirmed : theme::failure});
     paintRowDivider(p, option.rect);
     p->restore();
 }
@@ -158,8 +197,9 @@ void ProgramRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
 bool ProgramRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
                                    const QStyleOptionViewItem& option, const QModelIndex& index) {
     if (event->type() == QEvent::ToolTip && syncButtonRect(option.rect).contains(event->pos())) {
-        const bool synced = index.data(ProgramListModel::SyncedRole).toBool();
-        QToolTip::showText(event->globalPos(), synced ? kSynced : kNotSynced, view);
+        QToolTip::showText(event->globalPos(),
+                           index.data(ProgramListModel::SyncActionRole).toString(), view,
+                           syncButtonRect(option.rect));
         return true;
     }
     QToolTip::hideText();
@@ -185,7 +225,19 @@ Programs::Programs(QWidget* parent)
         QStringLiteral("QLineEdit { border: 1px solid black; border-radius: 4px; padding: 0 8px; "
                        "background: white; } QLineEdit:focus { border: 2px solid %1; }")
             .arg(theme::primary.name()));
-    connect(search_, &QLineEdit::textChanged, model_, &ProgramListModel::filter);
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString& search) {
+        still_->cancel();
+        model_->filter(search);
+        showArea();
+    });
+    auto* sections = new SectionBar(programSectionChips(), model_->section());
+    sections->setObjectName(QStringLiteral("programsSections"));
+    sections->setAccessibleName(QStringLiteral("Sections"));
+    connect(sections, &SectionBar::selectedChanged, this, [this](const QString& key) {
+        still_->cancel();
+        model_->setSection(key);
+        showArea();
+    });
 
     auto* delegate = new ProgramRowDelegate(list_);
     list_->setObjectName(QStringLiteral("programsList"));
@@ -199,6 +251,16 @@ Programs::Programs(QWidget* parent)
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->installEventFilter(this);
+    // The list is in box order; a download that arrives just after a press could still put
+    // other rows under the pointer, so the rows stay where they are for as long as it rests on
+    // the list.
+    still_ = new StillRows(
+        list_, [this] { reload(); },
+        [this](const QString& id) {
+            const int row = model_->rowOf(id);
+            return row >= 0 ? model_->index(row) : QModelIndex();
+        });
+    model_->setStillRows(still_);
     // A tap on the button switches the sync, elsewhere on the row opens the program; each acts
     // on the program it was pressed on, once per double click.
     actOnTaps(
@@ -240,14 +302,24 @@ Programs::Programs(QWidget* parent)
     emptyLayout->addWidget(fetch, 0, Qt::AlignHCenter);
     emptyLayout->addStretch();
 
+    auto* noMatch = new QWidget;
+    noMatch->setObjectName(QStringLiteral("programsNoMatch"));
+    auto* noMatchLayout = new QVBoxLayout(noMatch);
+    noMatch_ = noMatchLabel();
+    noMatchLayout->addStretch();
+    noMatchLayout->addWidget(noMatch_);
+    noMatchLayout->addStretch(2);
+
     area_->addWidget(list_);
     area_->addWidget(empty);
+    area_->addWidget(noMatch);
 
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(0, 20, 0, 16);
     layout->setSpacing(16);
     layout->addWidget(search_);
+    layout->addWidget(sections);
     layout->addWidget(area_, 1);
 
     auto* page = new QVBoxLayout(this);
@@ -268,16 +340,23 @@ void Programs::reload() {
     const int scroll = list_->verticalScrollBar() ? list_->verticalScrollBar()->value() : 0;
 
     if (DB::program) model_->load(*DB::program);
-    area_->setCurrentIndex(model_->fullCount() > 0 ? 0 : 1);
+    showArea();
 
     const int row = currentId.isEmpty() ? -1 : model_->rowOf(currentId);
     keepPlace(list_, row >= 0 ? model_->index(row) : QModelIndex(), scroll);
 }
 
+void Programs::showArea() {
+    const bool none = model_->fullCount() > 0 && model_->rowCount() == 0;
+    showNoMatch(noMatch_, none ? noProgramsMatch(model_->search(), model_->section()) : QString());
+    area_->setCurrentIndex(model_->fullCount() == 0 ? 1 : none ? 2 : 0);
+}
+
 void Programs::toggleSync(const ProgramObj& program) {
     // Saved here and written to the outbox before the server is told; a press that cannot be
-    // saved is not sent (the outbox shows why).
-    changeProgramFlag(ProgramFlag::ResultDeclared, program.id, !isSynced(program));
+    // saved is not sent (the outbox shows why). A saved one offers Undo.
+    pressResultSync(program.id, !isSynced(program), this,
+                    [this](const QString& id) { still_->hold(id, model_->shownIds()); });
 }
 
 void Programs::openProgram(const ProgramObj& program) {

@@ -169,7 +169,8 @@ void SingleProgramView::build() {
         QStringLiteral("print"), [id = p.id] { showPrintPreview(QStringLiteral("result"), id); },
         QStringLiteral("Print Results"));
     printResults->setObjectName(QStringLiteral("programViewPrintResults"));
-    // Enabled while somebody in the program earns a certificate by the office's rule.
+    // Enabled while somebody in the program earns a certificate by the office's rule, once the
+    // result is announced.
     auto* certificates = new FxIconLargeButton(
         QStringLiteral("star"),
         [id = p.id, name = p.name] {
@@ -181,10 +182,17 @@ void SingleProgramView::build() {
     std::vector<ParticipantRow> rows;
     if (DB::programList && DB::students)
         rows = participantRows(program_.id, *DB::programList, *DB::students, DB::campus);
+    // Certificates follow the announcement: until then the button says why it is off.
+    const QString notYet = notAnnouncedYet(p);
     const CertificateRule rule = storedLayout(DB::certificateLayout).layout.rule;
-    certificates->setEnabled(std::any_of(rows.begin(), rows.end(), [&](const ParticipantRow& r) {
-        return r.textKey && awardOf(rule, r.rank.toStdString(), r.grade.toStdString()).earned();
-    }));
+    certificates->setEnabled(
+        notYet.isEmpty() && std::any_of(rows.begin(), rows.end(), [&](const ParticipantRow& r) {
+            return r.textKey && awardOf(rule, r.rank.toStdString(), r.grade.toStdString()).earned();
+        }));
+    if (!notYet.isEmpty()) {
+        certificates->setToolTip(notYet);
+        certificates->setAccessibleDescription(notYet);
+    }
     // The actions wrap onto a second line in a narrow dialog rather than run past its edge.
     auto* actionRow = new QWidget;
     auto* actions = new FlowLayout(actionRow, 12, 12);

@@ -18,6 +18,7 @@
 #include "components/common/input_deco.h"
 #include "components/common/print_preview.h"
 #include "components/common/snack.h"
+#include "components/common/still_rows.h"
 #include "components/common/theme.h"
 #include "functions/scoring/ranked_index.h"
 #include "functions/scoring/results.h"
@@ -25,7 +26,9 @@
 #include "functions/text.h"
 #include "models/box_watch.h"
 #include "models/db.h"
+#include "view/flag_press.h"
 #include "view/teams/list_rows.h"
+#include "view/teams/section_bar.h"
 
 Results::Results(QWidget* parent)
     : QWidget(parent), model_(new ResultsModel(this)), view_(new ResultsView) {
@@ -44,6 +47,16 @@ Results::Results(QWidget* parent)
     auto* searchBox = inputDeco(QString(), search_);
     searchBox->setContentsMargins(0, 0, 12, 0);
     column->addWidget(searchBox);
+    column->addWidget(br(8));
+    auto* sections = new SectionBar(programSectionChips(), section_);
+    sections->setObjectName(QStringLiteral("resultsSections"));
+    sections->setAccessibleName(QStringLiteral("Sections"));
+    connect(sections, &SectionBar::selectedChanged, this, [this](const QString& key) {
+        section_ = key;
+        still_->cancel();
+        showMatches(false);
+    });
+    column->addWidget(sections);
     column->addWidget(br(12));
     total_ = text(QStringLiteral("Total Entered: 0"),
                   {.color = theme::accent, .size = 16, .weight = 700});
@@ -76,16 +89,35 @@ Results::Results(QWidget* parent)
         getPrograms();
     });
     empty_->setObjectName(QStringLiteral("resultsEmpty"));
+    noMatch_ = new QWidget;
+    noMatch_->setObjectName(QStringLiteral("resultsNoMatch"));
+    auto* noMatchLayout = new QVBoxLayout(noMatch_);
+    noMatchText_ = noMatchLabel();
+    noMatchLayout->addStretch();
+    noMatchLayout->addWidget(noMatchText_);
+    noMatchLayout->addStretch(2);
     stack_ = new QStackedWidget;
     stack_->addWidget(view_);
     stack_->addWidget(empty_);
+    stack_->addWidget(noMatch_);
     column->addWidget(stack_, 1);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(commonLayout(content, QStringLiteral("results")));
 
-    connect(search_, &QLineEdit::textChanged, this, [this] { showMatches(false); });
+    // After an announcement the rows stay where they are while the pointer is on the list; a new
+    // search is the office's own wish to see another order.
+    still_ = new StillRows(
+        view_, [this] { showMatches(true); },
+        [this](const QString& id) {
+            const int row = model_->rowOf(id);
+            return row >= 0 ? model_->index(row, 0) : QModelIndex();
+        });
+    connect(search_, &QLineEdit::textChanged, this, [this] {
+        still_->cancel();
+        showMatches(false);
+    });
     connect(view_, &QTreeView::expanded, this, [this](const QModelIndex& index) {
         expanded_.insert(index.data(ResultsModel::ProgramIdRole).toString());
     });
@@ -109,7 +141,8 @@ void Results::rebuild() {
     // The name, then the id, folded on a worker for the search.
     QStringList texts;
     texts.reserve(static_cast<qsizetype>(all_.size()));
-    for (const ProgramObj& program : all_) texts << program.name + QLatin1Char('\n') + program.id;
+    for (const ProgramObj& program : all_)
+        texts << programSearchText(program.name, program.id, program.section);
     texts_.reset(std::move(texts));
     sharedNames_ = programsSharingName(*DB::program);
     // The entered programs and the participants come from one pass over the participations, so
@@ -123,13 +156,24 @@ void Results::rebuild() {
         programsWithCertificates(storedLayout(DB::certificateLayout).layout.rule);
     earning_ = QSet<QString>(earning.begin(), earning.end());
     showMatches(true);
-    stack_->setCurrentWidget(DB::program->count() == 0 ? empty_ : static_cast<QWidget*>(view_));
 }
 
 void Results::showMatches(bool keepScroll) {
     std::vector<ProgramObj> shown;
-    for (const int i : texts_.matches(search_->text()))
-        shown.push_back(all_[static_cast<std::size_t>(i)]);
+    for (const int i : texts_.programMatches(search_->text())) {
+        const ProgramObj& program = all_[static_cast<std::size_t>(i)];
+        if (section_ == QLatin1String("all") || program.section == section_)
+            shown.push_back(program);
+    }
+    if (still_->holding()) {
+        std::vector<QString> ids;
+        ids.reserve(shown.size());
+        for (const ProgramObj& program : shown) ids.push_back(program.id);
+        std::vector<ProgramObj> held;
+        held.reserve(shown.size());
+        for (const std::size_t i : still_->arrange(ids)) held.push_back(std::move(shown[i]));
+        shown = std::move(held);
+    }
     const QString current = view_->currentIndex().data(ResultsModel::ProgramIdRole).toString();
     const QSet<QString> open = expanded_;
     const int scroll = view_->verticalScrollBar()->value();
@@ -143,6 +187,13 @@ void Results::showMatches(bool keepScroll) {
     for (const std::string& id : printable) certificatePrograms_ << QString::fromStdString(id);
     certificates_->setEnabled(!certificatePrograms_.isEmpty());
     model_->reset(shown, ranked_, entered_, sharedNames_);
+    const QString noMatch =
+        model_->rowCount() == 0 ? noProgramsMatch(search_->text(), section_) : QString();
+    showNoMatch(noMatchText_, noMatch);
+    if (!DB::program || DB::program->count() == 0)
+        stack_->setCurrentWidget(empty_);
+    else
+        stack_->setCurrentWidget(noMatch.isEmpty() ? static_cast<QWidget*>(view_) : noMatch_);
     for (const QString& id : open) {
         const int row = model_->rowOf(id);
         if (row >= 0) view_->reopen(model_->index(row, 0));
@@ -158,13 +209,12 @@ void Results::showMatches(bool keepScroll) {
 }
 
 void Results::announce(const QString& programId) {
-    if (!DB::program) return;
-    // The record as stored now: several presses within one turn each flip the latest flag.
-    std::optional<ProgramObj> program =
-        readRecord<ProgramObj>(*DB::program, boxstore::Key(programId.toStdString()));
-    if (!program) return;
-    // Saved and written to the outbox first, then sent; the list follows the box on the next
-    // turn of the event loop, whatever the server answers.
-    changeProgramFlag(ProgramFlag::ResultAnnounced, programId,
-                      program->resultAnnounced != QLatin1String("1"));
+    // Asked first; once answered, saved and written to the outbox, then sent. The list follows
+    // the box on the next turn of the event loop, whatever the server answers, with its rows
+    // held where they are while the pointer is on it.
+    askToAnnounce(programId, this, [this](const QString& id) {
+        std::vector<QString> shown;
+        for (int row = 0; row < model_->rowCount(); ++row) shown.push_back(model_->program(row).id);
+        still_->hold(id, std::move(shown));
+    });
 }

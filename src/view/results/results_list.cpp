@@ -132,7 +132,7 @@ QVariant ResultsModel::data(const QModelIndex& index, int role) const {
                          announced ? QStringLiteral("Announced") : QStringLiteral("Not Announced"));
             case Qt::AccessibleDescriptionRole:
                 return QStringLiteral(
-                    "Space announces or withdraws the result; Enter shows the "
+                    "Space asks to announce or withdraw the result; Enter shows the "
                     "ranked participants");
             default:
                 return {};
@@ -228,7 +228,9 @@ void ResultsDelegate::paintProgram(QPainter* p, const QStyleOptionViewItem& opti
                      .markColor = theme::confirmed,
                      .buttonIcon = index.data(ResultsModel::AnnounceIconRole).toString(),
                      .buttonColor = index.data(ResultsModel::AnnounceColorRole).value<QColor>(),
-                     .buttonDisc = false});
+                     .buttonDisc = false,
+                     .state = {},
+                     .stateColor = {}});
 }
 
 void ResultsDelegate::paintPrint(QPainter* p, const QStyleOptionViewItem& option) const {

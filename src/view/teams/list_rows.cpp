@@ -8,9 +8,11 @@
 #include <QVBoxLayout>
 #include <optional>
 
+#include "components/common/alert.h"
 #include "components/common/controls.h"
 #include "components/common/icons.h"
 #include "components/common/theme.h"
+#include "functions/text.h"
 
 namespace {
 
@@ -207,6 +209,31 @@ QListView* browsingList(QAbstractItemModel* model, QAbstractItemDelegate* delega
     return view;
 }
 
+QString noProgramsMatch(const QString& search, const QString& section) {
+    const QString words = search.simplified();
+    const bool bySection = !section.isEmpty() && section != QLatin1String("all");
+    if (words.isEmpty() && !bySection) return {};
+    QString text = bySection ? QStringLiteral("No %1 programs").arg(getSection(section))
+                             : QStringLiteral("No programs");
+    if (!words.isEmpty()) text += QStringLiteral(" match \u201C%1\u201D").arg(words);
+    return text;
+}
+
+QLabel* noMatchLabel() {
+    QLabel* label = text(QString(), {.size = 16});
+    label->setObjectName(QStringLiteral("noMatch"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
+void showNoMatch(QLabel* label, const QString& message) {
+    if (label->text() == message) return;
+    label->setText(message);
+    label->setAccessibleName(message);
+    if (!message.isEmpty()) raiseAlert(label);
+}
+
 QWidget* emptyState(const QString& message, const QString& buttonLabel,
                     std::function<void()> action) {
     auto* box = new QWidget;
@@ -252,7 +279,18 @@ void paintProgramRow(QPainter* p, const QStyleOptionViewItem& option, const Prog
     x += kIcon + kIconGap;
 
     const QRect button = programRowButton(r);
-    const int right = button.left() - 12;
+    QFont stateFont = option.font;
+    stateFont.setPixelSize(13);
+    stateFont.setWeight(QFont::DemiBold);
+    const int stateWidth =
+        look.state.isEmpty() ? 0 : QFontMetrics(stateFont).horizontalAdvance(look.state);
+    if (stateWidth > 0) {
+        p->setFont(stateFont);
+        p->setPen(look.stateColor);
+        p->drawText(QRect(button.left() - 8 - stateWidth, r.top(), stateWidth + 1, r.height()),
+                    Qt::AlignVCenter | Qt::AlignRight, look.state);
+    }
+    const int right = button.left() - 12 - (stateWidth > 0 ? stateWidth + 12 : 0);
     QFont nameFont = option.font;
     nameFont.setPixelSize(15);
     nameFont.setWeight(QFont::DemiBold);

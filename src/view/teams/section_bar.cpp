@@ -5,6 +5,16 @@
 #include "components/common/effects.h"
 #include "components/common/flow_layout.h"
 #include "components/common/theme.h"
+#include "functions/text.h"
+
+std::vector<std::pair<QString, QString>> programSectionChips() {
+    std::vector<std::pair<QString, QString>> out{{QStringLiteral("all"), QStringLiteral("All")}};
+    for (const char* key : {"minor", "premier", "subjunior", "junior", "senior"}) {
+        const QString k = QString::fromLatin1(key);
+        out.emplace_back(k, getSection(k));
+    }
+    return out;
+}
 
 SectionBar::SectionBar(const std::vector<std::pair<QString, QString>>& sections,
                        const QString& selected, QWidget* parent)

@@ -52,9 +52,11 @@ protected:
         DB::campus = &store.open("campusBox");
         DB::certificateLayout = &store.open("certificateLayoutBox");
         DB::certificateNumbers = &store.open("certificateNumberBox");
-        DB::program->put(
-            "p1",
-            record({{"id", "p1"}, {"name", "Elocution"}, {"type", "s"}, {"section", "senior"}}));
+        DB::program->put("p1", record({{"id", "p1"},
+                                       {"name", "Elocution"},
+                                       {"type", "s"},
+                                       {"section", "senior"},
+                                       {"resultAnnounced", "1"}}));
         DB::program->put("p2", record({{"id", "p2"}, {"name", "Essay"}, {"type", "s"}}));
         DB::students->put("s1", record({{"id", "s1"}, {"name", "ശ്രീലക്ഷ്മി ബഷീർ"}, {"team", "t1"}}));
         DB::students->put("s2", record({{"id", "s2"}, {"name", ""}, {"team", "t1"}}));
@@ -223,7 +225,7 @@ TEST_F(CertificatesOnScreen, ExportAndImportCarryTheWholeLayoutAndRefuseOtherFil
     EXPECT_EQ(other->draft(), exported);
 }
 
-TEST_F(CertificatesOnScreen, TheProgramViewOffersCertificatesOnlyWhenSomebodyEarnsOne) {
+TEST_F(CertificatesOnScreen, TheProgramViewOffersCertificatesOnceAnnouncedWhenSomebodyEarnsOne) {
     SingleProgramView earning(*readRecord<ProgramObj>(*DB::program, boxstore::Key("p1")));
     SingleProgramView none(*readRecord<ProgramObj>(*DB::program, boxstore::Key("p2")));
     auto button = [](QWidget& view) {
@@ -233,10 +235,25 @@ TEST_F(CertificatesOnScreen, TheProgramViewOffersCertificatesOnlyWhenSomebodyEar
     EXPECT_TRUE(button(earning)->isEnabled());
     EXPECT_FALSE(button(none)->isEnabled());
 
-    // A rule that names the grade B gives p2 one, on the next turn of the event loop.
+    // A rule that names the grade B gives p2 one, but not before its result is announced; the
+    // button says why it is off, and the preview of p2 prints nothing.
     CertificateLayout layout = CertificateLayout::defaults();
     layout.rule.grades << "b";
     ASSERT_TRUE(storeLayout(*DB::certificateLayout, layout).isEmpty());
+    QTest::qWait(20);
+    ASSERT_TRUE(button(none));
+    EXPECT_FALSE(button(none)->isEnabled());
+    const QString why =
+        "Essay is not announced yet: its certificates are printed once its result is announced.";
+    EXPECT_EQ(button(none)->toolTip(), why);
+    EXPECT_EQ(button(none)->accessibleDescription(), why);
+    {
+        CertificatePreview early({"p2"}, "Certificates – Essay");
+        EXPECT_TRUE(early.list().certificates.empty());
+        EXPECT_TRUE(early.findChild<QLabel*>("certificateProblems")->text().contains(why));
+    }
+    DB::program->put(
+        "p2", record({{"id", "p2"}, {"name", "Essay"}, {"type", "s"}, {"resultAnnounced", "1"}}));
     QTest::qWait(20);
     ASSERT_TRUE(button(none));
     EXPECT_TRUE(button(none)->isEnabled());

@@ -224,6 +224,43 @@ TEST_F(Dashboard, DownloadEverythingKeepsThePageAndShowsItsProgress) {
                                   "get.php"}));
 }
 
+// A download that hangs shows as running with its bytes and a Cancel button on its line; Cancel
+// ends it as a failure, and "Download everything" goes on with the other three in their order.
+TEST_F(Dashboard, AHangingDownloadShowsItsBytesAndCancelLetsTheOthersGoOn) {
+    server.hang(QStringLiteral("/oldApi/api/getProgramData.php"), QByteArray(2048, ' '));
+    ShownHome shown;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.window));
+    auto* button = shown.home->findChild<FxIconLargeButton*>("downloadEverything");
+    auto* cancel = shown.home->findChild<QPushButton*>("cancelPrograms");
+    ASSERT_TRUE(button && cancel);
+    EXPECT_FALSE(cancel->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return textOf(*shown.home, "statusPrograms").endsWith("2.0 kB received"); }, 5000))
+        << textOf(*shown.home, "statusPrograms").toStdString();
+    EXPECT_TRUE(textOf(*shown.home, "statusPrograms").startsWith("downloading"));
+    EXPECT_TRUE(cancel->isVisible());
+    EXPECT_EQ(cancel->accessibleName(), "Cancel the programs download");
+    EXPECT_EQ(textOf(*shown.home, "statusDownloadAll"),
+              "Downloading everything: programs (1 of 4)\u2026");
+    QTest::qWait(300);
+    EXPECT_EQ(server.paths().filter(".php").size(), 1) << "the others wait their turn";
+
+    cancel->setFocus();
+    QTest::keyClick(cancel, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 10000));
+    EXPECT_FALSE(cancel->isVisible());
+    EXPECT_EQ(textOf(*shown.home, "statusProgramsFailure").section(": ", 1),
+              "The download of the programs was cancelled; the stored programs are kept");
+    QStringList asked;
+    for (const QString& path : server.paths())
+        if (path.section('?', 0, 0).endsWith(".php"))
+            asked << path.section('?', 0, 0).section('/', -1);
+    EXPECT_EQ(asked, QStringList({"getProgramData.php", "getStudentsData.php", "getCampusData.php",
+                                  "get.php"}));
+    EXPECT_EQ(DB::program->count(), 3u);
+}
+
 // A failed download shows under its line, in red, with the time it failed, until a later
 // download of the same data is stored; the line's failure is read as one sentence with the line.
 TEST_F(Dashboard, ALastFailureStaysUnderItsLineUntilALaterDownloadIsStored) {

@@ -2,14 +2,20 @@
 
 #include "view/programs/programs.h"
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QToolTip>
 
 #include "components/common/controls.h"
 #include "components/common/name_detail.h"
+#include "components/common/snack.h"
+#include "components/common/theme.h"
 #include "components/common/view_item.h"
 #include "components/result/search_select.h"
 #include "functions/settings.h"
@@ -19,6 +25,7 @@
 #include "view/programs/add_result.h"
 #include "view/programs/single_view.h"
 #include "view/results/results.h"
+#include "view/teams/section_bar.h"
 
 namespace {
 
@@ -116,34 +123,148 @@ TEST_F(ProgramsTest, SearchMatchesNameOrIdInAnyCaseInBoxOrderAndFollowsTheBox) {
     EXPECT_EQ(search->text(), "poem");
 }
 
-TEST_F(ProgramsTest, SyncToggleWritesTheFlagAtOnceWithTheServerDown) {
+// The search takes every word typed against the name, the id and the section; the chips narrow
+// it to a section; what matches nothing says so in place of the list.
+TEST_F(ProgramsTest, EveryWordFindsNameIdOrSectionAndChipsNarrowTheSearch) {
+    putProgram("17", "Kolkali", "subjunior");
+    putProgram("18", "Kolkali", "junior");
+    putProgram("19", "Kolkali", "senior");
+    putProgram("20", "ഒപ്പന", "junior");
+    putProgram("21", "نشيد", "minor");
+    Programs* page = open();
+    auto* search = page->findChild<QLineEdit*>("programsSearch");
+    auto* chips = page->findChild<SectionBar*>("programsSections");
+    auto* area = page->findChild<QStackedWidget*>();
+    ASSERT_TRUE(search && chips && area);
+    QStringList labels;
+    for (auto* b : chips->findChildren<QPushButton*>()) labels << b->text();
+    EXPECT_EQ(labels, QStringList({"All", "Minor", "Premier", "Sub Junior", "Junior", "Senior"}));
+    EXPECT_TRUE(chips->button("all")->isChecked());
+
+    const auto ids = [&] {
+        QStringList out;
+        auto* list = page->findChild<QListView*>("programsList");
+        for (int r = 0; r < list->model()->rowCount(); ++r)
+            out << list->model()->index(r, 0).data(ProgramListModel::IdRole).toString();
+        return out;
+    };
+    const struct {
+        const char* chip;
+        const char* typed;
+        QStringList shown;
+        const char* noMatch;  // the line shown instead of the list, or null
+    } cases[] = {
+        {"all", "kolkali junior", {"18"}, nullptr},
+        {"all", "junior kolkali", {"18"}, nullptr},
+        {"all", "Kolkali Sub Junior", {"17"}, nullptr},
+        {"all", "kol sub jun", {"17"}, nullptr},
+        {"all", "kolkali sub", {"17"}, nullptr},
+        {"all", "kolkali 19", {"19"}, nullptr},
+        {"all", "ഒപ്പന junior", {"20"}, nullptr},
+        {"all", "نشيد", {"21"}, nullptr},
+        {"all", "kolkali premier", {}, "No programs match “kolkali premier”"},
+        {"junior", "", {"18", "20"}, nullptr},
+        {"junior", "kolkali", {"18"}, nullptr},
+        {"senior", "ഒപ്പന", {}, "No Senior programs match “ഒപ്പന”"},
+        {"premier", "", {}, "No Premier programs"},
+        {"all", "", {"17", "18", "19", "20", "21"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.chip) + " " + c.typed);
+        QTest::mouseClick(chips->button(c.chip), Qt::LeftButton);
+        search->clear();
+        // Typed key by key; the Malayalam and Arabic words as an input method hands them over.
+        const QString typed = QString::fromUtf8(c.typed);
+        if (typed.toLatin1() == QByteArray(c.typed))
+            QTest::keyClicks(search, typed);
+        else
+            search->insert(typed);
+        EXPECT_EQ(ids(), c.shown);
+        if (c.noMatch) {
+            EXPECT_EQ(area->currentWidget()->objectName(), "programsNoMatch");
+            EXPECT_EQ(page->findChild<QLabel*>("noMatch")->text(), QString::fromUtf8(c.noMatch));
+        } else {
+            EXPECT_EQ(area->currentWidget()->objectName(), "programsList");
+        }
+    }
+
+    // The chips work from the keyboard, and a redraw of the box keeps the chip and the search.
+    chips->button("junior")->setFocus();
+    QTest::keyClick(chips->button("junior"), Qt::Key_Space);
+    QTest::keyClicks(search, "kol");
+    EXPECT_EQ(ids(), QStringList({"18"}));
+    putProgram("22", "Kolkali B", "junior");
+    ASSERT_TRUE(waitUntil([&] { return ids().size() == 2; }));
+    EXPECT_EQ(ids(), QStringList({"18", "22"}));
+}
+
+// The result-sync button reads as the press it is: its tooltip and the row's description say
+// what a press does, the state is a word of its own; a press saves at once (also with the server
+// down) and offers Undo, which sends the opposite flag.
+TEST_F(ProgramsTest, SyncPressWritesTheFlagAtOnceWithTheServerDownAndOffersUndo) {
     setAppSettings(
         {closedPortUrl(), QStringLiteral("0123456789abcdef0123456789abcdef"), closedPortUrl()});
     putProgram("7", "Kathaprasangam", "senior", "g", "0", "1");
     Programs* page = open();
     auto* list = page->findChild<QListView*>("programsList");
+    const auto toolTip = [&] {
+        const QPoint at =
+            ProgramRowDelegate::syncButtonRect(list->visualRect(rowOf(page, "Kathaprasangam")))
+                .center();
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &help);
+        const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString();
+        QToolTip::hideText();
+        return tip;
+    };
+    const auto described = [&] {
+        return rowOf(page, "Kathaprasangam").data(Qt::AccessibleDescriptionRole).toString();
+    };
+    const auto synced = [&] {
+        return rowOf(page, "Kathaprasangam").data(ProgramListModel::SyncedRole).toBool();
+    };
+    EXPECT_EQ(toolTip(), "Mark the result synced");
+    EXPECT_EQ(described(), "Enter opens the program; Space: Mark the result synced");
 
     // Mouse on the button: synced at once, all ten fields kept, "resultAnnounced" too.
     clickSync(page, rowOf(page, "Kathaprasangam"));
     EXPECT_EQ(field(DB::program, "7", "resultDeclared"), "1");
     EXPECT_EQ(field(DB::program, "7", "resultAnnounced"), "1");
     EXPECT_EQ(DB::program->get(boxstore::Key("7"))->asMap().size(), 10u);
-    ASSERT_TRUE(waitUntil(
-        [&] { return rowOf(page, "Kathaprasangam").data(ProgramListModel::SyncedRole).toBool(); }));
+    ASSERT_TRUE(waitUntil(synced));
     EXPECT_EQ(rowOf(page, "Kathaprasangam").data(Qt::AccessibleTextRole).toString(),
               "Kathaprasangam, SENIOR, Result Synced");
+    EXPECT_EQ(toolTip(), "Mark the result not synced");
+    EXPECT_EQ(described(), "Enter opens the program; Space: Mark the result not synced");
+    SnackBar* bar = nav->snacks().currentOffer();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->message(), "Marked the result of Kathaprasangam (Senior) synced.");
 
-    // Space on the current row switches it back.
+    // Space on the current row switches it back, with no question either.
     list->setFocus();
     list->setCurrentIndex(rowOf(page, "Kathaprasangam"));
     QTest::keyClick(list, Qt::Key_Space);
     EXPECT_EQ(field(DB::program, "7", "resultDeclared"), "0");
-    ASSERT_TRUE(waitUntil([&] {
-        return !rowOf(page, "Kathaprasangam").data(ProgramListModel::SyncedRole).toBool();
-    }));
+    EXPECT_FALSE(nav->topDialog());
+    ASSERT_TRUE(waitUntil([&] { return !synced(); }));
     EXPECT_EQ(rowOf(page, "Kathaprasangam").data(Qt::AccessibleTextRole).toString(),
               "Kathaprasangam, SENIOR, Result Not Synced");
-    EXPECT_TRUE(bars.empty());
+
+    // Undo takes the last press back.
+    bar = nav->snacks().currentOffer();
+    ASSERT_TRUE(bar && bar->action());
+    EXPECT_EQ(bar->message(), "Marked the result of Kathaprasangam (Senior) not synced.");
+    QTest::mouseClick(bar->action(), Qt::LeftButton);
+    EXPECT_EQ(field(DB::program, "7", "resultDeclared"), "1");
+    EXPECT_EQ(bar->message(), "Undone: the result of Kathaprasangam (Senior) is marked synced.");
+    ASSERT_TRUE(waitUntil(synced));
+    QStringList told;
+    for (const auto& [text, color] : bars) {
+        told << text;
+        EXPECT_EQ(color, theme::progress);
+    }
+    EXPECT_EQ(told, QStringList({"Marked the result of Kathaprasangam (Senior) synced.",
+                                 "Marked the result of Kathaprasangam (Senior) not synced."}));
 }
 
 TEST_F(ProgramsTest, SyncToggleThatCannotBeSavedShowsARedBar) {

@@ -138,13 +138,18 @@ TEST_F(LiveTest, ADoubleClickIsOnePressAndATapNeverMovesBetweenRows) {
         return programs->findChild<QListView*>("programsList")->viewport();
     };
     const std::vector<Case> cases = {
-        // U1 is the last row; announced, it moves up, and another program lies under the
-        // pointer for the second click.
+        // U1 is the last row. The first click asks; the second answers nothing and reaches
+        // nothing beneath the question; Enter announces it once.
         {"announce, double click",
          [&] {
              openResults();
              doubleClick(resultsViewport(),
                          ResultsDelegate::announceRect(resultsRow(results, "U1")).center());
+             EXPECT_EQ(nav->openDialogs().size(), 1);
+             ASSERT_TRUE(question());
+             EXPECT_TRUE(question()->text().startsWith("Announce Poem (Junior)?"));
+             EXPECT_EQ(announced(), "1110");
+             answer(true);
          },
          "1111",
          "1111",

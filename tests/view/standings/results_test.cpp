@@ -15,11 +15,14 @@
 #include "components/common/certificate_preview.h"
 #include "components/common/controls.h"
 #include "components/common/print_preview.h"
+#include "components/common/still_rows.h"
 #include "components/common/theme.h"
 #include "file_size_limit.h"
+#include "functions/text.h"
 #include "models/db.h"
 #include "screen_fixture.h"
 #include "view/my_app.h"
+#include "view/teams/section_bar.h"
 
 namespace {
 
@@ -159,11 +162,17 @@ TEST_F(ResultsTest, ListsRankedProgramsAnnouncedFirstWithParticipantsInRankOrder
     EXPECT_EQ(page->findChild<QLabel*>("totalEntered")->text(), "Total Entered: 5");
 }
 
-// The announce control with the fest server up (true) and down (false): the local flag, the
-// icon, the tooltip and the order follow every press at once, with no message either way.
+// A name and a team as the questions join them, each in its own direction.
+QString place(const char* rank, const char* student, const char* team) {
+    return QString::fromUtf8(rank) + " " + joinNameParts({student, team});
+}
+
+// The announce control with the fest server up (true) and down (false): each press asks first;
+// a yes flips the local flag, the icon and the tooltip at once, offers Undo, and keeps the rows
+// where they are until the pointer leaves the list; Escape keeps everything as it was.
 class AnnounceTest : public ResultsTest, public testing::WithParamInterface<bool> {};
 
-TEST_P(AnnounceTest, AnnounceAndWithdrawFlipTheStoredFlagAndReorderAtOnce) {
+TEST_P(AnnounceTest, AnnounceAndWithdrawAskFirstThenFlipTheStoredFlagWithUndo) {
     const bool serverUp = GetParam();
     if (!serverUp) takeServerDown();
     auto* page = show(new Results);
@@ -172,41 +181,79 @@ TEST_P(AnnounceTest, AnnounceAndWithdrawFlipTheStoredFlagAndReorderAtOnce) {
     EXPECT_TRUE(announcePainted(page, "P1", theme::failure));
 
     clickAnnounce(page, "P1");
+    ASSERT_TRUE(question());
+    // The hall's first three places, each with its team (here the participation's campusId, as
+    // no team record is kept).
+    EXPECT_EQ(question()->text(), "Announce Poster art (Senior)? " + place("1", "Chitra", "C1") +
+                                      ", " + place("2", "Unknown", "C1") + ", " +
+                                      place("3", "Anu", "C1") +
+                                      ". It goes on the hall's scoreboard now.");
+    EXPECT_EQ(storedFlag("P1"), "0");
+    answer(true);
     EXPECT_EQ(storedFlag("P1"), "1");  // before any reply and before the redraw
     EXPECT_EQ(QString::fromStdString(DB::program->get("P1")->find("name")->asText()), "Poster art");
+    ASSERT_TRUE(offer());
+    EXPECT_EQ(offer()->message(), "Announced Poster art (Senior): it is on the hall's scoreboard.");
     settle();
-    // Both announced now: the declared P1 comes first; its row stays open.
-    EXPECT_EQ(shownIds(page), QStringList({"P1", "P2", "P4"}));
-    EXPECT_TRUE(page->list()->isExpanded(page->model()->index(0, 0)));
-    EXPECT_EQ(page->model()->index(0, 0).data(ResultsModel::AnnounceIconRole).toString(),
+    // Announced, but still in its place under the pointer; its row stays open.
+    EXPECT_EQ(shownIds(page), QStringList({"P2", "P1", "P4"}));
+    EXPECT_EQ(page->model()->index(1, 0).data(ResultsModel::AnnounceIconRole).toString(),
               "volume_up");
     EXPECT_EQ(toolTipOfAnnounce(page, "P1"), "Announced");
     EXPECT_TRUE(announcePainted(page, "P1", theme::confirmed));
     EXPECT_FALSE(announcePainted(page, "P1", theme::failure));
+    // The pointer leaves: both announced now, the declared P1 comes first and stays current.
+    leave(page->list());
+    EXPECT_EQ(shownIds(page), QStringList({"P1", "P2", "P4"}));
+    EXPECT_TRUE(page->list()->isExpanded(page->model()->index(0, 0)));
+    EXPECT_EQ(page->list()->currentIndex(), page->model()->index(0, 0));
 
-    // Withdrawn from the keyboard: Space on the program row.
+    // From the keyboard: Space on the program row asks to withdraw; Escape keeps it announced.
     page->list()->setFocus();
     page->list()->setCurrentIndex(page->model()->index(0, 0));
     QTest::keyClick(page->list(), Qt::Key_Space);
+    ASSERT_TRUE(question());
+    EXPECT_TRUE(question()->text().startsWith("Withdraw Poster art (Senior)? " +
+                                              place("1", "Chitra", "C1") + ", "));
+    EXPECT_TRUE(
+        question()->text().endsWith(". Its points leave the standings and the scoreboard."));
+    answer(false);
+    EXPECT_EQ(storedFlag("P1"), "1");
+    QTest::keyClick(page->list(), Qt::Key_Space);
+    answer(true);
     EXPECT_EQ(storedFlag("P1"), "0");
+    ASSERT_TRUE(offer());
+    EXPECT_EQ(offer()->message(),
+              "Withdrew Poster art (Senior) from the standings and the scoreboard.");
     settle();
+    EXPECT_EQ(shownIds(page), QStringList({"P1", "P2", "P4"}));  // held
+    leave(page->list());
     EXPECT_EQ(shownIds(page), QStringList({"P2", "P1", "P4"}));
     EXPECT_EQ(page->model()->index(1, 0).data(ResultsModel::AnnounceIconRole).toString(),
               "volume_off");
     EXPECT_EQ(toolTipOfAnnounce(page, "P1"), "Not Announced");
     EXPECT_TRUE(announcePainted(page, "P1", theme::failure));
 
+    // Undo sends the opposite flag like any press.
+    pressUndo();
+    EXPECT_EQ(storedFlag("P1"), "1");
+    EXPECT_EQ(offer()->message(), "Undone: Poster art (Senior) is announced.");
+
     if (serverUp) {
-        ASSERT_TRUE(waitFor([&] { return server.requests().size() == 2; }));
-        for (std::size_t i = 0; i < 2; ++i) {
+        ASSERT_TRUE(waitFor([&] { return server.requests().size() == 3; }));
+        for (std::size_t i = 0; i < 3; ++i) {
             const ReceivedRequest& request = server.requests()[i];
             EXPECT_EQ(request.method, "POST");
             EXPECT_EQ(request.target, "/programs/syncAnnounced.php");
             EXPECT_EQ(request.body,
-                      "api=" + kTestApiKey.toUtf8() + "&id=P1&sync=" + (i == 0 ? "1" : "0"));
+                      "api=" + kTestApiKey.toUtf8() + "&id=P1&sync=" + (i == 1 ? "0" : "1"));
         }
     }
-    EXPECT_TRUE(bars.empty());
+    QStringList told;
+    for (const ShownBar& bar : bars) told << bar.text;
+    EXPECT_EQ(told, QStringList({"Announced Poster art (Senior): it is on the hall's scoreboard.",
+                                 "Withdrew Poster art (Senior) from the standings and the "
+                                 "scoreboard."}));
 }
 
 INSTANTIATE_TEST_SUITE_P(ServerUpAndDown, AnnounceTest, testing::Bool(),
@@ -215,12 +262,42 @@ INSTANTIATE_TEST_SUITE_P(ServerUpAndDown, AnnounceTest, testing::Bool(),
                                                : std::string("ServerDown");
                          });
 
+// A result not yet synced says so before it goes to the hall. Once announced, the rows stay
+// where they were for as long as the pointer clicks on the list, and re-order three seconds
+// after the last click, with the announced program current and in view.
+TEST_F(ResultsTest, AQuestionTellsAnUnsyncedResultAndTheRowsReorderAfterAQuietSpell) {
+    auto* page = show(new Results);
+    clickAnnounce(page, "P4");
+    ASSERT_TRUE(question());
+    EXPECT_EQ(question()->text(), "Announce Debate (Premier)? " + place("1", "Chitra", "C1") +
+                                      ". Its result is not synced. It goes on the hall's "
+                                      "scoreboard now.");
+    answer(true);
+    EXPECT_EQ(storedFlag("P4"), "1");
+    settle();
+    EXPECT_EQ(shownIds(page), QStringList({"P2", "P1", "P4"}));
+    // A click on the list (here opening P1) keeps the rows still for another spell.
+    QTest::qWait(StillRows::kHoldMs / 3);
+    clickRow(page, "P1");
+    QTest::qWait(StillRows::kHoldMs * 11 / 15);  // past the first spell, well within the second
+    EXPECT_EQ(shownIds(page), QStringList({"P2", "P1", "P4"}));
+    ASSERT_TRUE(waitFor([&] { return shownIds(page).first() != "P2" || shownIds(page)[1] != "P1"; },
+                        StillRows::kHoldMs * 2));
+    EXPECT_EQ(shownIds(page), QStringList({"P2", "P4", "P1"}));
+    const QModelIndex p4 = page->model()->index(1, 0);
+    EXPECT_EQ(page->list()->currentIndex(), p4);
+    EXPECT_TRUE(page->list()->viewport()->rect().contains(page->list()->visualRect(p4)));
+    EXPECT_TRUE(page->list()->isExpanded(page->model()->index(2, 0))) << "P1 stays open";
+}
+
 TEST_F(ResultsTest, AnnouncementThatCannotBeStoredShowsARedBarAndSendsNothing) {
     auto* page = show(new Results);
+    clickAnnounce(page, "P1");
     {
         FileSizeLimit limit(DB::program->fileSize());
-        clickAnnounce(page, "P1");
+        answer(true);
     }
+    EXPECT_FALSE(offer()) << "nothing to undo";
     EXPECT_EQ(storedFlag("P1"), "0");
     ASSERT_EQ(bars.size(), 1u);
     EXPECT_TRUE(bars[0].text.startsWith("Could not save the announcement of Poster art: "))
@@ -232,7 +309,7 @@ TEST_F(ResultsTest, AnnouncementThatCannotBeStoredShowsARedBarAndSendsNothing) {
     EXPECT_TRUE(server.requests().empty());
 }
 
-TEST_F(ResultsTest, SearchMatchesProgramNamesAndIdsInAnyCase) {
+TEST_F(ResultsTest, SearchMatchesEveryWordInNamesIdsAndSectionsAndChipsNarrowIt) {
     auto* page = show(new Results);
     auto* search = page->findChild<QLineEdit*>("resultsSearch");
     ASSERT_TRUE(search);
@@ -242,11 +319,11 @@ TEST_F(ResultsTest, SearchMatchesProgramNamesAndIdsInAnyCase) {
         const char* typed;
         QStringList shown;
     } cases[] = {
-        {"ART", {"P1"}},  // Poster art
-        {"e", {"P2", "P1", "P4"}},
-        {"p4", {"P4"}},  // the id
-        {"senior", {}},  // sections are not searched
-        {"Anu", {}},     // nor participants
+        {"ART", {"P1"}},                            // Poster art
+        {"e", {"P2", "P1", "P4"}}, {"p4", {"P4"}},  // the id
+        {"senior", {"P1"}},                         // by its section
+        {"art senior", {"P1"}},    {"art junior", {}},
+        {"e jun", {"P2"}},         {"Anu", {}},  // not by participants
         {"", {"P2", "P1", "P4"}},
     };
     for (const auto& c : cases) {
@@ -254,6 +331,20 @@ TEST_F(ResultsTest, SearchMatchesProgramNamesAndIdsInAnyCase) {
         QTest::keyClicks(search, c.typed);
         EXPECT_EQ(shownIds(page), c.shown) << c.typed;
     }
+
+    // A chip narrows what the search shows; what matches nothing says so in place of the list.
+    auto* chips = page->findChild<SectionBar*>("resultsSections");
+    ASSERT_TRUE(chips);
+    auto* stack = page->findChild<QStackedWidget*>();
+    QTest::mouseClick(chips->button("junior"), Qt::LeftButton);
+    EXPECT_EQ(shownIds(page), QStringList({"P2"}));
+    QTest::keyClicks(search, "debate");
+    EXPECT_EQ(stack->currentWidget()->objectName(), "resultsNoMatch");
+    EXPECT_EQ(page->findChild<QLabel*>("noMatch")->text(), "No Junior programs match “debate”");
+    QTest::mouseClick(chips->button("all"), Qt::LeftButton);
+    EXPECT_EQ(shownIds(page), QStringList({"P4"}));
+    EXPECT_EQ(stack->currentWidget(), page->list());
+    search->clear();
     // A redraw caused by the box keeps the search applied.
     QTest::keyClicks(search, "art");
     clickAnnounce(page, "P1");
@@ -270,7 +361,7 @@ TEST_F(ResultsTest, CertificatesPrintTheAnnouncedProgramsTheSearchShows) {
     QTest::keyClicks(search, "art");   // only P1, not announced
     EXPECT_FALSE(button->isEnabled());
     clickAnnounce(page, "P1");
-    settle();
+    answer(true);
     EXPECT_TRUE(button->isEnabled());
 
     search->clear();

@@ -1,6 +1,11 @@
 #include "screen_fixture.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QStyleHints>
 #include <QTest>
 
 #include "functions/settings.h"
@@ -104,4 +109,33 @@ void ScreenTest::settle() {
 
 bool ScreenTest::waitFor(const std::function<bool()>& done, int ms) {
     return QTest::qWaitFor(done, ms);
+}
+
+Question* ScreenTest::question() const {
+    DialogOverlay* top = nav->topDialog();
+    return top ? qobject_cast<Question*>(top->content()) : nullptr;
+}
+
+void ScreenTest::answer(bool yes) {
+    Question* q = question();
+    ASSERT_TRUE(q);
+    // Past the interval within which a key press counts as the double of the one that asked.
+    QTest::qWait(QGuiApplication::styleHints()->keyboardInputInterval() + 50);
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus ? focus : q, yes ? Qt::Key_Return : Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(question());
+}
+
+void ScreenTest::pressUndo() {
+    SnackBar* bar = offer();
+    ASSERT_TRUE(bar && bar->action() && bar->action()->isVisible());
+    QTest::mouseClick(bar->action(), Qt::LeftButton);
+    settle();
+}
+
+void ScreenTest::leave(QAbstractItemView* list) {
+    QEvent left(QEvent::Leave);
+    QApplication::sendEvent(list->viewport(), &left);
+    settle();
 }

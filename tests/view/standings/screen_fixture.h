@@ -15,8 +15,11 @@
 #include <vector>
 
 #include "components/common/navigation.h"
+#include "components/common/question.h"
 #include "crafted_server.h"
 #include "functions/startup.h"
+
+class QAbstractItemView;
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -65,6 +68,18 @@ protected:
         const auto open = nav->openDialogs();
         return open.isEmpty() ? nullptr : qobject_cast<T*>(open.last()->content());
     }
+
+    // The question on top, null when none shows.
+    Question* question() const;
+    // Answers the question on top from the keyboard, as a person would after reading it: Enter
+    // (yes) or Escape (no).
+    void answer(bool yes);
+    // The bar with Undo showing, null when none shows.
+    SnackBar* offer() const { return nav->snacks().currentOffer(); }
+    // Presses the Undo of the bar showing.
+    void pressUndo();
+    // The pointer leaves `list`'s rows.
+    static void leave(QAbstractItemView* list);
 
     QTemporaryDir dir;
     CraftedServer server;

@@ -12,8 +12,10 @@
 #include <QTimer>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 enum class FestData { Programs, Students, Teams, Participations };
 
@@ -34,6 +36,13 @@ struct HeldReply {
     int dropped = 0;  // items of the reply that were not stored (no key member, for instance)
 };
 
+// A download under way: from its request until its reply has been examined and its refill
+// scheduled (or its failure reported).
+struct RunningDownload {
+    QDateTime since;
+    qint64 received = 0;  // bytes of the reply's body so far
+};
+
 // The lasting notice of a held reply, naming the data and the counts: "The server sent no
 // participations; the 100,000 stored are kept", with the dropped items when there were any.
 QString heldReplyText(FestData data, const HeldReply& held);
@@ -49,6 +58,11 @@ public:
     std::optional<QDateTime> lastRefill(FestData data) const;
     // True while a participation download started by getParticipation() has not returned.
     bool participationRunning() const { return participationDownloads_ > 0; }
+    // The latest download of `data` under way, nothing when none runs.
+    std::optional<RunningDownload> running(FestData data) const;
+    // Ends every download of `data` under way as the office asked: each reports its end like any
+    // failure and leaves the box as it was. Returns whether one was running.
+    bool cancel(FestData data);
 
     // The last failure of the download of `data` since its last stored refill; nothing when the
     // last download of it was stored, or none has failed in this run.
@@ -67,6 +81,11 @@ public:
     void noteHeld(FestData data, const HeldReply& held);
     void noteParticipationStarted();
     void noteParticipationFinished();
+    // A download of `data` starts; `cancel` ends it (see cancel()). Returns its number for the two
+    // calls below.
+    std::uint64_t noteStarted(FestData data, std::function<void()> cancel);
+    void noteReceived(FestData data, std::uint64_t run, qint64 bytes);
+    void noteEnded(FestData data, std::uint64_t run);
 
 signals:
     // After the refill of `data` has been written (and, for programs, the pending flag changes
@@ -77,6 +96,8 @@ signals:
     void failuresChanged();
     // A reply was held, or a held one was replaced or let go.
     void heldChanged();
+    // A download started or ended, or (at most four times a second) received more bytes.
+    void runningChanged();
 
 private:
     DownloadStatus() = default;
@@ -84,6 +105,14 @@ private:
     std::array<std::optional<DownloadFailure>, 4> lastFailure_;
     std::array<std::optional<HeldReply>, 4> held_;
     int participationDownloads_ = 0;
+    struct Run {
+        std::uint64_t number = 0;
+        RunningDownload shown;
+        std::function<void()> cancel;
+    };
+    std::array<std::vector<Run>, 4> running_;
+    std::uint64_t lastRun_ = 0;
+    QDateTime lastProgressSignal_;
 };
 
 // Starts getParticipation() unless a participation download is running already (from an earlier

@@ -29,6 +29,18 @@ bool matchesSearch(const QString& text, const QString& search);
 // `search`, in order; every position when the search is empty.
 std::vector<int> searchMatches(const QStringList& folded, const QString& search);
 
+// The programs' search, which takes what is typed as words: a program matches when every word is
+// found in its name or its id (anywhere, as searchMatches finds a text), or begins its section
+// key ("jun" or "junior" for "junior"; "senior" does not find "subjunior"). The words of a
+// section's label go together as its key: "sub junior" (or "sub jun") is "subjunior". So
+// "kolkali junior" finds Kolkali of the junior section, and "17" finds program 17 by its id.
+//
+// The text of a program as that search reads it (folded by SearchTexts like any other).
+QString programSearchText(const QString& name, const QString& id, const QString& section);
+// The positions in `folded` (programSearchText texts, folded) that match `search`, in order;
+// every position when the search holds no word.
+std::vector<int> programSearchMatches(const QStringList& folded, const QString& search);
+
 // The texts of one list as its search compares them, made and folded on a worker thread as soon
 // as the list is given, so that no keystroke pays for folding, the first one included, and a new
 // list costs the event loop next to nothing. A refill reuses the folded form of every text it had
@@ -48,6 +60,8 @@ public:
     // The positions of the texts that hold the folded `search`, in order (searchMatches); every
     // position when the search is empty.
     std::vector<int> matches(const QString& search) const;
+    // The same for texts made by programSearchText, by programSearchMatches.
+    std::vector<int> programMatches(const QString& search) const;
     // Whether every text of the last reset is folded (a search then waits for nothing).
     bool ready() const;
     // Calls `done` on the thread of `context`, from its event loop, once the texts of the last

@@ -20,6 +20,7 @@ struct AppSettings {
 };
 
 // The settings in force for this run. Start-up sets them once after checking them; tests may set
-// their own.
+// their own. Setting them registers the key with the console (models/console.h), which hides it
+// in every line.
 const AppSettings& appSettings();
 void setAppSettings(const AppSettings& settings);

@@ -7,6 +7,9 @@
 // text (see snackDurationMs()), and a click on it closes it at once, showing the next bar. It takes
 // no key: Escape stays with the dialog or field that has the focus.
 //
+// An offer is a bar with a button, for a change the office may want to take back at once
+// ("Kolkali announced." Undo): see SnackQueue::offer().
+//
 // snack() reaches the window through the navigation service, so any code can call it without a
 // page at hand; the layers below the widgets ask for bars through showMessage() of
 // functions/message_bus.h, which the navigation service routes here.
@@ -18,6 +21,7 @@
 #include <QString>
 #include <QVariant>
 #include <QWidget>
+#include <functional>
 #include <type_traits>
 
 #include "components/common/theme.h"
@@ -30,14 +34,23 @@ int snackDurationMs(const QString& message, const QColor& color);
 // One message bar. It is created when asked for, shown when its turn comes and deleted after it
 // has been shown; hold it in a QPointer. Assistive technology sees it as an alert (AlertMessage,
 // named by its text), and an Alert event is sent when it appears.
+class QPushButton;
+
 class SnackBar : public QWidget {
     Q_OBJECT
 public:
     SnackBar(const QString& message, const QColor& color, QWidget* parent);
     QString message() const { return message_; }
+    // Says `message` instead (its accessible name too, told again as an alert).
+    void setMessage(const QString& message);
+    // The bar's button, null for a bar without one. Object name "snackAction".
+    QPushButton* action() const { return action_; }
+    // Gives the bar a button labelled `label` at its right end; the bar then takes the mouse.
+    QPushButton* addAction(const QString& label);
     QColor color() const { return color_; }
     int durationMs() const { return durationMs_; }
-    // A failure bar closes on a click; any other bar is transparent for the mouse.
+    // A failure bar closes on a click; a bar with a button takes the mouse and does nothing with
+    // it beside the button; any other bar is transparent for the mouse.
     bool closesOnClick() const { return closesOnClick_; }
 
 signals:
@@ -48,12 +61,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QString message_;
     QColor color_;
     int durationMs_;
     bool closesOnClick_;
+    QPushButton* action_ = nullptr;
 };
 
 // The queue of message bars of one window area (`host`): one bar at a time, each for its
@@ -65,6 +80,16 @@ public:
 
     SnackBar* enqueue(const QString& message, const QColor& color);
     SnackBar* current() const { return current_; }
+
+    // Shows `message` at once with a button `actionLabel` for kOfferDurationMs, in place of an
+    // earlier offer still showing (whose button is then gone), along the bottom of the host with
+    // the queue's other bars above it. The button, or Ctrl+Z while the offer shows and no dialog
+    // is open (a text field with the focus keeps Ctrl+Z for itself), runs `action` once; the bar
+    // then says what `action` returned, without a button, for kDurationMs, so that the rest of a
+    // double click lands on the bar and not on the page beneath it.
+    SnackBar* offer(const QString& message, const QString& actionLabel,
+                    std::function<QString()> action);
+    SnackBar* currentOffer() const { return offer_; }
     qsizetype waiting() const { return waiting_.size(); }
     // Puts the bar showing (if any) at the bottom of the host; called when the host resizes.
     void place();
@@ -72,6 +97,7 @@ public:
     static constexpr int kDurationMs = 1000;
     static constexpr int kFailureDurationMs = 8000;
     static constexpr int kMaxFailureDurationMs = 20000;
+    static constexpr int kOfferDurationMs = 10000;
 
 signals:
     void shown(const QString& message, const QColor& color);
@@ -80,15 +106,23 @@ private:
     void showNext();
     // Ends `bar` when it is the one showing (its time is up, or it was clicked) and shows the next.
     void finish(SnackBar* bar);
+    void endOffer(SnackBar* bar);
+    // The height `bar` takes at the host's width.
+    int heightOf(const SnackBar& bar) const;
 
     QWidget* host_;
     QPointer<SnackBar> current_;
+    QPointer<SnackBar> offer_;
     QList<QPointer<SnackBar>> waiting_;
 };
 
 // Shows `message` as a message bar at the bottom of the current page (queued behind any bar
 // already showing) and returns its handle. Without a window it shows nothing and returns null.
 SnackBar* snack(const QString& message, const QColor& color = theme::progress);
+
+// SnackQueue::offer() on the current page with the button "Undo"; `undo` takes the change back
+// and returns what the bar says then. Without a window it shows nothing and returns null.
+SnackBar* offerUndo(const QString& message, std::function<QString()> undo);
 
 // Any other value is shown as its text form (numbers, dates, anything QVariant can convert).
 template <class T>

@@ -14,7 +14,8 @@ struct DataLine {
     QString label;  // "Programs", "Students", "Teams", "Participations"
     int records = 0;
     std::optional<QDateTime> lastDownload;   // this run's last successful download
-    bool downloading = false;                // participations only: a download is under way
+    bool downloading = false;                // a download of it is under way
+    std::optional<RunningDownload> running;  // the latest such download, with its bytes so far
     std::optional<DownloadFailure> failure;  // the last try failed, after any successful one
     std::optional<HeldReply> held;           // a reply that would have emptied the box
 };
@@ -36,7 +37,8 @@ DashboardStatus readDashboardStatus();
 // "12 records", "1 record", "100,000 records".
 QString recordsText(int records);
 // "downloaded at 10:42:03" (local time), "not downloaded yet", "downloading…" while the first
-// download runs and "downloaded at 10:42:03, downloading again…" while a later one runs.
+// download runs and "downloaded at 10:42:03, downloading again…" while a later one runs; while
+// one runs, the bytes it has received once there are some: "downloading… 1.2 MB received".
 QString downloadText(const DataLine& line);
 // "Last try failed at 10:45:40: Please check your connection. …" (local time); empty when the
 // last try did not fail.

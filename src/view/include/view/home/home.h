@@ -21,7 +21,9 @@
 //
 // Object names: "syncParticipation", "downloadEverything", "homeStatus" (the panel),
 // "statusPrograms", "statusStudents", "statusTeams", "statusParticipations" (one line each, the
-// count beside it with "Count" appended, the failure beneath it with "Failure" appended),
+// count beside it with "Count" appended, the failure beneath it with "Failure" appended; while a
+// download of it runs, the bytes received on the line and "cancelPrograms", "cancelStudents",
+// "cancelTeams", "cancelParticipations" at its end, which end it),
 // "statusResults", "statusAnnounced", "statusPending", "statusReapplied", "sendNow",
 // "statusDownloadAll" (the line of "Download everything");
 // "heldPrograms", "heldStudents", "heldTeams", "heldParticipations" (the notices) with their
@@ -49,6 +51,7 @@ private:
 
     QLabel* dataLabels_[4][2] = {};
     QLabel* failures_[4] = {};
+    QPushButton* cancel_[4] = {};
     Notice* held_[4] = {};
     QWidget* notices_ = nullptr;
     QLabel* results_ = nullptr;

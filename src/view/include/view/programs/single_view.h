@@ -16,7 +16,9 @@
 //
 // Object names: "programViewSection", "programViewType", "programViewAddResult",
 // "programViewPrintParticipants", "programViewPrintResults", "programViewCertificates" (enabled
-// while somebody in the program earns a certificate), "programViewParticipants" (the list),
+// once the result is announced while somebody in the program earns a certificate; before the
+// announcement its tooltip and accessible description say why it is off),
+// "programViewParticipants" (the list),
 // "programViewNoParticipants".
 
 #include <QString>

@@ -1,8 +1,11 @@
 #pragma once
-// The results screen: a search over program names and ids, "Total Entered: " with the number of
+// The results screen: a search by words over program names, ids and sections and the section
+// chips (All, Minor ... Senior), which narrow the list together ("No programs match “…”" when
+// they leave none), "Total Entered: " with the number of
 // programs that have a ranked participation, and the expandable list of the programs with ranked
-// participants, announced ones first. The announce control changes the
-// program record at once and tells the server without waiting; "Print Result" opens the
+// participants, announced ones first. The announce control asks first (askToAnnounce), then
+// changes the program record and tells the server without waiting, and offers Undo; the rows
+// stay where they are while the pointer is on the list (StillRows). "Print Result" opens the
 // program's result document. Redrawn once per event-loop turn after any change of the programs,
 // the participations or the students, keeping the search text (the rows shown are its matches
 // among the new records), the open rows, the current row and the scroll position.
@@ -10,8 +13,9 @@
 // "Certificates" prints the certificates of the announced programs among the search's matches, in
 // the program box's order; it is enabled while somebody in one of them earns a certificate.
 //
-// Object names: "resultsSearch" (the text field), "totalEntered", "resultsCertificates",
-// "resultsList" (a ResultsView), "resultsEmpty" (with "emptyMessage" and "emptyAction").
+// Object names: "resultsSearch" (the text field), "resultsSections" (a SectionBar, buttons
+// "section_<key>"), "totalEntered", "resultsCertificates", "resultsList" (a ResultsView),
+// "resultsNoMatch" (its label "noMatch"), "resultsEmpty" (with "emptyMessage" and "emptyAction").
 
 #include <QSet>
 #include <QString>
@@ -28,6 +32,7 @@ class FxIconLargeButton;
 class QLabel;
 class QLineEdit;
 class QStackedWidget;
+class StillRows;
 
 class Results : public QWidget {
     Q_OBJECT
@@ -49,7 +54,8 @@ private:
     QSet<QString> entered_;
     QSet<QString> sharedNames_;  // programs told apart by their id (programsSharingName)
     std::vector<ProgramObj> all_;
-    SearchTexts texts_;  // name and id of each of all_, for the search
+    SearchTexts texts_;  // name, id and section of each of all_, for the search
+    QString section_ = QStringLiteral("all");  // the chip chosen
     std::shared_ptr<const RankedByProgram> ranked_;
     QSet<QString> expanded_;           // ids of the programs whose rows are open
     QSet<QString> earning_;            // ids of the programs in which somebody earns a certificate
@@ -60,6 +66,9 @@ private:
     ResultsModel* model_;
     ResultsView* view_;
     QWidget* empty_;
+    QWidget* noMatch_;
+    QLabel* noMatchText_;
     QStackedWidget* stack_;
     BoxWatch* watch_ = nullptr;
+    StillRows* still_ = nullptr;
 };

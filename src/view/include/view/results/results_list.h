@@ -7,8 +7,8 @@
 // Mouse: a tap on the announce control asks to announce or withdraw, a tap on the "Print Result"
 // button asks to print, a tap elsewhere on a program row expands or collapses it. A tap acts
 // once, on the row it was pressed on, also when it is the first of a double click (actOnTaps).
-// Keyboard, on a program row: Space announces or withdraws, Enter or Return expands or collapses
-// (the arrows do too); on the "Print Result" row Enter, Return or Space prints.
+// Keyboard, on a program row: Space asks to announce or withdraw, Enter or Return expands or
+// collapses (the arrows do too); on the "Print Result" row Enter, Return or Space prints.
 
 #include <QAbstractItemModel>
 #include <QSet>

@@ -11,6 +11,7 @@
 #include <functional>
 
 class QAbstractItemView;
+class QLabel;
 
 // Roles a browsing list's model answers besides Qt::DisplayRole (the title).
 namespace rowrole {
@@ -64,8 +65,9 @@ void keepPlace(QAbstractItemView* view, const QModelIndex& current, int scroll);
 
 // What a program row shows: the icon, the name elided before its optional tag (the id of a
 // program whose name and section another shares, in the secondary text colour) and its section
-// in small bold capitals (accent colour), an optional small mark after the section, and a round
-// button at the right end (its icon, drawn on a tinted disc of its colour when `buttonDisc`).
+// in small bold capitals (accent colour), an optional small mark after the section, an optional
+// state word before a round button at the right end (its icon, drawn on a tinted disc of its
+// colour when `buttonDisc`).
 struct ProgramRowLook {
     QString icon;
     QColor iconColor;
@@ -77,7 +79,19 @@ struct ProgramRowLook {
     QString buttonIcon;
     QColor buttonColor;
     bool buttonDisc = false;
+    // A word for the row's state, in its colour, before the button ("Synced"), so that the
+    // button reads as the press it is; empty for none.
+    QString state;
+    QColor stateColor;
 };
+
+// What a program list shows in place of its rows when the search text or the section chosen
+// (its key; "all" for none) leaves none: "No programs match “kolkali”", "No Junior programs",
+// "No Junior programs match “kolkali”"; empty while neither narrows the list. The label is
+// named "noMatch"; it is told to assistive technology as an alert whenever its text changes.
+QString noProgramsMatch(const QString& search, const QString& section);
+QLabel* noMatchLabel();
+void showNoMatch(QLabel* label, const QString& text);
 
 // Where the button of a program row lies within the row's rectangle: 40 px square, 12 px from
 // the right end, centred in height.

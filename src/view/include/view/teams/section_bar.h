@@ -13,6 +13,10 @@
 
 class QButtonGroup;
 
+// The section chips of the program lists (programs, results): "All" (key "all"), then the five
+// sections by their labels, "Minor" to "Senior".
+std::vector<std::pair<QString, QString>> programSectionChips();
+
 class SectionBar : public QWidget {
     Q_OBJECT
 public:

@@ -18,6 +18,7 @@
 
 #include "functions/certificates/layout.h"
 #include "functions/certificates/numbers.h"
+#include "models/records.h"
 
 struct Certificate {
     QString numberKey;
@@ -50,6 +51,18 @@ struct CertificateList {
 // id named twice is listed once. Certificates whose student has no name stay in the list (the
 // register lists them) and are named in `problems`.
 CertificateList certificatesOf(const QStringList& programIds, const CertificateRule& rule);
+
+// Certificates are printed once a program's result is announced, and not before: they are what
+// the stage hands over after the announcement. The line that says why a program gives none yet
+// ("Elocution is not announced yet: its certificates are printed once its result is
+// announced."); empty for an announced program.
+QString notAnnouncedYet(const ProgramObj& program);
+
+// certificatesOf for paper (the preview, the printer, zelvari-export's certificate documents):
+// the certificates of the announced programs among `programIds`; each program that is not
+// announced yet is left out and named in `problems` by notAnnouncedYet. The register lists every
+// certificate, announced or not.
+CertificateList certificatesToPrint(const QStringList& programIds, const CertificateRule& rule);
 
 // The ids of the programs in which somebody earns a certificate by `rule`, in the program box's
 // order; programs without a record too (after the others, in id order), since they are reported.

@@ -39,7 +39,8 @@ struct BoardResult {
     QString name;                    // programTitle: with its id when another program shares
                                      // its name and section
     QString section;                 // as getSection shows it ("Sub Junior")
-    std::vector<BoardPlace> places;  // the first three ranked participations, in rank order
+    std::vector<BoardPlace> places;  // every ranked participation of places 1 to 3, ties
+                                     // included, in rank order
 
     bool operator==(const BoardResult&) const = default;
 };
@@ -93,6 +94,12 @@ struct BoardBoxes {
 // Reads everything the board shows: the standings with computeStandings (announced programs
 // only; through the index when one is given, which answers the same), the latest results from
 // announcementOrder (announcement_log.h): of the programs in that order, newest first, the first
-// kLatestResults that have a record and are announced, each with its first three ranked
-// participations as rankedByProgram orders them.
+// kLatestResults that have a record and are announced, each with every ranked participation whose
+// rank is 1, 2 or 3 (two firsts and a third are three places), as rankedByProgram orders them.
 BoardData readBoard(const BoardBoxes& boxes);
+
+// One program as the board's latest results show it: its title (with its id when `shared`), its
+// section and every ranked participation of `ranked` whose rank is 1, 2 or 3, each with the
+// student's name and the team's name, read from `boxes` (the log and the index are not used).
+BoardResult boardResult(const ProgramObj& program, bool shared, const RankedByProgram& ranked,
+                        const BoardBoxes& boxes);

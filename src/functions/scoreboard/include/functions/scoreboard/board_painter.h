@@ -62,8 +62,10 @@ struct BoardText {
     QString full;  // what it stands for
 };
 
-// A latest result's card: a white card with the program and its section, then up to three
-// places, each the rank in a green circle, the winner's name and under it the team's name.
+// A latest result's card: a white card with the program and its section, then its places, each
+// the rank in a green circle, the winner's name and under it the team's name. Three places share
+// the card's height; more shrink their lines, down to the floor of the names' type, and when even
+// that cannot hold them all, the card shows as many as fit and then "+N more" (a Note).
 struct ResultCard {
     QRectF rect;
     std::vector<std::pair<QRectF, QString>> badges;  // each rank's circle and its text

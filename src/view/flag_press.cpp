@@ -1,0 +1,116 @@
+#include "view/flag_press.h"
+
+#include <QPointer>
+#include <QStringList>
+
+#include "components/common/question.h"
+#include "components/common/snack.h"
+#include "functions/scoring/ranked_index.h"
+#include "functions/text.h"
+#include "models/db.h"
+
+namespace {
+
+// The program's flag as the program box holds it now; nullopt without a record.
+std::optional<ProgramObj> storedProgram(const QString& id) {
+    if (!DB::program) return std::nullopt;
+    return readRecord<ProgramObj>(*DB::program, boxstore::Key(id.toStdString()));
+}
+
+QString stateOf(ProgramFlag flag, const QString& label, bool value) {
+    if (flag == ProgramFlag::ResultAnnounced)
+        return value ? label + QStringLiteral(" is announced")
+                     : label + QStringLiteral(" is not announced");
+    return value ? QStringLiteral("the result of %1 is marked synced").arg(label)
+                 : QStringLiteral("the result of %1 is marked not synced").arg(label);
+}
+
+QString doneText(ProgramFlag flag, const QString& label, bool value) {
+    if (flag == ProgramFlag::ResultAnnounced)
+        return value ? QStringLiteral("Announced %1: it is on the hall's scoreboard.").arg(label)
+                     : QStringLiteral("Withdrew %1 from the standings and the scoreboard.")
+                           .arg(label);
+    return value ? QStringLiteral("Marked the result of %1 synced.").arg(label)
+                 : QStringLiteral("Marked the result of %1 not synced.").arg(label);
+}
+
+// Saves and sends the change, then offers to take it back; false when it could not be saved.
+bool changeWithUndo(ProgramFlag flag, const QString& id, bool value, const QString& label,
+                    QObject* context, const FlagChanged& changed) {
+    if (!changeProgramFlag(flag, id, value)) return false;
+    QPointer<QObject> screen(context);
+    const auto tell = [screen, changed, id] {
+        if (screen && changed) changed(id);
+    };
+    tell();
+    offerUndo(doneText(flag, label, value), [flag, id, value, label, tell] {
+        if (!changeProgramFlag(flag, id, !value))
+            return QStringLiteral("Could not undo: ") + stateOf(flag, label, value) +
+                   QLatin1Char('.');
+        tell();
+        return QStringLiteral("Undone: ") + stateOf(flag, label, !value) + QLatin1Char('.');
+    });
+    return true;
+}
+
+}  // namespace
+
+QString programLabel(const BoardResult& program) {
+    return program.section.isEmpty() ? program.name
+                                     : QStringLiteral("%1 (%2)").arg(program.name, program.section);
+}
+
+QString announceQuestion(const BoardResult& program, bool announce, bool synced) {
+    QStringList places;
+    for (const BoardPlace& place : program.places)
+        places << place.rank + QLatin1Char(' ') + joinNameParts({place.student, place.team});
+    QString text = QStringLiteral("%1 %2? ").arg(
+        announce ? QStringLiteral("Announce") : QStringLiteral("Withdraw"), programLabel(program));
+    text += places.isEmpty() ? QStringLiteral("Nobody is ranked in it.")
+                             : places.join(QStringLiteral(", ")) + QLatin1Char('.');
+    if (announce && !synced) text += QStringLiteral(" Its result is not synced.");
+    text += announce ? QStringLiteral(" It goes on the hall's scoreboard now.")
+                     : QStringLiteral(" Its points leave the standings and the scoreboard.");
+    return text;
+}
+
+std::optional<BoardResult> shownOnBoard(const QString& programId, bool withPlaces) {
+    const std::optional<ProgramObj> program = storedProgram(programId);
+    if (!program || !DB::campus || !DB::programList || !DB::rankPoint || !DB::students)
+        return std::nullopt;
+    const BoardBoxes boxes{*DB::campus,   *DB::programList, *DB::program, *DB::rankPoint,
+                           *DB::students, nullptr,          nullptr};
+    std::shared_ptr<const RankedByProgram> ranked;
+    if (withPlaces) {
+        if (const auto index = RankedIndex::ofDb()) ranked = index->rankedByProgram();
+        if (!ranked)
+            ranked = std::make_shared<const RankedByProgram>(rankedByProgram(*DB::programList));
+    } else {
+        ranked = std::make_shared<const RankedByProgram>();
+    }
+    return boardResult(*program, programsSharingName(*DB::program).contains(programId), *ranked,
+                       boxes);
+}
+
+void askToAnnounce(const QString& programId, QObject* context, FlagChanged changed) {
+    const std::optional<ProgramObj> program = storedProgram(programId);
+    const std::optional<BoardResult> shown = shownOnBoard(programId, true);
+    if (!program || !shown) return;
+    const bool announce = program->resultAnnounced != QLatin1String("1");
+    const bool synced = program->resultDeclared == QLatin1String("1");
+    const QString label = programLabel(*shown);
+    ask(announceQuestion(*shown, announce, synced),
+        announce ? QStringLiteral("Announce") : QStringLiteral("Withdraw"), QStringLiteral("Keep"),
+        [programId, announce, label, context = QPointer<QObject>(context),
+         changed = std::move(changed)](bool yes) {
+            if (yes)
+                changeWithUndo(ProgramFlag::ResultAnnounced, programId, announce, label, context,
+                               changed);
+        });
+}
+
+bool pressResultSync(const QString& programId, bool synced, QObject* context, FlagChanged changed) {
+    const std::optional<BoardResult> shown = shownOnBoard(programId, false);
+    const QString label = shown ? programLabel(*shown) : programId;
+    return changeWithUndo(ProgramFlag::ResultDeclared, programId, synced, label, context, changed);
+}
