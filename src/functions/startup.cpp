@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "functions/settings_loader.h"
+#include "functions/store_recovery.h"
 #include "models/db.h"
 
 namespace {
@@ -47,7 +48,8 @@ StartupResult openFestStore(const QString& storeDir) {
 
     // In the platform's own form, so that the file names in the store's error texts are too.
     auto store = std::make_unique<boxstore::Store>(
-        QDir::toNativeSeparators(QDir(storeDir).absolutePath()).toStdString());
+        QDir::toNativeSeparators(QDir(storeDir).absolutePath()).toStdString(),
+        [](const boxstore::RecoveryNote& note) { StoreRecoveries::instance().record(note); });
     boxstore::Box** handles[] = {nullptr,
                                  &DB::program,
                                  &DB::students,
@@ -62,7 +64,7 @@ StartupResult openFestStore(const QString& storeDir) {
     for (std::size_t i = 0; i < std::size(kBoxNames); ++i) {
         const char* name = kBoxNames[i];
         try {
-            boxstore::Box& box = store->open(name);
+            boxstore::Box& box = store->open(name, boxOpenOptions(name));
             if (handles[i]) *handles[i] = &box;
         } catch (const std::exception& e) {
             clearHandles();

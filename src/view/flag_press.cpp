@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QStringList>
+#include <exception>
 
 #include "components/common/question.h"
 #include "components/common/snack.h"
@@ -34,16 +35,41 @@ QString doneText(ProgramFlag flag, const QString& label, bool value) {
                  : QStringLiteral("Marked the result of %1 not synced.").arg(label);
 }
 
+// The program's entry in the announcement log, if it has one.
+std::optional<boxstore::Value> loggedAnnouncement(const QString& id) {
+    if (!DB::announcementLog) return std::nullopt;
+    try {
+        return DB::announcementLog->get(boxstore::Key(id.toStdString()));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// Puts a withdrawn program's log entry back before it is announced again by an Undo, so that the
+// hall's board shows it where it was among the latest results, not as the newest. Best effort:
+// without it the program only comes back as the latest.
+void restoreLoggedAnnouncement(const QString& id, const std::optional<boxstore::Value>& entry) {
+    if (!entry || !DB::announcementLog) return;
+    try {
+        DB::announcementLog->put(boxstore::Key(id.toStdString()), *entry);
+    } catch (const std::exception&) {
+    }
+}
+
 // Saves and sends the change, then offers to take it back; false when it could not be saved.
 bool changeWithUndo(ProgramFlag flag, const QString& id, bool value, const QString& label,
                     QObject* context, const FlagChanged& changed) {
+    const bool withdrawal = flag == ProgramFlag::ResultAnnounced && !value;
+    const std::optional<boxstore::Value> logged =
+        withdrawal ? loggedAnnouncement(id) : std::nullopt;
     if (!changeProgramFlag(flag, id, value)) return false;
     QPointer<QObject> screen(context);
     const auto tell = [screen, changed, id] {
         if (screen && changed) changed(id);
     };
     tell();
-    offerUndo(doneText(flag, label, value), [flag, id, value, label, tell] {
+    offerUndo(doneText(flag, label, value), [flag, id, value, label, tell, logged] {
+        restoreLoggedAnnouncement(id, logged);
         if (!changeProgramFlag(flag, id, !value))
             return QStringLiteral("Could not undo: ") + stateOf(flag, label, value) +
                    QLatin1Char('.');
@@ -61,17 +87,17 @@ QString programLabel(const BoardResult& program) {
 }
 
 QString announceQuestion(const BoardResult& program, bool announce, bool synced) {
-    QStringList places;
-    for (const BoardPlace& place : program.places)
-        places << place.rank + QLatin1Char(' ') + joinNameParts({place.student, place.team});
-    QString text = QStringLiteral("%1 %2? ").arg(
+    // One line for the question, one per place, one for what it does: read at a glance.
+    QStringList lines;
+    lines << QStringLiteral("%1 %2?").arg(
         announce ? QStringLiteral("Announce") : QStringLiteral("Withdraw"), programLabel(program));
-    text += places.isEmpty() ? QStringLiteral("Nobody is ranked in it.")
-                             : places.join(QStringLiteral(", ")) + QLatin1Char('.');
-    if (announce && !synced) text += QStringLiteral(" Its result is not synced.");
-    text += announce ? QStringLiteral(" It goes on the hall's scoreboard now.")
-                     : QStringLiteral(" Its points leave the standings and the scoreboard.");
-    return text;
+    for (const BoardPlace& place : program.places)
+        lines << place.rank + QLatin1Char(' ') + joinNameParts({place.student, place.team});
+    if (program.places.empty()) lines << QStringLiteral("Nobody is ranked in it.");
+    if (announce && !synced) lines << QStringLiteral("Its result is not synced.");
+    lines << (announce ? QStringLiteral("It goes on the hall's scoreboard now.")
+                       : QStringLiteral("Its points leave the standings and the scoreboard."));
+    return lines.join(QLatin1Char('\n'));
 }
 
 std::optional<BoardResult> shownOnBoard(const QString& programId, bool withPlaces) {

@@ -109,9 +109,9 @@ TEST(Recovery, EveryTruncationOffsetKeepsTheCompleteFrames) {
         file.insert(file.end(), fr.begin(), fr.end());
         ends.push_back(file.size());
     }
-    TempDir dir;
     for (std::size_t cut = 0; cut <= file.size(); ++cut) {
         SCOPED_TRACE("cut at " + std::to_string(cut));
+        TempDir dir;
         boxtest::writeFile(dir.file("box.cella"), ByteVec(file.begin(), file.begin() + cut));
         std::map<std::string, std::string> want;
         std::size_t kept = 0;
@@ -129,8 +129,21 @@ TEST(Recovery, EveryTruncationOffsetKeepsTheCompleteFrames) {
             EXPECT_EQ(contents(store.open("box")), want);
         }
         const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(out, kept == cut ? "" : "Recovering corrupted box.\n");
         EXPECT_EQ(boxtest::fileSize(dir.file("box.cella")), kept);
+        const auto setAside = boxtest::filesStartingWith(dir.path(), "box.cella.damaged-");
+        if (kept == cut) {
+            EXPECT_EQ(out, "");
+            EXPECT_TRUE(setAside.empty());
+            continue;
+        }
+        EXPECT_EQ(out.rfind("Recovering corrupted box box: cut " + std::to_string(cut - kept) +
+                                " bytes at offset " + std::to_string(kept) + "; kept in ",
+                            0),
+                  0u)
+            << out;
+        ASSERT_EQ(setAside.size(), 1u);
+        EXPECT_EQ(boxtest::readFile(setAside[0]), ByteVec(file.begin() + kept, file.begin() + cut))
+            << "the torn tail is kept beside the box";
     }
 }
 
@@ -156,10 +169,21 @@ TEST(Recovery, DamagedFramesCutTheFileThere) {
         testing::internal::CaptureStdout();
         Store store(dir.path());
         Box& box = store.open("box");
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Recovering corrupted box.\n");
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(
+            out.rfind("Recovering corrupted box box: cut " + std::to_string(f2.size() + f3.size()) +
+                          " bytes at offset " + std::to_string(f1.size()) + "; kept in ",
+                      0),
+            0u)
+            << out;
         EXPECT_EQ(contents(box), (std::map<std::string, std::string>{{"a", "1"}}))
-            << "the later valid frame is lost too";
+            << "the later valid frame is cut too";
         EXPECT_EQ(boxtest::readFile(dir.file("box.cella")), f1);
+        const auto setAside = boxtest::filesStartingWith(dir.path(), "box.cella.damaged-");
+        ASSERT_EQ(setAside.size(), 1u);
+        EXPECT_EQ(boxtest::readFile(setAside[0]),
+                  ByteVec(c.bytes.begin() + f1.size(), c.bytes.end()))
+            << "the cut bytes are kept beside the box";
         box.put("d", Value("4"));  // appends right after the cut
         EXPECT_EQ(
             boxtest::fileSize(dir.file("box.cella")),

@@ -1,5 +1,6 @@
 #include "test_support.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +65,16 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(fsPath(path_), ec);
+}
+
+std::vector<std::string> filesStartingWith(const std::string& dir, const std::string& prefix) {
+    std::vector<std::string> out;
+    for (const auto& entry : std::filesystem::directory_iterator(fsPath(dir))) {
+        const std::string name = utf8(entry.path().filename());
+        if (name.rfind(prefix, 0) == 0) out.push_back(dir + kSep + name);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 ByteVec readFile(const std::string& path) {

@@ -46,6 +46,8 @@ void writeFile(const std::string& path, const ByteVec& bytes);
 void truncateFile(const std::string& path, std::size_t size);
 void flipByte(const std::string& path, std::size_t offset);
 bool exists(const std::string& path);
+// The paths of the files in `dir` whose names start with `prefix`, sorted.
+std::vector<std::string> filesStartingWith(const std::string& dir, const std::string& prefix);
 std::uint64_t fileSize(const std::string& path);
 
 // Whether this process maps the file at `path` (or a file that was there and has been replaced

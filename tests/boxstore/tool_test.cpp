@@ -126,13 +126,24 @@ TEST(Tool, CheckReportsIntactDamagedAndUnreadableFiles) {
         {"damaged",
          flipped,
          1,
-         {"frames: 1", "live entries: 1",
-          "damaged tail at offset " + std::to_string(a.size()) + " (" +
-              std::to_string(a2.size() + b.size()) + " bytes would be cut at the next open)"}},
+         {"frames: 2", "live entries: 2",
+          "damaged at offset " + std::to_string(a.size()) + ", " + std::to_string(a2.size()) +
+              " bytes",
+          "damaged: 1 range"}},
+        {"damaged twice",
+         boxtest::concat({a, {0xEE, 0xEE, 0xEE}, b, a2, {0xEE}}),
+         1,
+         {"frames: 3", "live entries: 2",
+          "damaged at offset " + std::to_string(a.size()) + ", 3 bytes",
+          "damaged at offset " + std::to_string(a.size() + 3 + b.size() + a2.size()) + ", 1 bytes",
+          "damaged: 2 ranges"}},
         {"unreadable",
-         boxtest::concat({a, textFrame("c", {13})}),
+         boxtest::concat({a, textFrame("c", {13}), b}),
          2,
-         {"unreadable: Cannot read, unknown typeId: 13. Did you forget to register an adapter?"}},
+         {"frames: 2", "live entries: 2",
+          "unreadable frame at offset " + std::to_string(a.size()) + ", " +
+              std::to_string(textFrame("c", {13}).size()) + " bytes",
+          "unreadable: Cannot read, unknown typeId: 13. Did you forget to register an adapter?"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,15 +205,76 @@ TEST(Tool, PutDeleteAndCompactWriteFramesThroughANormalOpen) {
     EXPECT_EQ(tool("dump " + d + " b").out,
               "{\"key\":5,\"value\":{\"n\":2,\"x\":2.0,\"e\":100.0,\"l\":[true,null]}}\n");
 
-    // A damaged tail is cut by the tool's open, as the application would.
+    // A damaged tail is cut by the tool's open, as the application would, and kept beside.
     ByteVec damaged = boxtest::readFile(path);
     damaged.push_back(0x42);
     boxtest::writeFile(path, damaged);
     const RunResult repaired = tool("put " + d + " b z 1");
     EXPECT_EQ(repaired.status, 0);
-    EXPECT_EQ(repaired.out, "Recovering corrupted box.\n");
+    EXPECT_EQ(repaired.out.rfind("Recovering corrupted box b: skipped 1 bytes at offset " +
+                                     std::to_string(damaged.size() - 1),
+                                 0),
+              0u)
+        << repaired.out;
     EXPECT_EQ(tool("check " + d + " b").status, 0);
+    const auto kept = boxtest::filesStartingWith(storeDir, "b.cella.damaged-");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(boxtest::readFile(kept[0]), ByteVec{0x42});
 }
+
+// A box with a frame no reader understands: delete, compact and salvage each work on it, keep
+// every readable entry and keep the file as it was beside the box.
+TEST(Tool, WritingCommandsAndSalvageWorkOnAnUnreadableBox) {
+    const ByteVec file =
+        boxtest::concat({textFrame("a", boxtest::textValue("1")), textFrame("k", {13}),
+                         textFrame("b", boxtest::textValue("2"))});
+    struct Case {
+        const char* command;
+        const char* dump;
+    };
+    for (const Case& c : {Case{"delete DIR b a", "{\"key\":\"b\",\"value\":\"2\"}\n"},
+                          Case{"compact DIR b",
+                               "{\"key\":\"a\",\"value\":\"1\"}\n"
+                               "{\"key\":\"b\",\"value\":\"2\"}\n"},
+                          Case{"salvage DIR b",
+                               "{\"key\":\"a\",\"value\":\"1\"}\n"
+                               "{\"key\":\"b\",\"value\":\"2\"}\n"}}) {
+        SCOPED_TRACE(c.command);
+        TempDir dir;
+        boxtest::writeFile(dir.file("b.cella"), file);
+        std::string args = c.command;
+        args.replace(args.find("DIR"), 3, quoteArg(dir.path()));
+        const RunResult r = tool(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("Recovering corrupted box b: "), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("unknown typeId: 13"), std::string::npos) << r.out;
+        EXPECT_EQ(tool("dump " + quoteArg(dir.path()) + " b").out, c.dump);
+        EXPECT_EQ(tool("check " + quoteArg(dir.path()) + " b").status, 0);
+        const auto kept = boxtest::filesStartingWith(dir.path(), "b.cella.salvaged-");
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(boxtest::readFile(kept[0]), file);
+    }
+}
+
+#ifndef _WIN32
+TEST(Tool, EveryCommandRefusesALinkWhereTheBoxFileShouldBe) {
+    TempDir dir;
+    const ByteVec precious = {'k', 'e', 'e', 'p'};
+    boxtest::writeFile(dir.file("precious"), precious);
+    std::filesystem::create_symlink(boxtest::fsPath(dir.file("precious")),
+                                    boxtest::fsPath(dir.file("b.cella")));
+    const std::string d = quoteArg(dir.path());
+    for (const std::string& args : {"dump " + d + " b", "check " + d + " b", "put " + d + " b a 1",
+                                    "compact " + d + " b", "salvage " + d + " b"}) {
+        SCOPED_TRACE(args);
+        const RunResult r = tool(args);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find("b.cella"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("symbolic link"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(boxtest::readFile(dir.file("precious")), precious);
+}
+#endif
 
 TEST(Tool, RefusesBadInputAndLockedBoxes) {
     TempDir dir;

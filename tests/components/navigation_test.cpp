@@ -389,8 +389,13 @@ TEST_F(Navigation, TheClickThatOpensADialogDoesNotReachIt) {
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     int answers = 0;
-    QObject::connect(opener, &QPushButton::clicked, opener,
-                     [&] { ask("Go on?", "Go", "Stay", [&](bool) { ++answers; }); });
+    bool yes = false;
+    QObject::connect(opener, &QPushButton::clicked, opener, [&] {
+        ask("Go on?", "Go", "Stay", [&](bool answer) {
+            ++answers;
+            yes = answer;
+        });
+    });
 
     QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(80, 40));
     QTest::qWait(50);
@@ -402,4 +407,23 @@ TEST_F(Navigation, TheClickThatOpensADialogDoesNotReachIt) {
     flushDeletes();
     EXPECT_TRUE(nav->openDialogs().isEmpty());
     EXPECT_EQ(answers, 1);
+    EXPECT_FALSE(yes);
+
+    // Neither the second click of the double click (on the scrim) nor a click on the question's
+    // text takes the keyboard from its answers: Enter still answers yes.
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(80, 40));
+    ASSERT_EQ(nav->openDialogs().size(), 1);
+    auto* text = nav->openDialogs().last()->findChild<QWidget*>("questionText");
+    ASSERT_TRUE(text);
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                      text->mapTo(&window, text->rect().center()));
+    ASSERT_EQ(nav->openDialogs().size(), 1);
+    QTest::qWait(QGuiApplication::styleHints()->keyboardInputInterval() + 50);
+    QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+    flushDeletes();
+    EXPECT_TRUE(nav->openDialogs().isEmpty());
+    EXPECT_EQ(answers, 2);
+    EXPECT_TRUE(yes);
 }

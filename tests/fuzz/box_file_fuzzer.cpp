@@ -1,5 +1,7 @@
-// Any bytes as a box's data file: opening the box must recover (cutting a damaged tail) or fail
-// with BoxError, never crash, hang or read outside the file; what it keeps must read back.
+// Any bytes as a box's data file: opening the box must recover (cutting a damaged tail, or
+// skipping past damage and salvaging unreadable frames, by the input's length) or fail with
+// BoxError, never crash, hang or read outside the file; what it keeps must read back, and what
+// it sets aside is cleared away for the next input.
 
 #include <boxstore/error.h>
 #include <boxstore/store.h>
@@ -31,7 +33,9 @@ std::filesystem::path workDir() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto dir = workDir();
-    std::filesystem::remove(dir / "fuzzbox.cellac");
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().filename() != "fuzzbox.cella") std::filesystem::remove(entry.path());
+    }
     {
         std::ofstream out(dir / "fuzzbox.cella", std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -41,7 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)quiet;
     try {
         boxstore::Store store(dir.string());
-        boxstore::Box& box = store.open("fuzzBox");
+        const boxstore::OpenOptions options =
+            size % 2 ? boxstore::OpenOptions{boxstore::OnDamage::SkipPast,
+                                             boxstore::OnUnreadable::Salvage}
+                     : boxstore::OpenOptions{};
+        boxstore::Box& box = store.open("fuzzBox", options);
         std::size_t seen = 0;
         box.forEach([&](const boxstore::Key&, const boxstore::Value&) { ++seen; });
         if (seen != box.count()) __builtin_trap();

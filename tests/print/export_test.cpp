@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -268,6 +269,35 @@ TEST_F(ExportTool, ResultsAllNamesEveryFileSafelyInsideTheFolder) {
     }
     EXPECT_FALSE(run.err.contains("p1.pdf"));
 }
+
+#ifndef Q_OS_WIN
+// A link already in the output folder under a document's name is replaced by the document; the
+// file it led to is left as it was.
+TEST_F(ExportTool, FolderCommandsReplaceALinkInsteadOfWritingThroughIt) {
+    for (const char* command : {"results-all", "certificates-all"}) {
+        SCOPED_TRACE(command);
+        const QString folder = QDir(out_.path()).filePath(command);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString precious = QDir(out_.path()).filePath(QStringLiteral("%1.txt").arg(command));
+        {
+            QFile f(precious);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("keep me");
+        }
+        const QString link = QDir(folder).filePath("p1.pdf");
+        ASSERT_TRUE(QFile::link(precious, link));
+        const ToolRun run = exportRun({command, "-o", folder});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_FALSE(QFileInfo(link).isSymLink());
+        QFile written(link);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(readPdf(written.readAll()).pages.empty(), false);
+        QFile kept(precious);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "keep me");
+    }
+}
+#endif
 
 // The results CSV lists what the result documents print: a rank that reads as the number 0 is
 // left out like "0", and a program whose document fails is left out with its failure told.

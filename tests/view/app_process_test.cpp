@@ -1,7 +1,7 @@
 // Start-up of the real executable, run as a child process on the offscreen platform: a first
 // start in an empty directory, a second start with the data folder of a running one, and
 // start-ups that must stop with a message on standard error and a non-zero exit status, leaving
-// the files as they were.
+// the files as they were, and a start that sets an unreadable box aside and goes on.
 
 #include <boxstore/store.h>
 #include <gtest/gtest.h>
@@ -179,8 +179,9 @@ TEST_F(AppProcess, HeldBoxesWithNobodyAnsweringSayTheApplicationIsRunning) {
         << "nothing opened beyond the held box";
 }
 
-TEST_F(AppProcess, AnUnreadableBoxFileStopsStartUpAndStaysAsItWas) {
-    // programbox.cella holds one frame with a valid checksum and key type 7.
+// programbox.cella holds one frame with a valid checksum and key type 7: the box is set aside,
+// opened empty and the start goes on, telling which box and where its bytes are kept.
+TEST_F(AppProcess, AnUnreadableBoxIsSetAsideAndStartUpGoesOn) {
     QByteArray frame;
     const quint32 length = 12;
     for (int i = 0; i < 4; ++i) frame.append(char((length >> (8 * i)) & 0xFF));
@@ -202,11 +203,35 @@ TEST_F(AppProcess, AnUnreadableBoxFileStopsStartUpAndStaysAsItWas) {
 
     const ChildRun r = run();
     ASSERT_TRUE(r.finished);
-    EXPECT_NE(r.exitCode, 0);
-    EXPECT_TRUE(r.err.contains("programBox")) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QDir::toNativeSeparators(dataFile))) << r.err.toStdString();
-    EXPECT_EQ(readAll(dataFile), frame);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains("Recovering corrupted box programbox: unreadable"))
+        << r.out.toStdString();
+    const QStringList kept = QDir(storeDir).entryList({"programbox.cella.damaged-*"});
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(r.out.contains(kept[0])) << r.out.toStdString();
+    EXPECT_EQ(readAll(QDir(storeDir).filePath(kept[0])), frame);
+    EXPECT_EQ(QFileInfo(dataFile).size(), 0);
 }
+
+#ifndef Q_OS_WIN
+TEST_F(AppProcess, ALinkWhereABoxFileShouldBeStopsStartUpNamingIt) {
+    ASSERT_TRUE(QDir().mkpath(storeDir));
+    const QString target = dir.filePath("report.txt");
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
+    const QString link = QDir(storeDir).filePath("campusbox.lock");
+    ASSERT_TRUE(QFile::link(target, link));
+    const ChildRun r = run();
+    ASSERT_TRUE(r.finished);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.err.contains(link)) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("symbolic link")) << r.err.toStdString();
+    EXPECT_EQ(readAll(target), "keep me");
+}
+#endif
 
 TEST_F(AppProcess, AStoreDirectoryThatCannotBeCreatedStopsStartUp) {
     const QString plainFile = dir.filePath("occupied");

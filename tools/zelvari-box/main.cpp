@@ -2,7 +2,9 @@
 //
 // dump and check read the data file directly (no lock, no change to any file), so they work on
 // the boxes of a running application. put, delete and compact open the box as the application
-// does: they take its lock, cut a damaged tail and write frames.
+// opens the boxes only it holds: they take its lock, recover past damage (keeping the damaged
+// bytes beside the file), salvage an unreadable file and write frames. salvage writes a box again
+// from every readable frame of its data file and of the bytes set aside for it.
 
 #include <cerrno>
 #include <cstdio>
@@ -39,10 +41,13 @@ const char* const kHelp =
 
 Usage:
   zelvari-box dump    DIR BOX           entries in key order, one JSON line each; never writes
-  zelvari-box check   DIR BOX           frames, live entries, dead frames and bytes of the file
+  zelvari-box check   DIR BOX           frames, live entries, dead frames and bytes of the file,
+                                        and every damaged range (offset, length)
   zelvari-box put     DIR BOX KEY JSON  [--int-key]   put the value JSON under KEY
   zelvari-box delete  DIR BOX KEY       [--int-key]   delete the entry under KEY
   zelvari-box compact DIR BOX           rewrite the data file with only its live frames
+  zelvari-box salvage DIR BOX           rewrite the data file from every readable frame of it and
+                                        of the files set aside for the box (BOX.cella.damaged-*)
   zelvari-box --help
 
 DIR is the store directory, BOX the box name as the application spells it (programBox); the data
@@ -50,9 +55,22 @@ file is DIR/<box name in lower case>.cella. KEY is a text key, or with --int-key
 from 0 to 4294967295.
 
 dump and check read the data file without taking the box's lock and change no file, so they can
-look at the boxes of a running application. put, delete and compact open the box as the
-application does: they fail while the application has the box open, and they cut a damaged tail
-("Recovering corrupted box.") before writing.
+look at the boxes of a running application. put, delete, compact and salvage fail while the
+application has the box open. A link where a box file should be is never followed: every command
+refuses it, naming it.
+
+put, delete and compact open the box as the application opens the boxes only it holds: past a
+damaged frame they look for the next valid one and keep every valid frame after it; a file with a
+frame that cannot be read (unknown value tag, count past the frame's end) is salvaged the same way.
+Whatever an open removes is kept first beside the data file (BOX.cella.damaged-TIME for damaged
+bytes, BOX.cella.salvaged-TIME for the whole unreadable file), and a line "Recovering corrupted
+box ..." names the offsets, the bytes, that file and the entries kept.
+
+salvage replays every readable frame of the data file and then of each BOX.cella.damaged-* file,
+oldest first, as if the set-aside bytes still followed the data file (their frames win over the
+data file's), and writes the live entries as the new data file; each set-aside file it read is
+renamed BOX.cella.salvaged-* so that a second salvage does not lay it over later changes again.
+Run it before the box is written again if the set-aside entries are wanted as they were.
 
 dump prints {"key":K,"value":V} per live entry. K is a JSON string for a text key and a number
 for an integer key. V is null, a number, a boolean, a text, an array for every kind of list, or
@@ -75,10 +93,13 @@ count n, then n keys each written as in a frame (key type byte 0 and 4 bytes, or
 a length byte and UTF-8).
 
 Exit status:
-  dump, check: 0 intact, 1 damaged tail (its offset is printed; dump still prints the entries an
-               open would keep), 2 unreadable (missing file, or a frame that cannot be read)
-  put, delete, compact: 0 done, 1 failed (missing directory, box open in the application,
-               malformed JSON, key out of range, unreadable box)
+  dump:        0 intact, 1 damaged (the offset of the first damage is printed; dump prints the
+               entries an open that cuts there would keep), 2 unreadable (missing file, a link,
+               or a frame that cannot be read)
+  check:       0 intact, 1 damaged (every range printed), 2 unreadable (missing file, a link, or
+               a frame that cannot be read: each is printed as a range too)
+  put, delete, compact, salvage: 0 done, 1 failed (missing directory, a link, box open in the
+               application, malformed JSON, key out of range)
   64 for a wrong command line.
 )";
 
@@ -166,7 +187,7 @@ int scanCommand(const std::string& command, const std::string& dir, const std::s
     const std::string path = boxstore::Store(dir).dataFilePath(box);
     boxstore::ScanResult scan;
     try {
-        scan = boxstore::scanDataFile(path);
+        scan = boxstore::scanDataFile(path, command == "check");
     } catch (const BoxError& e) {
         if (command == "check") std::cout << "unreadable: " << e.what() << "\n";
         std::cerr << "zelvari-box: " << path << " is unreadable: " << e.what() << "\n";
@@ -193,9 +214,19 @@ int scanCommand(const std::string& command, const std::string& dir, const std::s
               << "live entries: " << scan.live.size() << "\n"
               << "dead frames: " << scan.deadFrames << "\n"
               << "bytes: " << scan.bytes << "\n";
-    if (scan.damageAt) {
-        std::cout << "damaged tail at offset " << *scan.damageAt << " ("
-                  << scan.bytes - *scan.damageAt << " bytes would be cut at the next open)\n";
+    bool unreadable = false;
+    for (const boxstore::DamagedRange& r : scan.damaged) {
+        unreadable = unreadable || r.unreadable;
+        std::cout << (r.unreadable ? "unreadable frame at offset " : "damaged at offset ")
+                  << r.offset << ", " << r.length << " bytes\n";
+    }
+    if (unreadable) {
+        std::cout << "unreadable: " << scan.firstUnreadable << "\n";
+        return 2;
+    }
+    if (!scan.damaged.empty()) {
+        std::cout << "damaged: " << scan.damaged.size()
+                  << (scan.damaged.size() == 1 ? " range" : " ranges") << "\n";
         return 1;
     }
     std::cout << "intact\n";
@@ -224,7 +255,14 @@ int writeCommand(const std::string& command, const Args& args) {
 
     try {
         boxstore::Store store(dir);
-        boxstore::Box& box = store.open(boxName);
+        if (command == "salvage") {
+            store.salvage(boxName);  // its line on standard output tells what came back
+            return 0;
+        }
+        // As the application opens the boxes only it holds: nothing more is dropped than the
+        // damage itself.
+        boxstore::Box& box =
+            store.open(boxName, {boxstore::OnDamage::SkipPast, boxstore::OnUnreadable::Salvage});
         if (command == "put") {
             box.put(key, value);
         } else if (command == "delete") {
@@ -290,9 +328,9 @@ int main(int argc, char** argv) {
         if (!want(4, "delete DIR BOX KEY [--int-key]")) return kUsage;
         return writeCommand(command, args);
     }
-    if (command == "compact") {
-        if (!want(3, "compact DIR BOX")) return kUsage;
-        if (args.intKey) return usage("--int-key does not apply to compact");
+    if (command == "compact" || command == "salvage") {
+        if (!want(3, (command + " DIR BOX").c_str())) return kUsage;
+        if (args.intKey) return usage("--int-key does not apply to " + command);
         return writeCommand(command, args);
     }
     return usage("unknown command " + command);

@@ -53,7 +53,8 @@ bool BoxCopies::copyAndOpen(const boxstore::Store& source, const char* name, boo
     // The copy is ours to open for writing, whatever the original's permissions.
     QFile::setPermissions(to, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     try {
-        handle = &store_->open(name);
+        // As start-up opens it, so that the documents show what the application would.
+        handle = &store_->open(name, boxOpenOptions(name));
     } catch (const boxstore::BoxError& e) {
         error = QStringLiteral("The box %1 cannot be read: %2")
                     .arg(QString::fromLatin1(name), QString::fromUtf8(e.what()));

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QStringList>
 #include <cstdio>
@@ -61,7 +62,9 @@ Commands:
   results-all -o FOLDER                 one result PDF per program with a ranked participant,
                                         named PROGRAM_ID.pdf; an id that is not a plain
                                         lower-case file name is percent-encoded ("P1" gives
-                                        %501.pdf), and each such name is told on standard error
+                                        %501.pdf), and each such name is told on standard error;
+                                        a link already in the folder under a file's name is
+                                        replaced by the file, never written through
   team-points [--section KEY] -o FILE   team points document for the standings of KEY
                                         (default all)
   standings [--section KEY]             CSV: position, campusId, name, minor, premier, subjunior,
@@ -250,6 +253,18 @@ int writeDocument(const Document& document, const QString& path) {
     return writeOrFail(path, document.pdf);
 }
 
+// A file of results-all or certificates-all, whose names the tool makes up inside the folder
+// asked for: a link already there under that name is replaced by the document, never written
+// through (it could lead to any file of the user's).
+int writeIntoFolder(const Document& document, const QString& path) {
+    const QFileInfo existing(path);
+    if ((existing.isSymbolicLink() || existing.isJunction()) && !QFile::remove(path)) {
+        complain(QStringLiteral("Cannot replace the link %1").arg(path));
+        return kDocumentFailure;
+    }
+    return writeDocument(document, path);
+}
+
 std::optional<ProgramObj> programRecord(const QString& id) {
     return readRecord<ProgramObj>(*DB::program, boxstore::Key(id.toStdString()));
 }
@@ -281,7 +296,7 @@ int resultsAll(const Options& o) {
             complain(QStringLiteral("Program \"%1\" is written as %2").arg(program.id, name));
         }
         const int done =
-            writeDocument(generateResultPrint(o.format, program.id), folder.filePath(name));
+            writeIntoFolder(generateResultPrint(o.format, program.id), folder.filePath(name));
         if (done != kOk) status = done;
     }
     return status;
@@ -436,7 +451,7 @@ int certificatesAll(const Options& o) {
         const QString name = safeFileName(id, QStringLiteral(".pdf"));
         if (name != id + QStringLiteral(".pdf"))
             complain(QStringLiteral("Program \"%1\" is written as %2").arg(id, name));
-        const int done = writeDocument(
+        const int done = writeIntoFolder(
             generateCertificates(layout, {from, to}, QDate::currentDate(),
                                  QStringLiteral("Certificates – ") + (*from)->program),
             folder.filePath(name));

@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "boxstore/box.h"
+#include "boxstore/error.h"
+#include "boxstore/recovery.h"
 #include "bytes.h"
 #include "file_io.h"
+#include "frame_reader.h"
 #include "key_index.h"
 
 namespace boxstore {
@@ -28,6 +31,10 @@ struct Box::Impl {
     detail::File data;
     detail::File lock;
     bool isOpen = false;
+
+    // How the open that is under way treats damage, and whom it tells (the store's reporter).
+    OpenOptions options;
+    const RecoveryReporter* reporter = nullptr;
 
     // The bytes of the data file (image.h): the file as read at open, mapped, and the frames
     // written since, in memory. Each entry's value is decoded from its frame here when it is
@@ -78,9 +85,30 @@ struct Box::Impl {
 
     // Opens the files, replays the data file and builds the index (Store::open).
     void openFiles();
+    // Opens and takes the lock file, or throws (BoxLockHeld when another process has it).
+    void takeLock();
+    // Deletes a compaction file beside a data file, or restores it when the data file is gone.
+    void settleCompactionFile();
     // Maps the open data file as the image and builds the index and the dead-frame count from
-    // it; a damaged tail is cut off with the line "Recovering corrupted box.".
+    // it; damage and unreadable frames are dealt with as `options` say (recovery.cpp).
     void readDataFile();
+    // The recoveries of readDataFile (recovery.cpp). Each keeps the bytes it removes first, and
+    // throws, changing nothing, when it cannot.
+    void recoverDamage(detail::Replay& replay, std::uint64_t size);
+    void recoverUnreadable(const BoxUnreadable& error, std::uint64_t size);
+    // Makes `live` (frames of `bytes` in key order, with their offsets in the file they were
+    // read from) the box's content: the data file is replaced by their frames in file order
+    // (through the compaction file), the index points at the new offsets.
+    void rewriteWith(const std::uint8_t* bytes, const detail::FrameRefs& live);
+    // Fills the index from frames in key order whose offsets are the image's.
+    void indexFrames(const detail::FrameRefs& live);
+    // Writes `next` as the compaction file (flushed), renames the data file, when there is one,
+    // to a new NAME.cella.KIND-TIME beside it, then the compaction file to the data file's name,
+    // and opens it: a crash in between leaves the compaction file, which the next open restores.
+    // Returns the set-aside file's path (empty without a data file). The image must not map the
+    // data file. Throws BoxError, leaving the data file in place, when it cannot.
+    std::string setAsideAndInstall(const detail::Bytes& next, const char* kind);
+    void report(const RecoveryNote& note) const;
     // Releases files and memory; deletes the lock file. Never throws.
     void release();
 

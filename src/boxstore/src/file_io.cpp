@@ -26,6 +26,11 @@ namespace boxstore::detail {
 
 namespace {
 
+// The reason given for a link where a box file should be.
+constexpr const char* kLinkRefused =
+    "it is a symbolic link (or another kind of link), which the box store never opens; "
+    "remove the link, and put the box file itself there if it is wanted";
+
 [[noreturn]] void fail(const char* what, const std::string& path, const std::string& reason) {
     throw BoxError(std::string("Cannot ") + what + " " + path + ": " + reason);
 }
@@ -109,25 +114,36 @@ MappedView& MappedView::operator=(MappedView&& o) noexcept {
 File File::open(const std::string& path, Mode mode) {
     DWORD access = GENERIC_READ;
     DWORD disposition = OPEN_EXISTING;
-    if (mode == Mode::ReadWrite) {
+    if (mode == Mode::ReadWrite || mode == Mode::ReadWriteEmpty) {
+        // Emptied below, once the file is known not to be a link.
         access |= GENERIC_WRITE;
         disposition = OPEN_ALWAYS;
-    } else if (mode == Mode::ReadWriteEmpty) {
-        access |= GENERIC_WRITE;
-        disposition = CREATE_ALWAYS;
     } else if (mode == Mode::CreateNew) {
         access |= GENERIC_WRITE;
         disposition = CREATE_NEW;
     }
     // Others may read and write alongside (the tool reads files of a running application);
     // deleting stays possible so that a lock file can be removed by its owner.
-    HANDLE h = CreateFileW(wide(path).c_str(), access,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // FILE_FLAG_OPEN_REPARSE_POINT opens a symbolic link or junction itself rather than what
+    // it points at; such a file is then refused, as O_NOFOLLOW refuses a link on POSIX.
+    HANDLE h = CreateFileW(
+        wide(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) fail("open", path, lastError());
     File f;
     f.h_ = h;
     f.path_ = path;
+    FILE_BASIC_INFO info{};
+    if (!GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info)) {
+        const std::string reason = lastError();
+        f.close();
+        fail("open", path, reason);
+    }
+    if (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        f.close();
+        fail("open", path, kLinkRefused);
+    }
+    if (mode == Mode::ReadWriteEmpty) f.truncate(0);
     return f;
 }
 
@@ -234,6 +250,7 @@ void MappedView::unmap() noexcept {
 }
 
 bool fileExists(const std::string& path) {
+    // A link counts, even one that leads nowhere: its own attributes are asked for.
     return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
@@ -260,7 +277,9 @@ void syncDirectory(const std::string&) {}
 #else
 
 File File::open(const std::string& path, Mode mode) {
-    int flags = O_CLOEXEC;
+    // O_NOFOLLOW: a link where a box file should be is refused, never followed: writing or
+    // emptying the file it points at could destroy anything the user may write.
+    int flags = O_CLOEXEC | O_NOFOLLOW;
     if (mode == Mode::ReadOnly) {
         flags |= O_RDONLY;
     } else {
@@ -272,7 +291,10 @@ File File::open(const std::string& path, Mode mode) {
     do {
         fd = ::open(path.c_str(), flags, 0644);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) fail("open", path, lastError());
+    if (fd < 0) {
+        if (errno == ELOOP) fail("open", path, kLinkRefused);
+        fail("open", path, lastError());
+    }
     File f;
     f.fd_ = fd;
     f.path_ = path;
@@ -340,7 +362,7 @@ bool File::tryLockExclusive() {
 
 bool File::isStillAt(const std::string& path) const {
     struct stat mine, named;
-    if (::fstat(fd_, &mine) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+    if (::fstat(fd_, &mine) != 0 || ::lstat(path.c_str(), &named) != 0) return false;
     return mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
 }
 
@@ -378,7 +400,7 @@ void MappedView::unmap() noexcept {
 
 bool fileExists(const std::string& path) {
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
+    return ::lstat(path.c_str(), &st) == 0;  // a link counts, even one that leads nowhere
 }
 
 void removeFile(const std::string& path) {

@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "boxstore/recovery.h"
 #include "codec.h"
 #include "large_memory.h"
 
@@ -36,37 +38,32 @@ struct FrameRef {
 // A whole file's frames: 32 bytes each, megabytes for a large box.
 using FrameRefs = std::vector<FrameRef, LargeAllocator<FrameRef>>;
 
+struct ReadOptions {
+    // Past a damaged frame, look for the next valid one instead of stopping there.
+    bool resync = false;
+    // A frame whose checksum holds but which cannot be read counts as damage instead of making
+    // the read fail.
+    bool skipUnreadable = false;
+};
+
 struct Replay {
-    FrameRefs live;              // the frames of the live entries, in key order
-    std::uint64_t frames = 0;    // valid frames read
-    std::uint64_t deleted = 0;   // frames that no longer hold a live entry (the store's count)
-    std::uint64_t validEnd = 0;  // end of the last valid frame
-    std::optional<std::uint64_t> damageAt;
+    FrameRefs live;             // the frames of the live entries, in key order
+    std::uint64_t frames = 0;   // valid frames read
+    std::uint64_t deleted = 0;  // frames that no longer hold a live entry (the store's count)
+    std::optional<std::uint64_t> damageAt;  // start of the first damaged range
+    // Without resync: one range, from the first bad frame to the end of the file.
+    std::vector<DamagedRange> damaged;
+    // See RecoveryNote: entries whose last change lay in the damage, and damaged bytes in which
+    // no frame could be told apart.
+    std::size_t lost = 0;
+    std::size_t stale = 0;
+    std::uint64_t unknownBytes = 0;
+    std::string firstUnreadable;  // the reader's text for the first unreadable frame skipped
 };
 
-// Decodes frames while the file is still being read, so that each piece is checked while it is
-// in the processor's cache. `data` must stay in place until finish(); bytes up to `available`
-// must be there when scan() is called.
-class FrameScanner {
-public:
-    FrameScanner(const std::uint8_t* data, std::size_t expectedSize);
-    // Decodes the frames that lie wholly below `available`. Throws BoxError (see replayFrames).
-    void scan(std::size_t available, bool final = false);
-    // Decodes the rest; a frame that does not end by `size` is a damaged tail.
-    Replay finish(std::size_t size);
-    // True once decoding stopped at a bad frame; reading further is then pointless.
-    bool stopped() const { return stopped_; }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t pos_ = 0;
-    bool stopped_ = false;
-    FrameRefs parsed_;
-};
-
-// Decodes every frame of the file's bytes. Stops at the first bad frame (too short, torn, wrong
-// checksum) and reports its offset. Throws BoxError for a frame whose checksum holds but whose
-// key or value cannot be read.
-Replay replayFrames(const std::uint8_t* data, std::size_t size);
+// Decodes every frame of the file's bytes. Without resync it stops at the first bad frame (too
+// short, torn, wrong checksum) and reports its offset. Throws BoxUnreadable for a frame whose
+// checksum holds but whose key or value cannot be read, unless skipUnreadable.
+Replay replayFrames(const std::uint8_t* data, std::size_t size, ReadOptions options = {});
 
 }  // namespace boxstore::detail

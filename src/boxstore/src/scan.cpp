@@ -7,7 +7,7 @@
 
 namespace boxstore {
 
-ScanResult scanDataFile(const std::string& path) {
+ScanResult scanDataFile(const std::string& path, bool everyRange) {
     detail::File file = detail::File::open(path, detail::File::Mode::ReadOnly);
     detail::Bytes bytes;
     const std::uint64_t size = file.size();
@@ -15,12 +15,17 @@ ScanResult scanDataFile(const std::string& path) {
     if (size != 0) file.readAt(0, bytes.data(), static_cast<std::size_t>(size));
     file.close();
 
-    detail::Replay replay = detail::replayFrames(bytes.data(), bytes.size());
+    detail::ReadOptions read;
+    read.resync = everyRange;
+    read.skipUnreadable = everyRange;
+    detail::Replay replay = detail::replayFrames(bytes.data(), bytes.size(), read);
     ScanResult out;
     out.frames = replay.frames;
     out.deadFrames = replay.frames - replay.live.size();
     out.bytes = size;
     out.damageAt = replay.damageAt;
+    out.damaged = std::move(replay.damaged);
+    out.firstUnreadable = std::move(replay.firstUnreadable);
     out.live.reserve(replay.live.size());
     for (const detail::FrameRef& f : replay.live) {
         const std::size_t start = f.valueStart();

@@ -28,7 +28,7 @@ void checkBoxName(const std::string& name) {
     }
 }
 
-// Recovery notes go to standard output, one line each, flushed at once.
+// Notes go to standard output, one line each, flushed at once.
 void note(const char* line) {
     std::fputs(line, stdout);
     std::fputc('\n', stdout);
@@ -43,29 +43,37 @@ void Box::Impl::readDataFile() {
     index.clear();
     image.release();
     image = detail::Image::ofFile(data, size);
-    detail::Replay replay = detail::replayFrames(image.at(0), static_cast<std::size_t>(size));
-    if (replay.damageAt) {
-        note("Recovering corrupted box.");
-        image.unmapFile();  // a file is not cut shorter under its mapping
-        data.truncate(*replay.damageAt);
-        image = detail::Image::ofFile(data, *replay.damageAt);
+    detail::ReadOptions read;
+    read.resync = options.onDamage == OnDamage::SkipPast;
+    detail::Replay replay;
+    try {
+        replay = detail::replayFrames(image.at(0), static_cast<std::size_t>(size), read);
+    } catch (const BoxUnreadable& e) {
+        if (options.onUnreadable == OnUnreadable::Fail) throw;
+        recoverUnreadable(e, size);
+        return;
+    }
+    if (!replay.damaged.empty()) {
+        recoverDamage(replay, size);
+        return;
     }
     diskSize = image.size();
-
-    index.reserveForAppend(replay.live.size());
-    for (const detail::FrameRef& f : replay.live) {
-        index.append(detail::KeyIndex::Item{f.prefix, f.head, Entry{f.offset, f.length},
-                                            f.textLength, f.isInt});
-    }
+    indexFrames(replay.live);
     deleted = replay.deleted;
     autoCompactBlockedUntil = 0;
     replacePending = false;
 }
 
-void Box::Impl::openFiles() {
-    detail::createDirectories(dir);
+void Box::Impl::indexFrames(const detail::FrameRefs& live) {
+    index.reserveForAppend(live.size());
+    for (const detail::FrameRef& f : live) {
+        index.append(detail::KeyIndex::Item{f.prefix, f.head, Entry{f.offset, f.length},
+                                            f.textLength, f.isInt});
+    }
+}
 
-    // The lock comes first, so that nothing below can disturb another process's open box.
+void Box::Impl::takeLock() {
+    detail::createDirectories(dir);
     for (int attempt = 0;; ++attempt) {
         // Opened without emptying: another process may hold it, and emptying a locked file is
         // refused on Windows. It is emptied once it is ours.
@@ -83,22 +91,30 @@ void Box::Impl::openFiles() {
                 release();
                 throw;
             }
-            break;
+            return;
         }
         lock.close();
         if (attempt == 3) throw BoxError("Cannot take the lock of box " + name + ".");
     }
+}
 
+void Box::Impl::settleCompactionFile() {
+    if (detail::fileExists(dataPath)) {
+        // A compaction that did not finish: the data file is still the whole truth.
+        detail::removeFile(compactPath);
+    } else if (detail::fileExists(compactPath)) {
+        note("Restoring compacted file.");
+        detail::renameReplacing(compactPath, dataPath);
+        detail::syncDirectory(dir);
+    }
+}
+
+void Box::Impl::openFiles() {
+    // The lock comes first, so that nothing below can disturb another process's open box.
+    takeLock();
     try {
         removeLeftoverRefills();
-        if (detail::fileExists(dataPath)) {
-            // A compaction that did not finish: the data file is still the whole truth.
-            detail::removeFile(compactPath);
-        } else if (detail::fileExists(compactPath)) {
-            note("Restoring compacted file.");
-            detail::renameReplacing(compactPath, dataPath);
-            detail::syncDirectory(dir);
-        }
+        settleCompactionFile();
         data = detail::File::open(dataPath, detail::File::Mode::ReadWrite);
         readDataFile();
         isOpen = true;
@@ -108,7 +124,9 @@ void Box::Impl::openFiles() {
     }
 }
 
-Store::Store(std::string directory) : dir_(std::move(directory)) {
+Store::Store(std::string directory, RecoveryReporter reporter)
+    : dir_(std::move(directory)), reporter_(std::move(reporter)) {
+    if (!reporter_) reporter_ = printRecoveryNote;
     // A separator at the end of the directory is dropped before file names are appended.
     while (dir_.size() > 1 && (dir_.back() == '/' || dir_.back() == detail::kPathSeparator)) {
         dir_.pop_back();
@@ -121,15 +139,7 @@ std::string Store::dataFilePath(std::string_view name) const {
     return dir_ + detail::kPathSeparator + lowerCased(name) + ".cella";
 }
 
-Box& Store::open(std::string_view name) {
-    const std::string lower = lowerCased(name);
-    checkBoxName(lower);
-    auto found = boxes_.find(lower);
-    if (found != boxes_.end()) {
-        Box& box = *found->second;
-        if (!box.d_->isOpen) box.d_->openFiles();  // closed earlier: open again, same handle
-        return box;
-    }
+std::unique_ptr<Box::Impl> Store::makeImpl(const std::string& lower, OpenOptions options) const {
     auto impl = std::make_unique<Box::Impl>();
     impl->name = lower;
     impl->dir = dir_;
@@ -137,6 +147,24 @@ Box& Store::open(std::string_view name) {
     impl->dataPath = base + ".cella";
     impl->compactPath = base + ".cellac";
     impl->lockPath = base + ".lock";
+    impl->options = options;
+    impl->reporter = &reporter_;
+    return impl;
+}
+
+Box& Store::open(std::string_view name, OpenOptions options) {
+    const std::string lower = lowerCased(name);
+    checkBoxName(lower);
+    auto found = boxes_.find(lower);
+    if (found != boxes_.end()) {
+        Box& box = *found->second;
+        if (!box.d_->isOpen) {  // closed earlier: open again, same handle
+            box.d_->options = options;
+            box.d_->openFiles();
+        }
+        return box;
+    }
+    auto impl = makeImpl(lower, options);
     impl->openFiles();
     std::unique_ptr<Box> box(new Box(std::move(impl)));
     Box& ref = *box;

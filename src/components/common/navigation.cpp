@@ -41,7 +41,10 @@ PageKind pageKindForMenuKey(const QString& key) {
 DialogOverlay::DialogOverlay(const ContentMaker& makeContent, QWidget* host)
     : QWidget(host), card_(new QWidget(this)) {
     setObjectName(QStringLiteral("dialogScrim"));
-    setFocusPolicy(Qt::StrongFocus);
+    // It can hold the focus, but a click on the scrim or on the card's ground does not take it
+    // from the control inside that has it: the second click of the double click that opened a
+    // question, or a click on its text, must leave Enter answering it.
+    setFocusPolicy(Qt::TabFocus);
     card_->setObjectName(QStringLiteral("dialogCard"));
     card_->setAttribute(Qt::WA_StyledBackground);
     card_->installEventFilter(this);  // its shadow, painted here, follows its geometry

@@ -139,17 +139,8 @@ QWidget* headerCell(const QString& label) {
 // "Cancel"; a confirmation runs `undo` and closes.
 class PointUndo : public PointChangeReview {
 public:
-    PointUndo(std::vector<PointChange> changes, std::function<void()> undo)
-        : PointChangeReview(
-              {.objectPrefix = QStringLiteral("pointUndo"),
-               .title = QStringLiteral("Undo my changes"),
-               .message = QStringLiteral("Put back %1 of the 56 point values as they were when "
-                                         "this dialog opened:")
-                              .arg(changes.size()),
-               .refused = false,
-               .confirmLabel = QStringLiteral("Undo changes")},
-              std::move(changes)),
-          undo_(std::move(undo)) {
+    PointUndo(const std::vector<PointChange>& changes, std::function<void()> undo)
+        : PointChangeReview(texts(changes.size()), changes), undo_(std::move(undo)) {
         setObjectName(QStringLiteral("pointUndo"));
     }
 
@@ -160,6 +151,16 @@ protected:
     }
 
 private:
+    static Texts texts(std::size_t changes) {
+        return {.objectPrefix = QStringLiteral("pointUndo"),
+                .title = QStringLiteral("Undo my changes"),
+                .message = QStringLiteral("Put back %1 of the 56 point values as they were when "
+                                          "this dialog opened:")
+                               .arg(changes),
+                .refused = false,
+                .confirmLabel = QStringLiteral("Undo changes")};
+    }
+
     std::function<void()> undo_;
 };
 
@@ -281,10 +282,11 @@ void ConfigPoint::showUndoState() {
 
 DialogOverlay* ConfigPoint::askUndo() {
     if (!DB::rankPoint) return nullptr;
-    std::vector<PointChange> changes = pointChangesBack(PointTable::read(*DB::rankPoint), opened_);
+    const std::vector<PointChange> changes =
+        pointChangesBack(PointTable::read(*DB::rankPoint), opened_);
     Navigator* nav = Navigator::instance();
     if (changes.empty() || !nav) return nullptr;
-    return nav->showDialog(new PointUndo(std::move(changes), [this] { undoChanges(); }));
+    return nav->showDialog(new PointUndo(changes, [this] { undoChanges(); }));
 }
 
 void ConfigPoint::undoChanges() {

@@ -21,6 +21,7 @@
 #include "models/box_watch.h"
 #include "models/db.h"
 #include "view/home/dashboard_status.h"
+#include "view/home/store_notices.h"
 #include "view/index.h"
 
 namespace {
@@ -172,6 +173,7 @@ Home::Home(QWidget* parent) : QWidget(parent) {
     auto* stack = new QVBoxLayout(column);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
+    stack->addWidget(storeRecoveryNotices());
     stack->addWidget(notices);
     stack->addWidget(panel);
     auto* across = new QHBoxLayout;

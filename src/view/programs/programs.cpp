@@ -302,17 +302,9 @@ Programs::Programs(QWidget* parent)
     emptyLayout->addWidget(fetch, 0, Qt::AlignHCenter);
     emptyLayout->addStretch();
 
-    auto* noMatch = new QWidget;
-    noMatch->setObjectName(QStringLiteral("programsNoMatch"));
-    auto* noMatchLayout = new QVBoxLayout(noMatch);
-    noMatch_ = noMatchLabel();
-    noMatchLayout->addStretch();
-    noMatchLayout->addWidget(noMatch_);
-    noMatchLayout->addStretch(2);
-
     area_->addWidget(list_);
     area_->addWidget(empty);
-    area_->addWidget(noMatch);
+    area_->addWidget(noMatchArea(QStringLiteral("programsNoMatch"), noMatch_));
 
     auto* content = new QWidget;
     auto* layout = new QVBoxLayout(content);

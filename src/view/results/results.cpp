@@ -89,13 +89,7 @@ Results::Results(QWidget* parent)
         getPrograms();
     });
     empty_->setObjectName(QStringLiteral("resultsEmpty"));
-    noMatch_ = new QWidget;
-    noMatch_->setObjectName(QStringLiteral("resultsNoMatch"));
-    auto* noMatchLayout = new QVBoxLayout(noMatch_);
-    noMatchText_ = noMatchLabel();
-    noMatchLayout->addStretch();
-    noMatchLayout->addWidget(noMatchText_);
-    noMatchLayout->addStretch(2);
+    noMatch_ = noMatchArea(QStringLiteral("resultsNoMatch"), noMatchText_);
     stack_ = new QStackedWidget;
     stack_->addWidget(view_);
     stack_->addWidget(empty_);
@@ -188,7 +182,7 @@ void Results::showMatches(bool keepScroll) {
     certificates_->setEnabled(!certificatePrograms_.isEmpty());
     model_->reset(shown, ranked_, entered_, sharedNames_);
     const QString noMatch =
-        model_->rowCount() == 0 ? noProgramsMatch(search_->text(), section_) : QString();
+        model_->rowCount() == 0 ? noProgramsMatch(search_->text(), section_, true) : QString();
     showNoMatch(noMatchText_, noMatch);
     if (!DB::program || DB::program->count() == 0)
         stack_->setCurrentWidget(empty_);

@@ -209,22 +209,30 @@ QListView* browsingList(QAbstractItemModel* model, QAbstractItemDelegate* delega
     return view;
 }
 
-QString noProgramsMatch(const QString& search, const QString& section) {
+QString noProgramsMatch(const QString& search, const QString& section, bool results) {
     const QString words = search.simplified();
     const bool bySection = !section.isEmpty() && section != QLatin1String("all");
     if (words.isEmpty() && !bySection) return {};
+    if (words.isEmpty() && results)
+        return QStringLiteral("No %1 program has a result yet").arg(getSection(section));
     QString text = bySection ? QStringLiteral("No %1 programs").arg(getSection(section))
                              : QStringLiteral("No programs");
     if (!words.isEmpty()) text += QStringLiteral(" match \u201C%1\u201D").arg(words);
     return text;
 }
 
-QLabel* noMatchLabel() {
-    QLabel* label = text(QString(), {.size = 16});
+QWidget* noMatchArea(const QString& objectName, QLabel*& label) {
+    auto* area = new QWidget;
+    area->setObjectName(objectName);
+    auto* layout = new QVBoxLayout(area);
+    label = text(QString(), {.size = 16});
     label->setObjectName(QStringLiteral("noMatch"));
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    return label;
+    layout->addStretch();
+    layout->addWidget(label);
+    layout->addStretch(2);
+    return area;
 }
 
 void showNoMatch(QLabel* label, const QString& message) {

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -221,6 +222,8 @@ TEST_F(PointConfig, UndoPutsBackEveryKeyAsItWasWhenTheDialogOpened) {
     };
     PointChangeReview* question = review();
     ASSERT_TRUE(question);
+    EXPECT_EQ(question->findChild<QLabel*>("pointUndoMessage")->text(),
+              "Put back 2 of the 56 point values as they were when this dialog opened:");
     auto* list = question->findChild<QListWidget*>("pointUndoChanges");
     ASSERT_TRUE(list);
     ASSERT_EQ(list->count(), 2);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -22,6 +23,7 @@
 #include "components/common/theme.h"
 #include "functions/settings.h"
 #include "functions/startup.h"
+#include "functions/store_recovery.h"
 #include "models/db.h"
 #include "view/home/dashboard_status.h"
 
@@ -353,6 +355,65 @@ TEST_F(Dashboard, AHeldReplyStaysAsANoticeUntilReplacedOrOvertaken) {
     downloads.noteRefilled(FestData::Programs);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !programs->isVisible(); }));
     EXPECT_EQ(DB::program->count(), 3u);
+}
+
+// A damaged outbox met at start-up: the dashboard names it in a lasting notice, which every new
+// dashboard of the run shows again until it is dismissed from the keyboard.
+TEST(DashboardRecoveries, ADamagedBoxStaysAsANoticeUntilDismissed) {
+    StoreRecoveries::instance().clear();
+    QTemporaryDir dir;
+    {
+        // Two unsent changes, the first one's value damaged by one flipped bit.
+        StartupResult first = openFestStore(dir.path());
+        ASSERT_TRUE(first.store) << first.error.toStdString();
+        DB::outbox->put("2|resultAnnounced", pendingEntry("2", "resultAnnounced", 1000));
+        DB::outbox->put("3|resultDeclared", pendingEntry("3", "resultDeclared", 2000));
+    }
+    {
+        QFile file(dir.filePath("outboxbox.cella"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        bytes[30] = char(bytes[30] ^ 0x04);
+        file.seek(0);
+        file.write(bytes);
+    }
+    StartupResult store = openFestStore(dir.path());
+    ASSERT_TRUE(store.store) << store.error.toStdString();
+    EXPECT_EQ(DB::outbox->count(), 1u);
+    for (int round = 0; round < 2; ++round) {
+        QWidget window;
+        Navigator nav(&window);
+        auto* home = new Home;
+        window.resize(1000, 700);
+        nav.replacePage(home);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        auto* notice = home->findChild<Notice*>("storeRecovery0");
+        ASSERT_TRUE(notice);
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_TRUE(
+            notice->text().startsWith("The unsent changes box (outboxBox) was damaged at offset 0"))
+            << notice->text().toStdString();
+        EXPECT_TRUE(notice->text().contains("1 of 2 unsent changes kept"))
+            << notice->text().toStdString();
+        EXPECT_TRUE(notice->text().contains("outboxbox.cella.damaged-"))
+            << notice->text().toStdString();
+        QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(notice);
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->role(), QAccessible::AlertMessage);
+        if (round == 1) {
+            auto* dismiss = notice->findChild<QPushButton*>("dismissStoreRecovery0");
+            ASSERT_TRUE(dismiss);
+            EXPECT_TRUE(dismiss->focusPolicy() & Qt::TabFocus);
+            dismiss->setFocus();
+            QTest::keyClick(dismiss, Qt::Key_Space);
+            auto* column = home->findChild<QWidget*>("storeRecoveries");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !column->isVisible(); }));
+        }
+    }
+    Home again;
+    EXPECT_EQ(again.findChild<Notice*>("storeRecovery0"), nullptr) << "dismissed for the run";
+    StoreRecoveries::instance().clear();
 }
 
 TEST(DashboardTexts, SayCountsTimesAndPendingChanges) {

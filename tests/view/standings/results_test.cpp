@@ -18,6 +18,7 @@
 #include "components/common/still_rows.h"
 #include "components/common/theme.h"
 #include "file_size_limit.h"
+#include "functions/scoreboard/announcement_log.h"
 #include "functions/text.h"
 #include "models/db.h"
 #include "screen_fixture.h"
@@ -184,10 +185,10 @@ TEST_P(AnnounceTest, AnnounceAndWithdrawAskFirstThenFlipTheStoredFlagWithUndo) {
     ASSERT_TRUE(question());
     // The hall's first three places, each with its team (here the participation's campusId, as
     // no team record is kept).
-    EXPECT_EQ(question()->text(), "Announce Poster art (Senior)? " + place("1", "Chitra", "C1") +
-                                      ", " + place("2", "Unknown", "C1") + ", " +
+    EXPECT_EQ(question()->text(), "Announce Poster art (Senior)?\n" + place("1", "Chitra", "C1") +
+                                      "\n" + place("2", "Unknown", "C1") + "\n" +
                                       place("3", "Anu", "C1") +
-                                      ". It goes on the hall's scoreboard now.");
+                                      "\nIt goes on the hall's scoreboard now.");
     EXPECT_EQ(storedFlag("P1"), "0");
     answer(true);
     EXPECT_EQ(storedFlag("P1"), "1");  // before any reply and before the redraw
@@ -213,10 +214,10 @@ TEST_P(AnnounceTest, AnnounceAndWithdrawAskFirstThenFlipTheStoredFlagWithUndo) {
     page->list()->setCurrentIndex(page->model()->index(0, 0));
     QTest::keyClick(page->list(), Qt::Key_Space);
     ASSERT_TRUE(question());
-    EXPECT_TRUE(question()->text().startsWith("Withdraw Poster art (Senior)? " +
-                                              place("1", "Chitra", "C1") + ", "));
+    EXPECT_TRUE(question()->text().startsWith("Withdraw Poster art (Senior)?\n" +
+                                              place("1", "Chitra", "C1") + "\n"));
     EXPECT_TRUE(
-        question()->text().endsWith(". Its points leave the standings and the scoreboard."));
+        question()->text().endsWith("\nIts points leave the standings and the scoreboard."));
     answer(false);
     EXPECT_EQ(storedFlag("P1"), "1");
     QTest::keyClick(page->list(), Qt::Key_Space);
@@ -269,8 +270,8 @@ TEST_F(ResultsTest, AQuestionTellsAnUnsyncedResultAndTheRowsReorderAfterAQuietSp
     auto* page = show(new Results);
     clickAnnounce(page, "P4");
     ASSERT_TRUE(question());
-    EXPECT_EQ(question()->text(), "Announce Debate (Premier)? " + place("1", "Chitra", "C1") +
-                                      ". Its result is not synced. It goes on the hall's "
+    EXPECT_EQ(question()->text(), "Announce Debate (Premier)?\n" + place("1", "Chitra", "C1") +
+                                      "\nIts result is not synced.\nIt goes on the hall's "
                                       "scoreboard now.");
     answer(true);
     EXPECT_EQ(storedFlag("P4"), "1");
@@ -288,6 +289,32 @@ TEST_F(ResultsTest, AQuestionTellsAnUnsyncedResultAndTheRowsReorderAfterAQuietSp
     EXPECT_EQ(page->list()->currentIndex(), p4);
     EXPECT_TRUE(page->list()->viewport()->rect().contains(page->list()->visualRect(p4)));
     EXPECT_TRUE(page->list()->isExpanded(page->model()->index(2, 0))) << "P1 stays open";
+}
+
+// Undo of a withdrawal puts the program back where it was among the hall's latest results: it
+// was not announced anew.
+TEST_F(ResultsTest, UndoOfAWithdrawalKeepsTheProgramsPlaceOnTheBoard) {
+    ASSERT_TRUE(DB::announcementLog);
+    program("P5", "Oppana", "senior", "1", "1");
+    entry("e1", "P5", "S3", "1");
+    AnnouncementRecorder recorder(*DB::announcementLog, *DB::program);
+    const auto logged = [] {
+        QStringList out;
+        for (const QString& id : loggedAnnouncements(*DB::announcementLog)) out << id;
+        return out;
+    };
+    ASSERT_EQ(logged(), QStringList({"P2", "P5"}));
+    auto* page = show(new Results);
+    clickAnnounce(page, "P2");
+    ASSERT_TRUE(question());
+    EXPECT_TRUE(question()->text().startsWith("Withdraw Essay (Junior)?\n"));
+    answer(true);
+    settle();
+    EXPECT_EQ(logged(), QStringList({"P5"}));
+    pressUndo();
+    settle();
+    EXPECT_EQ(storedFlag("P2"), "1");
+    EXPECT_EQ(logged(), QStringList({"P2", "P5"}));
 }
 
 TEST_F(ResultsTest, AnnouncementThatCannotBeStoredShowsARedBarAndSendsNothing) {
@@ -341,6 +368,11 @@ TEST_F(ResultsTest, SearchMatchesEveryWordInNamesIdsAndSectionsAndChipsNarrowIt)
     QTest::keyClicks(search, "debate");
     EXPECT_EQ(stack->currentWidget()->objectName(), "resultsNoMatch");
     EXPECT_EQ(page->findChild<QLabel*>("noMatch")->text(), "No Junior programs match “debate”");
+    QTest::mouseClick(chips->button("minor"), Qt::LeftButton);
+    search->clear();
+    // P3 is a minor program, but without a ranked participant.
+    EXPECT_EQ(page->findChild<QLabel*>("noMatch")->text(), "No Minor program has a result yet");
+    QTest::keyClicks(search, "debate");
     QTest::mouseClick(chips->button("all"), Qt::LeftButton);
     EXPECT_EQ(shownIds(page), QStringList({"P4"}));
     EXPECT_EQ(stack->currentWidget(), page->list());

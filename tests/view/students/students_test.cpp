@@ -250,11 +250,16 @@ TEST_F(StudentsScreen, ALongRefillWhileSearchingShowsItsMatchesOnceFolded) {
     EXPECT_EQ(model.index(0).data().toString(), "Chitra 599");
     EXPECT_EQ(shownCalls, 1);
 
-    model.setStudents(studentObjs(count, "Dev"), {}, [&] { shownCalls += 10; });
-    model.setStudents(studentObjs(count, "Esha"), {}, [&] { shownCalls += 100; });
-    ASSERT_TRUE(waitUntil([&] { return shownCalls > 1; }));
+    // A list still being folded when the next one comes is never shown after it. (On a busy
+    // machine the first may finish folding before the second arrives; it is then shown at once.)
+    QStringList shownLists;
+    model.setStudents(studentObjs(count, "Dev"), {}, [&] { shownLists << "Dev"; });
+    model.setStudents(studentObjs(count, "Esha"), {}, [&] { shownLists << "Esha"; });
+    ASSERT_TRUE(waitUntil([&] { return shownLists.contains("Esha"); }));
     QTest::qWait(50);
-    EXPECT_EQ(shownCalls, 101);
+    EXPECT_EQ(shownLists.count("Esha"), 1);
+    EXPECT_EQ(shownLists.last(), "Esha");
+    EXPECT_EQ(shownCalls, 1);
     EXPECT_EQ(model.rowCount(), 0);  // "chitra 599" among the Eshas
     model.setSearch("esha 5999");
     EXPECT_EQ(model.rowCount(), 1);

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <stdexcept>
+#include <string>
 
 namespace boxstore {
 
@@ -15,6 +17,19 @@ public:
 class BoxLockHeld : public BoxError {
 public:
     using BoxError::BoxError;
+};
+
+// A frame whose checksum holds cannot be read: an unknown key type or value tag, malformed UTF-8
+// in a key, a payload that runs past its frame. The text is the reader's ("Cannot read, unknown
+// typeId: 13. Did you forget to register an adapter?"); offset() is where the frame starts.
+class BoxUnreadable : public BoxError {
+public:
+    BoxUnreadable(const std::string& what, std::uint64_t offset)
+        : BoxError(what), offset_(offset) {}
+    std::uint64_t offset() const { return offset_; }
+
+private:
+    std::uint64_t offset_;
 };
 
 }  // namespace boxstore

@@ -23,10 +23,12 @@ struct StartupResult {
     bool boxesHeldElsewhere = false;
 };
 
-// Creates the store directory when it is missing, opens the boxes of kBoxNames in order and
-// points the handles of DB at them. On failure returns a null store with `error` set and
-// leaves every DB handle null; nothing in the directory is deleted beyond the store's own recovery
-// of a damaged tail.
+// Creates the store directory when it is missing, opens the boxes of kBoxNames in order, each
+// with boxOpenOptions (damage and unreadable files recovered, what is removed kept beside the box,
+// each recovery recorded in StoreRecoveries), and points the handles of DB at them. On failure (a
+// link where a box file should be, a box held by another process, a file that cannot be read or
+// written) returns a null store with `error` set, naming the box and its file, and leaves every
+// DB handle null; nothing in the directory is changed beyond the store's own recoveries.
 StartupResult openFestStore(const QString& storeDir);
 
 // The whole start-up before the window: parses `arguments` (arguments[0] is the program name),

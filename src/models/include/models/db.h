@@ -3,6 +3,9 @@
 // set once at start-up (tests set their own) and never replaced during a run.
 
 #include <boxstore/box.h>
+#include <boxstore/recovery.h>
+
+#include <string_view>
 
 // The boxes start-up opens, in order, as the application spells them ("mainBox" is opened and not
 // kept). The store lower-cases them for its file names and Box::name().
@@ -18,6 +21,18 @@ inline constexpr const char* kBoxNames[] = {"mainBox",
                                             "announcementLogBox",
                                             "certificateLayoutBox",
                                             "certificateNumberBox"};
+
+// Whether the downloads refill the box (programs, students, teams, participations): what damage
+// takes from it the next download brings back. Names compare without regard to case.
+bool isRefilledBox(std::string_view name);
+
+// How the box is opened at start-up (and by every tool that reads the data folder as the
+// application does): a box the downloads refill is cut at its first damage and, when it cannot be
+// read, set aside and opened empty for the downloads to fill; every other box, which only this
+// computer holds (the point table, the outbox, the announcement log, the certificate boxes and
+// any later one), is recovered past the damage and salvaged when it cannot be read. What is
+// removed is kept beside the box either way (boxstore/recovery.h).
+boxstore::OpenOptions boxOpenOptions(std::string_view name);
 
 struct DB {
     static boxstore::Box* program;      // "programBox": program records by "id"

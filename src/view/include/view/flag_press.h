@@ -2,7 +2,9 @@
 // The desk's presses of a program's two flags, as the screens make them: the announcement (asked
 // first, because it goes before the hall) and the result sync (the office's own mark, not asked).
 // Either press, once saved, is told in a bar with Undo for ten seconds (SnackQueue::offer); Undo
-// sends the opposite flag through the outbox like any press (changeProgramFlag).
+// sends the opposite flag through the outbox like any press (changeProgramFlag). The Undo of a
+// withdrawal puts the program back in its place in the announcement log, so that the hall's
+// board does not show it as the latest result.
 
 #include <QObject>
 #include <QString>
@@ -19,10 +21,11 @@ using FlagChanged = std::function<void(const QString& programId)>;
 // "Kolkali #17 (Sub Junior)": the title and section a board result carries.
 QString programLabel(const BoardResult& program);
 
-// The question asked before a program's result is announced (`announce`) or withdrawn: the
-// program with its section, its places as the hall's board shows them ("1 Zainab Abdulla ·
-// Ponnani Campus 5", each name and team isolated in its own direction), whether its result is not
-// yet synced (when announcing), and what the change does.
+// The question asked before a program's result is announced (`announce`) or withdrawn, one line
+// each: the program with its section ("Announce Kolkali #17 (Sub Junior)?"), its places as the
+// hall's board shows them ("1 Zainab Abdulla · Ponnani Campus 5", joinNameParts), whether its
+// result is not yet synced (when announcing), and what the change does ("It goes on the hall's
+// scoreboard now.").
 QString announceQuestion(const BoardResult& program, bool announce, bool synced);
 
 // The program `programId` as the hall's board would show it now, from the boxes of DB, with its

@@ -13,9 +13,11 @@
 // failure, its tooltip the failure's whole text. The pending line is green when every change is
 // on the server and red otherwise.
 //
-// Above the panel, for each kind of data whose download was held instead of emptying a box that
-// holds records, a lasting notice (an alert) says so with the button "Replace with the server's
-// empty list", which empties the box as the reply asked; the notice goes when nothing is held.
+// Above the panel, first the lasting notices of what the box store recovered at start-up
+// (store_notices.h), then, for each kind of data whose download was held instead of emptying a
+// box that holds records, a lasting notice (an alert) says so with the button "Replace with the
+// server's empty list", which empties the box as the reply asked; the notice goes when nothing is
+// held.
 // The page follows the boxes, the downloads' failures and held replies, and the outbox, live; it
 // scrolls when they make it taller than the window.
 //

@@ -87,10 +87,14 @@ struct ProgramRowLook {
 
 // What a program list shows in place of its rows when the search text or the section chosen
 // (its key; "all" for none) leaves none: "No programs match “kolkali”", "No Junior programs",
-// "No Junior programs match “kolkali”"; empty while neither narrows the list. The label is
+// "No Junior programs match “kolkali”"; for a list of results (`results`) a section alone says
+// "No Junior program has a result yet". Empty while neither narrows the list. The label is
 // named "noMatch"; it is told to assistive technology as an alert whenever its text changes.
-QString noProgramsMatch(const QString& search, const QString& section);
-QLabel* noMatchLabel();
+QString noProgramsMatch(const QString& search, const QString& section, bool results = false);
+// The area that stands in a list's place then, named `objectName`, with the label near its top;
+// `label` is set to the label.
+QWidget* noMatchArea(const QString& objectName, QLabel*& label);
+// Sets the label's text (and accessible name), told as an alert when it is a new, non-empty one.
 void showNoMatch(QLabel* label, const QString& text);
 
 // Where the button of a program row lies within the row's rectangle: 40 px square, 12 px from
