@@ -4,10 +4,6 @@
 #include <QFontDatabase>
 #include <QtGlobal>
 
-QString iconPath(const QString& materialName) {
-    return QStringLiteral(":/icons/") + materialName + QStringLiteral(".svg");
-}
-
 namespace {
 
 QStringList registerBundledFonts() {

@@ -3,6 +3,9 @@
 // documents, all under the resource prefix ":/" (listed in zelvari.qrc). Linking the
 // zelvari_assets target is enough to have them; nobody calls Q_INIT_RESOURCE.
 
+class QPainter;
+class QRectF;
+
 #include <QString>
 #include <QStringList>
 
@@ -15,9 +18,15 @@ inline constexpr char kDocumentFontFamily[] = "Liberation Sans";  // Helvetica-m
 inline constexpr char kHeaderImagePath[] = ":/images/head.png";
 
 // Resource path of a bundled icon by its Material name: iconPath("dashboard") is
-// ":/icons/dashboard.svg". The icons are black shapes on a transparent ground; whoever draws one
-// tints it. Only the icons listed in zelvari.qrc exist.
+// ":/icons/dashboard.svg", or ":/icons/dashboard.png" in a build without Qt Svg (the Windows
+// build), whose icons are drawn to 256 px PNGs from the same SVGs when it is built. The icons are
+// black shapes on a transparent ground; whoever draws one tints it. Only the icons listed in
+// zelvari.qrc exist.
 QString iconPath(const QString& materialName);
+
+// Draws the icon `materialName` untinted into `target` of `painter`. Returns false, drawing
+// nothing, when there is no such icon.
+bool paintIcon(QPainter& painter, const QString& materialName, const QRectF& target);
 
 // Registers every font under ":/fonts" with QFontDatabase so that widgets and documents can ask
 // for the families above by name. Needs a QGuiApplication. The first call does the work; later

@@ -1,4 +1,4 @@
-// zelvari [--data-dir DIR] [--settings FILE]
+// zelvari [--data-dir DIR] [--settings FILE] | --check-settings FILE
 //
 // Start-up: the toolkit, the settings, the store directory, the boxes, the outbox of flag
 // uploads, the record of announcements the scoreboard shows, the certificate numbers and the
@@ -86,9 +86,20 @@ int main(int argc, char** argv) {
     {
         QStringList arguments;
         for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
-        if (parseCommandLine(arguments).helpRequested) {
+        const CommandLine early = parseCommandLine(arguments);
+        if (early.helpRequested) {
             std::fputs(qPrintable(commandLineHelp()), stdout);
             return 0;
+        }
+        // The installer's settings page asks this before it writes zelvari.ini: the built-in
+        // defaults with that file over them, checked by the rules every start applies.
+        if (early.error.isEmpty() && !early.checkSettingsFile.isEmpty()) {
+            const QString problem = loadSettings(QString(), early.checkSettingsFile).error;
+            std::fputs(qPrintable(problem.isEmpty() ? QStringLiteral("The settings are usable.\n")
+                                                    : problem + QLatin1Char('\n')),
+                       stdout);
+            std::fflush(stdout);
+            return problem.isEmpty() ? 0 : 1;
         }
     }
     QApplication app(argc, argv);

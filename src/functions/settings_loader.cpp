@@ -36,6 +36,11 @@ void describeOptions(QCommandLineParser& parser) {
                         "probe_url; [sync] participation_refresh_minutes; [scoreboard] "
                         "rotate_seconds)."),
          QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("check-settings"),
+                      QStringLiteral("Check the settings FILE gives over the built-in defaults, "
+                                     "print the first problem or that they are usable, and exit "
+                                     "(1 or 0) without starting."),
+                      QStringLiteral("FILE")});
     parser.addHelpOption();
 }
 
@@ -95,10 +100,13 @@ CommandLine parseCommandLine(const QStringList& arguments) {
         parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"));
     out.dataDir = parser.value(QStringLiteral("data-dir"));
     out.settingsFile = parser.value(QStringLiteral("settings"));
+    out.checkSettingsFile = parser.value(QStringLiteral("check-settings"));
     if (parser.isSet(QStringLiteral("data-dir")) && out.dataDir.isEmpty())
         out.error = QStringLiteral("--data-dir needs a directory");
     else if (parser.isSet(QStringLiteral("settings")) && out.settingsFile.isEmpty())
         out.error = QStringLiteral("--settings needs a file");
+    else if (parser.isSet(QStringLiteral("check-settings")) && out.checkSettingsFile.isEmpty())
+        out.error = QStringLiteral("--check-settings needs a file");
     return out;
 }
 

@@ -213,4 +213,7 @@ TEST(CommandLineParsing, ReadsTheTwoOptionsAndRejectsOthers) {
     EXPECT_FALSE(parseCommandLine({"zelvari", "--data-dir"}).error.isEmpty());
     EXPECT_FALSE(parseCommandLine({"zelvari", "stray"}).error.isEmpty());
     EXPECT_FALSE(parseCommandLine({"zelvari", "--settings", ""}).error.isEmpty());
+    EXPECT_EQ(parseCommandLine({"zelvari", "--check-settings", "/tmp/z.ini"}).checkSettingsFile,
+              "/tmp/z.ini");
+    EXPECT_FALSE(parseCommandLine({"zelvari", "--check-settings"}).error.isEmpty());
 }

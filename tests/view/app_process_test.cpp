@@ -121,6 +121,34 @@ TEST_F(AppProcess, ABadSettingStopsStartUpNamingIt) {
     }
 }
 
+// --check-settings (the installer's settings page) answers by the rules of a start, on standard
+// output, without starting: no window, no store directory.
+TEST_F(AppProcess, CheckSettingsAnswersAsAStartWouldWithoutStarting) {
+    struct Case {
+        QByteArray baseUrl, key;
+        const char* answer;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"https://fest.example.org/api/", kKey, "The settings are usable.", 0},
+        {"https://fest.example.org/api/", "0123456789ABCDEF0123456789ABCDEF", "api_key", 1},
+        {"fest.example.org/api/", kKey, "base_url", 1},
+    };
+    for (const Case& c : cases) {
+        writeSettings(c.baseUrl, c.key);
+        QProcess p;
+        configure(p, 300);
+        p.setArguments({"--data-dir", storeDir, "--check-settings", settings});
+        p.start();
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        EXPECT_EQ(p.exitCode(), c.exitCode) << out.toStdString();
+        EXPECT_TRUE(out.contains(c.answer)) << out.toStdString();
+        EXPECT_FALSE(out.contains(c.key)) << "the key is never printed";
+        EXPECT_FALSE(QFile::exists(storeDir));
+    }
+}
+
 // A second start with the data folder of a running instance brings that window forward and ends
 // at once, quietly, leaving the first running.
 TEST_F(AppProcess, ASecondStartWithTheSameDataFolderBringsTheFirstForward) {

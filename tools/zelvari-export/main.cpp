@@ -34,6 +34,7 @@
 #include "scoreboard_command.h"
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #define dup _dup
 #define dup2 _dup2
@@ -216,6 +217,11 @@ void redirectNotesToStderr() {
     std::fflush(stdout);
     const int saved = dup(fileno(stdout));
     if (saved < 0) return;
+#ifdef _WIN32
+    // Documents and CSV go out byte for byte: Windows' text mode would make each "\r\n" of the
+    // CSV "\r\r\n" and break a PDF written to standard output.
+    _setmode(saved, _O_BINARY);
+#endif
     FILE* out = fdopen(saved, "wb");
     if (!out) return;
     if (dup2(fileno(stderr), fileno(stdout)) < 0) return;

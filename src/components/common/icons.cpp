@@ -3,7 +3,8 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
-#include <QSvgRenderer>
+
+#include "assets.h"
 
 QPixmap iconPixmap(const QString& name, const QColor& color, int size) {
     const qreal dpr = qApp ? qApp->devicePixelRatio() : 1.0;
@@ -14,13 +15,13 @@ QPixmap iconPixmap(const QString& name, const QColor& color, int size) {
 
     QPixmap pm(QSize(size, size) * dpr);
     pm.fill(Qt::transparent);
-    QSvgRenderer svg(QStringLiteral(":/icons/%1.svg").arg(name));
-    if (svg.isValid()) {
+    {
         QPainter p(&pm);
         p.setRenderHint(QPainter::Antialiasing);
-        svg.render(&p, QRectF(QPointF(0, 0), QSizeF(pm.size())));
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(pm.rect(), color);
+        if (paintIcon(p, name, QRectF(QPointF(0, 0), QSizeF(pm.size())))) {
+            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            p.fillRect(pm.rect(), color);
+        }
     }
     pm.setDevicePixelRatio(dpr);
     cache.insert(cacheKey, pm);

@@ -15,6 +15,19 @@
 
 namespace theme {
 
+namespace {
+
+// The drop-down arrow of the outlined fields, as the stylesheet names it.
+QString arrowIcon() {
+#ifdef ZELVARI_HAVE_ASSETS
+    return iconPath(QStringLiteral("arrow_drop_down"));
+#else
+    return QStringLiteral(":/icons/arrow_drop_down.svg");
+#endif
+}
+
+}  // namespace
+
 QString styleSheet() {
     // Colours are spelled out: a stylesheet has no variables.
     return QStringLiteral(R"(
@@ -53,7 +66,7 @@ OutlinedField QLineEdit, OutlinedField QComboBox {
     border: none; background: transparent; padding: 0; selection-background-color: #62948B;
 }
 OutlinedField QComboBox::drop-down { border: none; width: 24px; }
-OutlinedField QComboBox::down-arrow { image: url(:/icons/arrow_drop_down.svg); width: 24px; height: 24px; }
+OutlinedField QComboBox::down-arrow { image: url(%ARROW%); width: 24px; height: 24px; }
 QComboBox QAbstractItemView {
     background: white; border: 1px solid rgba(0, 0, 0, 90); padding: 4px 0; outline: none;
     selection-background-color: rgba(98, 148, 139, 40); selection-color: black;
@@ -65,7 +78,8 @@ QPushButton[textButton="true"] {
 }
 QPushButton[textButton="true"]:hover { background: rgba(98, 148, 139, 20); }
 QPushButton[textButton="true"]:focus { border: 2px solid #62948B; padding: 6px 10px; }
-)");
+)")
+        .replace(QStringLiteral("%ARROW%"), arrowIcon());
 }
 
 void apply(QApplication& app) {

@@ -4,7 +4,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSvgRenderer>
 #include <algorithm>
 #include <cmath>
 
@@ -45,9 +44,9 @@ const QImage& headerImage() {
 QImage trophy(int side) {
     QImage out(side, side, QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
-    QSvgRenderer svg(iconPath(QStringLiteral("emoji_events")));
     QPainter p(&out);
-    svg.render(&p, QRectF(0, 0, side, side));
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    paintIcon(p, QStringLiteral("emoji_events"), QRectF(0, 0, side, side));
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
     p.fillRect(out.rect(), Qt::white);
     return out;

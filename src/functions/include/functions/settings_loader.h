@@ -17,10 +17,13 @@
 
 #include "functions/settings.h"
 
-// The command line: zelvari [--data-dir DIR] [--settings FILE]
+// The command line: zelvari [--data-dir DIR] [--settings FILE] | --check-settings FILE
 struct CommandLine {
     QString dataDir;       // empty: the platform's application-support directory
     QString settingsFile;  // empty: none given
+    // --check-settings: the settings file an installer is about to write, checked by
+    // loadSettings(QString(), checkSettingsFile) before anything starts; empty: none given.
+    QString checkSettingsFile;
     bool helpRequested = false;
     QString error;  // a malformed command line; empty when it was understood
 };
