@@ -724,6 +724,106 @@ TEST_F(DownloadTest, OverlappingDownloadsLeaveTheReplyThatArrivedLast) {
 
 }  // namespace
 
+namespace {
+
+// Participation records {"id", "programid", "rank"} as a reply's "data" array.
+QByteArray participations(const std::vector<std::pair<QByteArray, QByteArray>>& idRank) {
+    QByteArray out = "[";
+    for (const auto& [id, rank] : idRank) {
+        if (out.size() > 1) out += ',';
+        out += R"({"id":")" + id + R"(","programid":"7","rank":")" + rank + R"("})";
+    }
+    return out + "]";
+}
+
+}  // namespace
+
+// A download writes only what its reply changes against the box's last refill: the same reply
+// again writes nothing, a changed, new or dropped record writes that record, a record changed on
+// this desk since is put back to the server's only where it differs, and a reply that changes
+// many records is refilled whole (one whole-box event).
+TEST_F(DownloadTest, ARefillWritesOnlyTheRecordsTheReplyChanges) {
+    const Download& d = download("getParticipation");
+    QByteArray reply;
+    server.setAnswer([&](const ReceivedRequest&, int) { return jsonReply(okBody(d, reply)); });
+    std::vector<boxstore::BoxEvent> events;
+    const auto listener = DB::programList->listen(
+        [&events](auto changed) { events.insert(events.end(), changed.begin(), changed.end()); });
+    const auto rankOf = [](const char* id) {
+        const auto v = DB::programList->get(boxstore::Key(id));
+        return v ? QString::fromStdString(v->find("rank")->asText()) : QString();
+    };
+    const auto eventText = [&events] {
+        QStringList out;
+        for (const auto& e : events)
+            out << (e.wholeBox ? QStringLiteral("whole")
+                               : QString::fromStdString(e.key.asText()) + (e.deleted ? "-" : "+"));
+        return out;
+    };
+    const std::vector<std::pair<QByteArray, QByteArray>> r1 = {
+        {"P1", "0"}, {"P2", "0"}, {"P3", "1"}};
+    const std::vector<std::pair<QByteArray, QByteArray>> r2 = {
+        {"P1", "0"}, {"P2", "2"}, {"P4", "3"}};
+    reply = participations(r1);
+    runDownload(getParticipation);
+    ASSERT_EQ(keysOf(*DB::programList), (QStringList{"P1", "P2", "P3"}));
+
+    std::vector<std::pair<QByteArray, QByteArray>> many;
+    for (int i = 0; i < 2100; ++i) many.emplace_back("M" + QByteArray::number(i), "0");
+    const struct {
+        const char* what;
+        std::function<void()> before;  // a write of this desk before the download
+        std::vector<std::pair<QByteArray, QByteArray>> reply;
+        QStringList events;
+    } cases[] = {
+        {"the same reply again", {}, r1, {}},
+        {"one changed, one new, one dropped", {}, r2, {"P2+", "P4+", "P3-"}},
+        {"a record changed here is put back",
+         [] {
+             DB::programList->put("P1", Value::map({{text("id"), text("P1")},
+                                                    {text("programid"), text("7")},
+                                                    {text("rank"), text("3")}}));
+         },
+         r2,
+         {"P1+", "P1+"}},
+        {"a record written here as the server has it stays",
+         [] {
+             DB::programList->put("P2", Value::map({{text("id"), text("P2")},
+                                                    {text("programid"), text("7")},
+                                                    {text("rank"), text("2")}}));
+         },
+         r2,
+         {"P2+"}},
+        {"a reply changing many records", {}, many, {"whole"}},
+        {"the same large reply again", {}, many, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        events.clear();
+        if (c.before) c.before();
+        const std::uint64_t sizeBefore = DB::programList->fileSize();
+        reply = participations(c.reply);
+        runDownload(getParticipation);
+        EXPECT_EQ(eventText(), c.events);
+        if (c.events.isEmpty()) {
+            EXPECT_EQ(DB::programList->fileSize(), sizeBefore);
+        }
+        QStringList expectedKeys;
+        for (const auto& [id, rank] : c.reply) {
+            expectedKeys << QString::fromLatin1(id);
+            EXPECT_EQ(rankOf(id.constData()), QString::fromLatin1(rank)) << id.constData();
+        }
+        expectedKeys.sort();
+        QStringList keys = keysOf(*DB::programList);
+        keys.sort();
+        EXPECT_EQ(keys, expectedKeys);
+    }
+    DB::programList->unlisten(listener);
+    // What the diffs wrote is what the file holds.
+    reopenStore();
+    EXPECT_EQ(DB::programList->count(), 2100u);
+}
+
 // The office ends a download that does not finish: the request stops at once, it is reported
 // like any failure (in its own words, not "check your connection"), the box keeps its records,
 // and the dashboard no longer counts it as running. While it ran, its bytes were counted.

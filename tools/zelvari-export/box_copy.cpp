@@ -27,11 +27,12 @@ bool BoxCopies::open(const QString& dataDir, QString& error) {
                            "rankPointBox"};
     for (int i = 0; i < 5; ++i)
         if (!copyAndOpen(source, names[i], true, *handles[i], error)) return false;
-    // The certificate boxes may be missing too; without them the defaults and no stored numbers
-    // apply.
+    // The certificate boxes and the result history may be missing too; without them the defaults
+    // and no stored numbers apply.
     return copyAndOpen(source, "announcementLogBox", false, DB::announcementLog, error) &&
            copyAndOpen(source, "certificateLayoutBox", false, DB::certificateLayout, error) &&
-           copyAndOpen(source, "certificateNumberBox", false, DB::certificateNumbers, error);
+           copyAndOpen(source, "certificateNumberBox", false, DB::certificateNumbers, error) &&
+           copyAndOpen(source, "resultHistoryBox", false, DB::history, error);
 }
 
 bool BoxCopies::copyAndOpen(const boxstore::Store& source, const char* name, bool required,
@@ -65,5 +66,5 @@ bool BoxCopies::copyAndOpen(const boxstore::Store& source, const char* name, boo
 
 BoxCopies::~BoxCopies() {
     DB::program = DB::students = DB::programList = DB::campus = DB::rankPoint = nullptr;
-    DB::announcementLog = DB::certificateLayout = DB::certificateNumbers = nullptr;
+    DB::announcementLog = DB::certificateLayout = DB::certificateNumbers = DB::history = nullptr;
 }

@@ -24,6 +24,7 @@
 #include "functions/settings.h"
 #include "http/client.h"
 #include "http/json_values.h"
+#include "http/refill_diff.h"
 #include "http/refilled.h"
 #include "http/report.h"
 #include "http/text_decoding.h"
@@ -114,13 +115,19 @@ QString counted(int n, FestData data) {
     return QLocale(QLocale::English).toString(n) + QLatin1Char(' ') + festDataName(data);
 }
 
-void refill(const Endpoint& endpoint, Box* box, EntryBatch records, std::uint64_t ticket) {
+// The refill writes only what the reply changes against the box's last refill (refill_diff.h),
+// or the whole box when there is no such base or the reply changes much.
+void refill(const Endpoint& endpoint, Box* box, EntryBatch records, Comparison::Outcome diff,
+            std::uint64_t ticket) {
     const std::uint64_t generation = ++generations()[box];
     auto putAll = [slot = endpoint.box, name = endpoint.boxName, data = endpoint.data, box,
-                   generation, ticket](EntryBatch& all) {
+                   generation, ticket](EntryBatch& all, Comparison::Outcome& changes) {
         if (generations()[box] != generation || *slot != box) return;  // a newer refill won
         try {
-            box->replaceAll(std::move(all));
+            if (changes.whole)
+                wholeRefill(box, changes.next, [&] { box->replaceAll(std::move(all)); });
+            else
+                applyDiff(box, changes);
         } catch (const std::exception& e) {
             reportNotStored(data, name, e);
             return;
@@ -138,12 +145,13 @@ void refill(const Endpoint& endpoint, Box* box, EntryBatch records, std::uint64_
         noteRefilled(slot);
     };
     if (endpoint.refillDelayMs <= 0) {
-        putAll(records);
+        putAll(records, diff);
         return;
     }
-    auto pending = std::make_shared<EntryBatch>(std::move(records));
+    auto pending = std::make_shared<std::pair<EntryBatch, Comparison::Outcome>>(std::move(records),
+                                                                                std::move(diff));
     QTimer::singleShot(endpoint.refillDelayMs, QCoreApplication::instance(),
-                       [putAll, pending]() mutable { putAll(*pending); });
+                       [putAll, pending]() mutable { putAll(pending->first, pending->second); });
 }
 
 // What the worker found in a reply, for the event loop to act on.
@@ -159,16 +167,18 @@ struct Examined {
     QString error;       // Failed: the error text with the URL
     QString statusLine;  // HttpStatus: the decoded body
     QString word;        // NotAvailable: the success member's text, empty when missing
-    EntryBatch records;
-    int items = 0;    // items of "data"
-    int dropped = 0;  // items without a usable key
+    EntryBatch records;  // the whole refill; empty when `diff` is not whole
+    Comparison::Outcome diff;
+    std::size_t stored = 0;  // records with a usable key
+    int items = 0;           // items of "data"
+    int dropped = 0;         // items without a usable key
 };
 
 // Runs on a worker thread: touches neither the boxes nor the screens nor the settings.
 // `aheadPath` is where the records may be written ahead for the box's refill (Box::refillPath),
 // empty when there is no box to refill.
 Examined examine(const Endpoint& endpoint, const QString& where, Reply reply,
-                 const std::string& aheadPath) {
+                 const std::string& aheadPath, std::shared_ptr<const RefillBase> base) {
     Examined out;
     if (reply.status != 0 && reply.status != 200) {
         const DecodedText text = decodeBody(reply.body, charsetOf(reply.contentType));
@@ -193,19 +203,23 @@ Examined examine(const Endpoint& endpoint, const QString& where, Reply reply,
     // and each is dropped at once: the reply is never held as values, only as its text and as
     // the frames the box will keep. A "data" named twice starts the batch again.
     EntryBatch records;
+    Comparison comparison(std::move(base));
     int items = 0;
     int dropped = 0;
     const ArrayStream stream{"data",
                              [&] {
                                  records.clear();
+                                 comparison.restart();
                                  items = dropped = 0;
                              },
                              [&, member = endpoint.keyMember](const Value& item) {
                                  ++items;
-                                 if (auto key = recordKey(item, member))
+                                 if (auto key = recordKey(item, member)) {
                                      records.add(*key, item);
-                                 else
+                                     comparison.add(*key, item);
+                                 } else {
                                      ++dropped;
+                                 }
                              }};
     ParsedJson json;
     {
@@ -237,6 +251,15 @@ Examined examine(const Endpoint& endpoint, const QString& where, Reply reply,
         return out;
     }
     out.outcome = Examined::Outcome::Records;
+    out.stored = records.size();
+    out.diff = comparison.finish();
+    if (!out.diff.whole) {
+        // Only the changed records are written; the batch of all of them is not needed.
+        records.clear();
+        out.items = items;
+        out.dropped = dropped;
+        return out;
+    }
     // The key index the refill needs is built here too, not on the event loop, and so is the
     // box's new data file, written and flushed: the refill then only renames it into place.
     records.indexKeys();
@@ -290,7 +313,7 @@ void settle(const Endpoint& endpoint, const QString& where, Examined found, std:
         reportError(data, QStringLiteral("The box is not open"));
         return;
     }
-    if (found.records.empty() && box->count() > 0) {
+    if (found.stored == 0 && box->count() > 0) {
         const HeldReply held{QDateTime::currentDateTime(), int(box->count()), found.dropped};
         const QString text = heldReplyText(data, held);
         printLine(QStringLiteral("Get Shop Data Error: ") + text + QLatin1Char('.'));
@@ -306,7 +329,7 @@ void settle(const Endpoint& endpoint, const QString& where, Examined found, std:
         printLine(QStringLiteral("Get Shop Data Error: ") + text + QLatin1Char('.'));
         showFailure(text);
     }
-    refill(endpoint, box, std::move(found.records), ticket);
+    refill(endpoint, box, std::move(found.records), std::move(found.diff), ticket);
 }
 
 }  // namespace
@@ -336,6 +359,8 @@ void download(const Endpoint& endpoint, std::function<void()> done) {
     control->request = get(
         url, Purpose::Download,
         [endpoint, where, ticket, control, run, done = std::move(done)](Reply reply) mutable {
+            // What the box held after its last refill, for the reply to be compared with.
+            std::shared_ptr<const RefillBase> base = takeBase(*endpoint.box);
             auto finish = [endpoint, where, ticket, control, run, done](Examined found) {
                 try {
                     if (control->cancelled)
@@ -354,10 +379,10 @@ void download(const Endpoint& endpoint, std::function<void()> done) {
             const Box* box = *endpoint.box;
             std::string aheadPath = box ? box->refillPath() : std::string();
             QThreadPool::globalInstance()->start(
-                [endpoint, where, body, finish, aheadPath = std::move(aheadPath)] {
+                [endpoint, where, body, finish, aheadPath = std::move(aheadPath), base] {
                     auto found = std::make_shared<Examined>();
                     try {
-                        *found = examine(endpoint, where, std::move(*body), aheadPath);
+                        *found = examine(endpoint, where, std::move(*body), aheadPath, base);
                     } catch (const std::exception& e) {
                         found->outcome = Examined::Outcome::Failed;
                         found->error = QString::fromUtf8(e.what());

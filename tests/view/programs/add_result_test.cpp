@@ -23,7 +23,9 @@
 #include "components/common/question.h"
 #include "components/result/search_select.h"
 #include "components/result/spinning_lines.h"
+#include "functions/result_history.h"
 #include "functions/text.h"
+#include "http/client.h"
 #include "models/db.h"
 #include "screen_fixture.h"
 #include "view/programs/entry_guards.h"
@@ -79,6 +81,12 @@ protected:
     Question* question() const {
         DialogOverlay* top = nav->topDialog();
         return top ? qobject_cast<Question*>(top->content()) : nullptr;
+    }
+    // The question a press asks once its download before sending has returned; null when none
+    // comes.
+    Question* awaitQuestion() const {
+        waitUntil([&] { return question() != nullptr; }, 5000);
+        return question();
     }
     // Past the interval within which a second key press counts as the first one's double.
     static void pastKeyInterval() {
@@ -415,13 +423,16 @@ TEST_F(AddResultTest, DropDownsAnswerTheKeyboardTheSameEveryTime) {
         EXPECT_TRUE(gradeField->isLabelFloating());
         pick(who);
         QTest::mouseClick(button_, Qt::LeftButton);
+        const auto stored = [&] {
+            return dialog->lastName().contains(QString(who), Qt::CaseInsensitive) &&
+                   !dialog->busy();
+        };
+        // Asked once the download before sending has returned.
+        ASSERT_TRUE(waitUntil([&] { return question() || stored(); }));
         if (question())
             QTest::mouseClick(question()->findChild<QPushButton*>("questionYes"),
                               Qt::LeftButton);  // rank 1 is Anjali's by now
-        ASSERT_TRUE(waitUntil([&] {
-            return dialog->lastName().contains(QString(who), Qt::CaseInsensitive) &&
-                   !dialog->busy();
-        }));
+        ASSERT_TRUE(waitUntil(stored));
     }
     // Reset after the second result: Up on a closed, empty drop-down takes the first item, as
     // Down does.
@@ -507,7 +518,7 @@ TEST_F(AddResultTest, DialogClosedDuringTheUploadStillStoresTheResult) {
     choose(grade_, Qt::Key_End);
     choose(rank_, Qt::Key_Home);
     QTest::mouseClick(button_, Qt::LeftButton);
-    ASSERT_TRUE(requestsTo(kUpdate).empty() || true);
+    ASSERT_TRUE(waitUntil([&] { return requestsTo(kUpdate).size() == 1; }));
     nav->openDialogs().back()->dismiss();
     ASSERT_TRUE(waitUntil([&] { return nav->openDialogs().isEmpty(); }));
 
@@ -651,13 +662,16 @@ TEST_F(AddResultTest, ReplacingARecordedResultAsksFirstReadingTheBoxAsItIsNow) {
     pick("anjali");  // picked while her participation records nothing
     chooseRow(grade_, 1);
     choose(rank_, Qt::Key_Home);
-    // Another desk records a result for her meanwhile.
+    // Another desk records a result for her meanwhile: the download before sending shows it,
+    // and the question names it as the other desk's.
     putParticipation("P1", "1", "S1", "0", "aplus");
 
     // Escape keeps what is recorded: nothing is sent and the choices stay.
-    const QString asked = "Anjali has A+, no rank. Replace with A, 1?";
+    const QString asked =
+        "Another desk changed Anjali's result to A+, no rank (this desk showed no grade, no "
+        "rank). Replace it with A, 1?";
     QTest::mouseClick(button_, Qt::LeftButton);
-    Question* q = question();
+    Question* q = awaitQuestion();
     ASSERT_TRUE(q);
     EXPECT_EQ(q->findChild<QLabel*>("questionText")->text(), asked);
     EXPECT_FALSE(alertsSaying(asked).empty());
@@ -681,7 +695,7 @@ TEST_F(AddResultTest, ReplacingARecordedResultAsksFirstReadingTheBoxAsItIsNow) {
 
     // Enter in the form asks again; Enter on the question replaces.
     QTest::keyClick(rank_, Qt::Key_Return);
-    ASSERT_TRUE(question());
+    ASSERT_TRUE(awaitQuestion());
     pastKeyInterval();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return dialog->confirmed(); }));
@@ -703,7 +717,7 @@ TEST_F(AddResultTest, GivingARankOthersHoldAsksAfterTheReplaceQuestion) {
     const QString share =
         "Rank 1 is already Basil's and Unknown (S9)'s. Give it to Anjali as well?";
     const auto answer = [&](const QString& expected, const char* button) {
-        Question* q = question();
+        Question* q = awaitQuestion();
         ASSERT_TRUE(q) << expected.toStdString();
         EXPECT_EQ(q->text(), expected);
         EXPECT_FALSE(alertsSaying(expected).empty());
@@ -744,7 +758,7 @@ TEST_F(AddResultTest, ADoubleClickOrASecondEnterAsksOnceAndAnswersNothing) {
     QTest::mouseDClick(handle, Qt::LeftButton, {},
                        button_->mapTo(window.get(), button_->rect().center()));
     QTest::qWait(300);
-    ASSERT_TRUE(question());
+    ASSERT_TRUE(awaitQuestion());
     EXPECT_EQ(nav->openDialogs().size(), 2) << "one question over the form";
     EXPECT_TRUE(requestsTo(kUpdate).empty());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -755,7 +769,7 @@ TEST_F(AddResultTest, ADoubleClickOrASecondEnterAsksOnceAndAnswersNothing) {
     QTest::keyClick(rank_, Qt::Key_Return);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTest::qWait(200);
-    ASSERT_TRUE(question());
+    ASSERT_TRUE(awaitQuestion());
     EXPECT_EQ(nav->openDialogs().size(), 2);
     EXPECT_TRUE(requestsTo(kUpdate).empty());
     EXPECT_FALSE(dialog->busy());
@@ -878,3 +892,141 @@ TEST_F(AddResultTest, AStoredResultOutlastsARefillFromAnEarlierDownload) {
 }
 
 }  // namespace
+
+namespace {
+
+// The changes of the result history, oldest first.
+std::vector<HistoryChange> history() { return allHistory(*DB::history); }
+
+}  // namespace
+
+// Before sending, the desk downloads the participations: a result another desk recorded since the
+// participant was picked is asked about with the server's value (and the box shows it at once);
+// a download that fails says so and asks whether to send anyway.
+TEST_F(AddResultTest, AnotherDesksChangeIsSeenBeforeItIsOverwritten) {
+    AddResult* dialog = openDialog();
+    pick("anjali");  // this desk shows no result for her
+    chooseRow(grade_, 3);
+    choose(rank_, Qt::Key_End);
+    // Another desk gives her A+, 3 on the server.
+    putParticipation("P1", "1", "S1", "3", "aplus");
+    const QByteArray served = participationsReply().raw;
+    putParticipation("P1", "1", "S1");
+    participationAnswer = [&](const ReceivedRequest&) { return CraftedReply{served}; };
+
+    const QString asked =
+        "Another desk changed Anjali's result to A+, 3 (this desk showed no grade, no rank). "
+        "Replace it with B, no rank?";
+    for (const char* answer : {"questionNo", "questionYes"}) {
+        SCOPED_TRACE(answer);
+        QTest::mouseClick(button_, Qt::LeftButton);
+        Question* q = awaitQuestion();
+        ASSERT_TRUE(q);
+        EXPECT_EQ(q->text(), asked);
+        EXPECT_FALSE(alertsSaying(asked).empty());
+        EXPECT_EQ(field(DB::programList, "P1", "rank"), "3") << "the box follows the server";
+        EXPECT_TRUE(requestsTo(kUpdate).empty());
+        QTest::mouseClick(q->findChild<QPushButton*>(answer), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !question(); }));
+    }
+    // No second question about the same result: it is sent.
+    ASSERT_TRUE(waitUntil([&] { return dialog->confirmed(); }));
+    ASSERT_EQ(requestsTo(kUpdate).size(), 1u);
+    EXPECT_TRUE(requestsTo(kUpdate)[0].body.endsWith("&id=P1&grade=b&rank=0"));
+    EXPECT_EQ(field(DB::programList, "P1", "grade"), "b");
+    const auto kept = history();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].before, "aplus,3") << "the value the server held before";
+    EXPECT_EQ(kept[0].sent, "b,0");
+    EXPECT_EQ(kept[0].answer, HistoryAnswer::Stored);
+
+    // The download fails: the desk cannot know, says why and asks.
+    participationAnswer = [](const ReceivedRequest&) {
+        return CraftedReply{httpResponse(500, "text/plain", "down")};
+    };
+    pick("basil");
+    choose(grade_, Qt::Key_Home);
+    choose(rank_, Qt::Key_End);
+    for (const char* answer : {"questionNo", "questionYes"}) {
+        SCOPED_TRACE(answer);
+        QTest::mouseClick(button_, Qt::LeftButton);
+        Question* q = awaitQuestion();
+        ASSERT_TRUE(q);
+        EXPECT_EQ(q->text(),
+                  "Could not check whether another desk changed Basil's result: Failed to get "
+                  "the participations: the server answered with HTTP status 500. Send the result "
+                  "anyway?");
+        QTest::mouseClick(q->findChild<QPushButton*>(answer), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !question(); }));
+        QTest::qWait(100);
+        EXPECT_EQ(requestsTo(kUpdate).size(), answer == std::string("questionNo") ? 1u : 2u);
+    }
+    ASSERT_TRUE(waitUntil([&] { return dialog->confirmed() && !dialog->busy(); }));
+    EXPECT_EQ(field(DB::programList, "P2", "grade"), "aplus");
+}
+
+// An upload the server does not answer can be left after 5 s ("Stop waiting"), and one that
+// times out is settled the same way: a download tells whether the server stored it.
+TEST_F(AddResultTest, ASlowUploadCanBeLeftAndADownloadSettlesIt) {
+    uploadAnswer = [](const ReceivedRequest&) { return CraftedReply{{}, 0, true}; };
+    const struct {
+        const char* what;
+        bool stop;    // pressed "Stop waiting"; otherwise the upload times out
+        bool stored;  // the server stored it
+        QString said;
+    } cases[] = {
+        {"stopped, stored", true, true, "The server has stored B, no rank for Anjali"},
+        {"stopped, not stored", true, false,
+         "The server has not stored it: Add Result sends it again"},
+        {"timed out, stored", false, true, "The server has stored B, no rank for Anjali"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        putParticipation("P1", "1", "S1");
+        // What the server holds once the upload has arrived.
+        putParticipation("P1", "1", "S1", "0", c.stored ? "b" : "nograde");
+        const QByteArray after = participationsReply().raw;
+        putParticipation("P1", "1", "S1");
+        const std::size_t sentBefore = requestsTo(kUpdate).size();
+        participationAnswer = [&, after, sentBefore](const ReceivedRequest&) {
+            return requestsTo(kUpdate).size() > sentBefore ? CraftedReply{after}
+                                                           : participationsReply();
+        };
+        http::setTimeoutsForTesting(c.stop ? 0 : 1500, 0);
+        AddResult* dialog = openDialog();
+        pick("anjali");
+        chooseRow(grade_, 3);
+        choose(rank_, Qt::Key_End);
+        QTest::mouseClick(button_, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return requestsTo(kUpdate).size() == sentBefore + 1; }));
+        auto* waited = dialog->findChild<QLabel*>("addResultWaited");
+        auto* stop = dialog->findChild<QPushButton*>("addResultStopWaiting");
+        EXPECT_TRUE(waited->isVisible());
+        EXPECT_TRUE(waited->text().startsWith("Waiting for the server: "))
+            << waited->text().toStdString();
+        EXPECT_FALSE(stop->isVisible());
+        if (c.stop) {
+            ASSERT_TRUE(waitUntil([&] { return stop->isVisible(); }, 8000));
+            EXPECT_EQ(waited->text(), "Waiting for the server: 5 s");
+            EXPECT_FALSE(alertsSaying("Stop waiting").empty());
+            QTest::mouseClick(stop, Qt::LeftButton);
+        }
+        ASSERT_TRUE(waitUntil([&] { return !dialog->busy(); }, 8000));
+        auto* settled = dialog->findChild<QLabel*>("addResultSettled");
+        auto* failure = dialog->findChild<QLabel*>("addResultFailure");
+        QLabel* said = c.stored ? settled : failure;
+        EXPECT_TRUE(said->isVisible());
+        EXPECT_EQ(said->text(), c.said);
+        EXPECT_FALSE(alertsSaying(c.said).empty());
+        // Stored: the box follows the server and the form is ready for the next participant;
+        // not stored: the choices stay for Add Result to send again.
+        EXPECT_EQ(field(DB::programList, "P1", "grade"), c.stored ? "b" : "nograde");
+        EXPECT_EQ(field_->shownText(), c.stored ? "Select Participant" : "Anjali");
+        EXPECT_EQ(grade_->currentIndex() >= 0, !c.stored);
+        EXPECT_EQ(history().back().answer,
+                  c.stored ? HistoryAnswer::Stored : HistoryAnswer::Unknown);
+        nav->openDialogs().back()->dismiss();
+        ASSERT_TRUE(waitUntil([&] { return nav->openDialogs().isEmpty(); }));
+    }
+    http::setTimeoutsForTesting(0, 0);
+}

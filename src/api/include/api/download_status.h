@@ -120,6 +120,18 @@ private:
 // `done` runs only for a download that was started, when it returns.
 bool syncParticipation(std::function<void()> done = {});
 
+// The outcome of a participation download started by downloadParticipationNow().
+struct FreshDownload {
+    bool stored = false;  // the box holds what the server sent (a refill was written)
+    QString failure;      // why not, as the message bar said it; empty when stored
+};
+
+// Downloads the participations now, as Sync Participation does, also while another participation
+// download is running (its request may have left before what the caller needs to see), and tells
+// `done` whether the box now holds what the server sent. Used before a result is sent and to
+// settle an upload whose answer did not come.
+void downloadParticipationNow(std::function<void(const FreshDownload&)> done);
+
 // Downloads the participations through syncParticipation() every `interval` while it lives. An
 // interval of zero or less does nothing.
 class ParticipationRefresh : public QObject {
