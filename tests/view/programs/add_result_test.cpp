@@ -1021,7 +1021,8 @@ TEST_F(AddResultTest, ASlowUploadCanBeLeftAndADownloadSettlesIt) {
         // Stored: the box follows the server and the form is ready for the next participant;
         // not stored: the choices stay for Add Result to send again.
         EXPECT_EQ(field(DB::programList, "P1", "grade"), c.stored ? "b" : "nograde");
-        EXPECT_EQ(field_->shownText(), c.stored ? "Select Participant" : "Anjali");
+        EXPECT_EQ(field_->shownText(),
+                  c.stored ? QString("Select Participant") : line("Anjali", "MV-1"));
         EXPECT_EQ(grade_->currentIndex() >= 0, !c.stored);
         EXPECT_EQ(history().back().answer,
                   c.stored ? HistoryAnswer::Stored : HistoryAnswer::Unknown);
