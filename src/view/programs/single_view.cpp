@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QPainter>
+#include <QStringListModel>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <optional>
@@ -17,6 +19,8 @@
 #include "components/common/navigation.h"
 #include "components/common/print_preview.h"
 #include "components/common/theme.h"
+#include "components/common/view_item.h"
+#include "components/result/history_text.h"
 #include "components/result/participants.h"
 #include "functions/text.h"
 #include "models/db.h"
@@ -24,6 +28,50 @@
 #include "view/programs/add_result.h"
 
 namespace {
+
+constexpr int kHistoryRole = Qt::UserRole + 10;
+
+// A participant row as NameDetailDelegate draws it, with its History line (when it has one)
+// under it in the detail's smaller grey text.
+class ParticipantRowDelegate : public NameDetailDelegate {
+public:
+    using NameDetailDelegate::NameDetailDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = NameDetailDelegate::sizeHint(option, index);
+        if (!index.data(kHistoryRole).toString().isEmpty())
+            size.rheight() += QFontMetrics(smallFont(option)).height() + 4;
+        return size;
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const QString history = index.data(kHistoryRole).toString();
+        if (history.isEmpty()) {
+            NameDetailDelegate::paint(painter, option, index);
+            return;
+        }
+        const QFont small = smallFont(option);
+        const int lineHeight = QFontMetrics(small).height() + 4;
+        QStyleOptionViewItem top = option;
+        top.rect.setHeight(option.rect.height() - lineHeight);
+        NameDetailDelegate::paint(painter, top, index);
+        const QRect below(option.rect.left() + option.decorationSize.width() + 12,
+                          top.rect.bottom(),
+                          option.rect.width() - option.decorationSize.width() - 16, lineHeight);
+        painter->save();
+        painter->setFont(small);
+        painter->setPen(theme::secondaryText);
+        painter->drawText(below, Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(small).elidedText(history, Qt::ElideRight, below.width()));
+        painter->restore();
+    }
+
+private:
+    static QFont smallFont(const QStyleOptionViewItem& option) {
+        QFont f = option.font;
+        f.setPointSizeF(f.pointSizeF() * 0.85);
+        return f;
+    }
+};
 
 // One line per participant, each with the user icon and its recorded result at the end.
 class ParticipantRowsModel : public QAbstractListModel {
@@ -43,8 +91,15 @@ public:
                 return row.name;
             case NameDetailDelegate::DetailRole:
                 return joinNameParts({row.team, row.morvaneId});
-            case Qt::AccessibleTextRole:
-                return joinNameParts({row.name, row.team, row.morvaneId, row.result});
+            case Qt::AccessibleTextRole: {
+                QString said = joinNameParts({row.name, row.team, row.morvaneId, row.result});
+                if (!row.history.isEmpty()) said += QStringLiteral(". ") + row.history;
+                return said;
+            }
+            case Qt::ToolTipRole:
+                return row.history.isEmpty() ? QVariant() : QVariant(row.history);
+            case kHistoryRole:
+                return row.history;
             case NameDetailDelegate::AsideRole:
                 return row.result;
             case Qt::DecorationRole:
@@ -131,6 +186,11 @@ std::vector<ParticipantRow> participantRows(const QString& programId,
                                            : QStringLiteral("Unknown (%1)").arg(studentId);
         row.result = resultText(row.grade, row.rank);
         row.textKey = !key.isInt();
+        if (row.textKey) {
+            row.id = QString::fromStdString(key.asText());
+            const QString line = historyLine(participantHistory(row.id, kHistoryShown));
+            if (!line.isEmpty()) row.history = QStringLiteral("History: ") + line;
+        }
         rows.push_back(std::move(row));
     }
     return rows;
@@ -139,7 +199,8 @@ std::vector<ParticipantRow> participantRows(const QString& programId,
 SingleProgramView::SingleProgramView(const ProgramObj& program, QWidget* parent)
     : QWidget(parent), program_(program) {
     setObjectName(QStringLiteral("singleProgramView"));
-    buildFollowing(this, {DB::program, DB::programList, DB::students, DB::certificateLayout},
+    buildFollowing(this,
+                   {DB::program, DB::programList, DB::students, DB::certificateLayout, DB::history},
                    [this] { build(); });
 }
 
@@ -193,14 +254,21 @@ void SingleProgramView::build() {
         certificates->setToolTip(notYet);
         certificates->setAccessibleDescription(notYet);
     }
+    auto* history = new FxIconLargeButton(
+        QStringLiteral("history"),
+        [id = p.id, name = p.name] {
+            viewItem(new ProgramHistory(id), QStringLiteral("History – ") + name);
+        },
+        QStringLiteral("History"));
+    history->setObjectName(QStringLiteral("programViewHistory"));
     // The actions wrap onto a second line in a narrow dialog rather than run past its edge.
     auto* actionRow = new QWidget;
     auto* actions = new FlowLayout(actionRow, 12, 12);
     actions->setContentsMargins(0, 0, 0, 0);
     for (QAbstractButton* b :
          {static_cast<QAbstractButton*>(add), static_cast<QAbstractButton*>(printParticipants),
-          static_cast<QAbstractButton*>(printResults),
-          static_cast<QAbstractButton*>(certificates)}) {
+          static_cast<QAbstractButton*>(printResults), static_cast<QAbstractButton*>(certificates),
+          static_cast<QAbstractButton*>(history)}) {
         b->setAccessibleName(b->text());
         b->setFocusPolicy(Qt::StrongFocus);
         actions->addWidget(b);
@@ -231,8 +299,7 @@ void SingleProgramView::build() {
     list->setObjectName(QStringLiteral("programViewParticipants"));
     list->setAccessibleName(QStringLiteral("Participants"));
     list->setModel(new ParticipantRowsModel(std::move(rows), list));
-    list->setItemDelegate(new NameDetailDelegate(list));
-    list->setUniformItemSizes(true);
+    list->setItemDelegate(new ParticipantRowDelegate(list));
     list->setSpacing(2);
     list->setIconSize(QSize(22, 22));
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -241,4 +308,40 @@ void SingleProgramView::build() {
     const Navigator* nav = Navigator::instance();
     list->setFixedHeight(std::max(160, (nav ? nav->host()->height() : 760) / 2));
     layout->addWidget(list);
+}
+
+QStringList programHistoryLines(const QString& programId) {
+    QStringList lines;
+    for (const HistoryChange& c : programHistory(programId))
+        lines << historyTime(c.at) + QLatin1Char(' ') + historySubject(c) + QStringLiteral(": ") +
+                     historyChangeBody(c);
+    return lines;
+}
+
+ProgramHistory::ProgramHistory(const QString& programId, QWidget* parent)
+    : QWidget(parent), programId_(programId) {
+    setObjectName(QStringLiteral("programHistory"));
+    buildFollowing(this, {DB::history}, [this] {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        const QStringList lines = programHistoryLines(programId_);
+        if (lines.isEmpty()) {
+            auto* none = text(QStringLiteral("Nothing sent for this program from this desk yet"),
+                              {.color = theme::secondaryText, .size = {}});
+            none->setObjectName(QStringLiteral("programHistoryEmpty"));
+            layout->addWidget(none);
+            return;
+        }
+        auto* list = new QListView;
+        list->setObjectName(QStringLiteral("programHistoryList"));
+        list->setAccessibleName(QStringLiteral("History"));
+        list->setModel(new QStringListModel(lines, list));
+        list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        list->setWordWrap(true);
+        list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        const Navigator* nav = Navigator::instance();
+        list->setMinimumHeight(std::max(200, (nav ? nav->host()->height() : 760) / 2));
+        list->setMinimumWidth(560);
+        layout->addWidget(list);
+    });
 }

@@ -17,7 +17,9 @@
 #include "components/common/snack.h"
 #include "components/common/theme.h"
 #include "components/common/view_item.h"
+#include "components/result/history_text.h"
 #include "components/result/search_select.h"
+#include "functions/result_history.h"
 #include "functions/settings.h"
 #include "functions/text.h"
 #include "models/db.h"
@@ -267,6 +269,28 @@ TEST_F(ProgramsTest, SyncPressWritesTheFlagAtOnceWithTheServerDownAndOffersUndo)
                                  "Marked the result of Kathaprasangam (Senior) not synced."}));
 }
 
+// After a sync press the rows stay where they are while the pointer is on the list, also when a
+// download puts a program above them meanwhile; when the pointer leaves, the list takes the box's
+// order with the pressed program current and in view.
+TEST_F(ProgramsTest, RowsStayUnderThePointerAfterASyncPress) {
+    putProgram("5", "Oppana");
+    putProgram("7", "Kathaprasangam");
+    Programs* page = open();
+    auto* list = page->findChild<QListView*>("programsList");
+    ASSERT_TRUE(waitUntil([&] { return shownNames(page).size() == 2; }));
+    clickSync(page, rowOf(page, "Kathaprasangam"));
+    putProgram("10", "Duffmuttu");  // "10" comes first in the box's order
+    ASSERT_TRUE(waitUntil([&] { return shownNames(page).size() == 3; }));
+    EXPECT_EQ(shownNames(page), QStringList({"Oppana", "Kathaprasangam", "Duffmuttu"}));
+    EXPECT_TRUE(rowOf(page, "Kathaprasangam").data(ProgramListModel::SyncedRole).toBool());
+
+    QEvent left(QEvent::Leave);
+    QApplication::sendEvent(list->viewport(), &left);
+    ASSERT_TRUE(waitUntil([&] { return shownNames(page).first() == "Duffmuttu"; }));
+    EXPECT_EQ(shownNames(page), QStringList({"Duffmuttu", "Oppana", "Kathaprasangam"}));
+    EXPECT_EQ(list->currentIndex(), rowOf(page, "Kathaprasangam"));
+}
+
 TEST_F(ProgramsTest, SyncToggleThatCannotBeSavedShowsARedBar) {
     putProgram("7", "Kathaprasangam");
     Programs* page = open();
@@ -481,3 +505,81 @@ TEST_F(ProgramsTest, ProgramsSharingNameAndSectionShowTheirIdAfterTheName) {
 }
 
 }  // namespace
+
+// Under each participant, the last results this desk sent for them with the server's answers and
+// what later downloads showed; "History" shows every change of the program, flags included,
+// newest first. Both follow the history box while open.
+TEST_F(ProgramsTest, ProgramViewShowsEachParticipantsHistoryAndTheProgramsHistory) {
+    putProgram("1", "Mappilappattu");
+    putStudent("S1", "Anjali", "MV-101");
+    putStudent("S2", "Basil", "MV-102");
+    putParticipation("P1", "1", "S1");
+    putParticipation("P2", "1", "S2");
+    const QString first = noteResultSent("1", "P1", "S1", "Anjali", "nograde,0", "aplus,0");
+    noteAnswer(first, HistoryAnswer::Stored);
+    const QString second = noteResultSent("1", "P1", "S1", "Anjali", "aplus,0", "b,0");
+    noteAnswer(second, HistoryAnswer::Stored);
+    putParticipation("P1", "1", "S1", "0", "b");
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    EXPECT_EQ(noteDownloadedResults(*DB::programList, now), 0) << "the server holds what was sent";
+    putParticipation("P1", "1", "S1", "3", "aplus");  // another desk's change, downloaded
+    EXPECT_EQ(noteDownloadedResults(*DB::programList, now), 1);
+    EXPECT_EQ(noteDownloadedResults(*DB::programList, now), 0) << "noted once";
+    const QString refused = noteResultSent("1", "P2", "S2", "Basil", "nograde,0", "a,1");
+    noteAnswer(refused, HistoryAnswer::Refused, "the server answered with status 500");
+
+    const auto kept = allHistory(*DB::history);
+    ASSERT_EQ(kept.size(), 3u);
+    const QString t1 = historyTime(kept[0].at), t2 = historyTime(kept[1].at),
+                  t3 = historyTime(kept[2].at), seen = historyTime(now);
+    const QString anjali = "History: " + t2 + " A+, no rank → B, no rank — stored by the server; " +
+                           seen + " changed to A+, 3 elsewhere; " + t1 +
+                           " no grade, no rank → A+, no rank — stored by the server";
+    const QString basil = "History: " + t3 +
+                          " no grade, no rank → A, 1 — refused by the server: the server "
+                          "answered with status 500";
+    const auto rows = participantRows("1", *DB::programList, *DB::students);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].history, anjali);
+    EXPECT_EQ(rows[1].history, basil);
+
+    SingleProgramView view(ProgramObj(*DB::program->get(boxstore::Key("1"))));
+    auto* list = view.findChild<QListView*>("programViewParticipants");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(),
+              "Anjali - MV-101, A+, 3. " + anjali);
+
+    QTest::mouseClick(view.findChild<MaterialButton*>("programViewHistory"), Qt::LeftButton);
+    auto* history = nav->openDialogs().back()->findChild<QWidget*>("programHistory");
+    ASSERT_TRUE(history);
+    const auto lines = [&] {
+        QStringList out;
+        auto* shown = history->findChild<QListView*>("programHistoryList");
+        for (int r = 0; shown && r < shown->model()->rowCount(); ++r)
+            out << shown->model()->index(r, 0).data().toString();
+        return out;
+    };
+    const QStringList before = {
+        t3 + " Basil: no grade, no rank → A, 1 — refused by the server: the server answered "
+             "with status 500",
+        t2 + " Anjali: A+, no rank → B, no rank — stored by the server; " + seen +
+            " changed to A+, 3 elsewhere",
+        t1 + " Anjali: no grade, no rank → A+, no rank — stored by the server"};
+    EXPECT_EQ(lines(), before);
+
+    // An announcement sent while both are open joins the history view and leaves the rows alone.
+    noteFlagSent(HistoryKind::ResultAnnounced, "1", "0", "1");
+    QTest::qWait(50);
+    const auto flagChange = allHistory(*DB::history).back();
+    EXPECT_EQ(lines().value(0), historyTime(flagChange.at) +
+                                    " Announcement: not announced → announced — no answer yet");
+    EXPECT_EQ(lines().mid(1), before);
+    EXPECT_EQ(participantRows("1", *DB::programList, *DB::students)[1].history, basil);
+
+    // A program nothing was sent for says so.
+    putProgram("2", "Elocution");
+    EXPECT_EQ(programHistoryLines("2"), QStringList());
+    ProgramHistory empty("2");
+    ASSERT_TRUE(empty.findChild<QLabel*>("programHistoryEmpty"));
+    EXPECT_FALSE(empty.findChild<QListView*>("programHistoryList"));
+}
