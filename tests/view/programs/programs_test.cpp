@@ -547,7 +547,7 @@ TEST_F(ProgramsTest, ProgramViewShowsEachParticipantsHistoryAndTheProgramsHistor
     auto* list = view.findChild<QListView*>("programViewParticipants");
     ASSERT_TRUE(list);
     EXPECT_EQ(list->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(),
-              "Anjali - MV-101, A+, 3. " + anjali);
+              joinNameParts({"Anjali", "T1", "MV-101", "A+, 3"}) + ". " + anjali);
 
     QTest::mouseClick(view.findChild<MaterialButton*>("programViewHistory"), Qt::LeftButton);
     auto* history = nav->openDialogs().back()->findChild<QWidget*>("programHistory");
