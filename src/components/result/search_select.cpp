@@ -20,6 +20,7 @@
 #include <cmath>
 
 #include "components/common/controls.h"
+#include "components/common/data_age.h"
 #include "components/common/icons.h"
 #include "components/common/navigation.h"
 #include "components/common/theme.h"
@@ -318,6 +319,7 @@ SearchSelect::SearchSelect(ParticipantCallback onSelect, const QString& programI
         layout->addSpacing(-8);  // the line belongs with the title above it
         layout->addWidget(programLine);
     }
+    layout->addWidget(new DataAgeLine);
     layout->addWidget(search_);
     layout->addWidget(area_);
     layout->addWidget(done, 0, Qt::AlignRight);

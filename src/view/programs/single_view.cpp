@@ -12,6 +12,7 @@
 
 #include "components/common/certificate_preview.h"
 #include "components/common/controls.h"
+#include "components/common/data_age.h"
 #include "components/common/flow_layout.h"
 #include "components/common/icons.h"
 #include "components/common/live_view.h"
@@ -279,6 +280,7 @@ void SingleProgramView::build() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(new DataAgeLine);
     layout->addLayout(labels);
     layout->addWidget(br(16));
     layout->addWidget(actionRow);

@@ -12,7 +12,9 @@
 #include <QTest>
 #include <QToolTip>
 
+#include "api/download_status.h"
 #include "components/common/controls.h"
+#include "components/common/data_age.h"
 #include "components/common/name_detail.h"
 #include "components/common/snack.h"
 #include "components/common/theme.h"
@@ -582,4 +584,36 @@ TEST_F(ProgramsTest, ProgramViewShowsEachParticipantsHistoryAndTheProgramsHistor
     ProgramHistory empty("2");
     ASSERT_TRUE(empty.findChild<QLabel*>("programHistoryEmpty"));
     EXPECT_FALSE(empty.findChild<QListView*>("programHistoryList"));
+}
+
+// A desk whose participations are older than five minutes says so where results are read and
+// entered, and its link downloads them at once.
+TEST_F(ProgramsTest, ViewsSayHowOldTheParticipationsAre) {
+    const QDateTime now(QDate(2027, 1, 4), QTime(14, 9));
+    const struct {
+        std::optional<QDateTime> last;
+        bool running;
+        QString shown;
+    } cases[] = {
+        {std::nullopt, false,
+         "Participations not downloaded since the application started — Sync Participation"},
+        {std::nullopt, true, ""},  // the first download is under way
+        {now.addSecs(-4 * 60 - 59), false, ""},
+        {now.addSecs(-7 * 60), false, "Data from 14:02 (7 minutes ago) — Sync Participation"},
+        {now.addSecs(-90 * 60), false, "Data from 12:39 (over an hour ago) — Sync Participation"},
+        {now.addDays(-1), false, "Data from 3 Jan 14:09 (24 hours ago) — Sync Participation"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dataAgeText(c.last, now, c.running), c.shown) << c.shown.toStdString();
+
+    putProgram("1", "Mappilappattu");
+    SingleProgramView view(ProgramObj(*DB::program->get(boxstore::Key("1"))));
+    auto* line = view.findChild<DataAgeLine*>("dataAge");
+    ASSERT_TRUE(line);
+    DownloadStatus::instance().noteRefilled(FestData::Participations);
+    EXPECT_TRUE(line->isHidden()) << "just downloaded";
+    const std::size_t before = requestsTo("/participation/get.php").size();
+    emit line->linkActivated(QStringLiteral("sync"));
+    EXPECT_TRUE(
+        waitUntil([&] { return requestsTo("/participation/get.php").size() == before + 1; }));
 }
