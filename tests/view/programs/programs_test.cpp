@@ -23,6 +23,7 @@
 #include "components/result/search_select.h"
 #include "functions/result_history.h"
 #include "functions/settings.h"
+#include "functions/text.h"
 #include "models/db.h"
 #include "screen_fixture.h"
 #include "view/programs/add_result.h"
@@ -320,8 +321,12 @@ TEST_F(ProgramsTest, ProgramViewShowsKindSectionAndParticipantsWithUnknownStuden
         const char* kind;
         QStringList rows;  // empty: the "no participants" text
     } cases[] = {
-        {"1", "s", "Individual", {"Basil - MV-102", "Unknown (S9)", "Anjali - MV-101"}},
-        {"2", "g", "Group", {"Anjali - MV-101"}},
+        {"1",
+         "s",
+         "Individual",
+         {joinNameParts({"Basil", "T1", "MV-102"}), joinNameParts({"Unknown (S9)"}),
+          joinNameParts({"Anjali", "T1", "MV-101"})}},
+        {"2", "g", "Group", {joinNameParts({"Anjali", "T1", "MV-101"})}},
         {"3", "", "Group", {}},
     };
     for (const auto& c : cases) {
@@ -346,7 +351,7 @@ TEST_F(ProgramsTest, ProgramViewShowsKindSectionAndParticipantsWithUnknownStuden
         EXPECT_FALSE(none);
         QStringList rows;
         for (int r = 0; r < list->model()->rowCount(); ++r)
-            rows << list->model()->index(r, 0).data().toString();
+            rows << list->model()->index(r, 0).data(Qt::AccessibleTextRole).toString();
         EXPECT_EQ(rows, c.rows);
         EXPECT_EQ(list->height(), window->height() / 2);
     }
@@ -401,7 +406,8 @@ TEST_F(ProgramsTest, ProgramViewRowsShowTheRecordedResultInGreyAndFollowTheBox) 
     };
     EXPECT_EQ(rows(NameDetailDelegate::AsideRole), QStringList({"A+, 1", ""}));
     EXPECT_EQ(rows(Qt::AccessibleTextRole),
-              QStringList({"Anjali - MV-101, A+, 1", "Basil - MV-102"}));
+              QStringList({joinNameParts({"Anjali", "T1", "MV-101", "A+, 1"}),
+                           joinNameParts({"Basil", "T1", "MV-102"})}));
 
     // Painted at the row's end in the secondary colour: the darkest ink there is grey, where the
     // name's is near black.
@@ -543,7 +549,7 @@ TEST_F(ProgramsTest, ProgramViewShowsEachParticipantsHistoryAndTheProgramsHistor
     auto* list = view.findChild<QListView*>("programViewParticipants");
     ASSERT_TRUE(list);
     EXPECT_EQ(list->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(),
-              "Anjali - MV-101, A+, 3. " + anjali);
+              joinNameParts({"Anjali", "T1", "MV-101", "A+, 3"}) + ". " + anjali);
 
     QTest::mouseClick(view.findChild<MaterialButton*>("programViewHistory"), Qt::LeftButton);
     auto* history = nav->openDialogs().back()->findChild<QWidget*>("programHistory");
