@@ -135,6 +135,7 @@ TEST_F(ProgramsTest, EveryWordFindsNameIdOrSectionAndChipsNarrowTheSearch) {
     putProgram("19", "Kolkali", "senior");
     putProgram("20", "ഒപ്പന", "junior");
     putProgram("21", "نشيد", "minor");
+    putProgram("22", "Sub Journalism", "senior");
     Programs* page = open();
     auto* search = page->findChild<QLineEdit*>("programsSearch");
     auto* chips = page->findChild<SectionBar*>("programsSections");
@@ -167,11 +168,12 @@ TEST_F(ProgramsTest, EveryWordFindsNameIdOrSectionAndChipsNarrowTheSearch) {
         {"all", "ഒപ്പന junior", {"20"}, nullptr},
         {"all", "نشيد", {"21"}, nullptr},
         {"all", "kolkali premier", {}, "No programs match “kolkali premier”"},
+        {"all", "sub j", {"17", "22"}, nullptr},  // begins Sub Junior, or as typed in a name
         {"junior", "", {"18", "20"}, nullptr},
         {"junior", "kolkali", {"18"}, nullptr},
         {"senior", "ഒപ്പന", {}, "No Senior programs match “ഒപ്പന”"},
         {"premier", "", {}, "No Premier programs"},
-        {"all", "", {"17", "18", "19", "20", "21"}, nullptr},
+        {"all", "", {"17", "18", "19", "20", "21", "22"}, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.chip) + " " + c.typed);
@@ -197,9 +199,9 @@ TEST_F(ProgramsTest, EveryWordFindsNameIdOrSectionAndChipsNarrowTheSearch) {
     QTest::keyClick(chips->button("junior"), Qt::Key_Space);
     QTest::keyClicks(search, "kol");
     EXPECT_EQ(ids(), QStringList({"18"}));
-    putProgram("22", "Kolkali B", "junior");
+    putProgram("23", "Kolkali B", "junior");
     ASSERT_TRUE(waitUntil([&] { return ids().size() == 2; }));
-    EXPECT_EQ(ids(), QStringList({"18", "22"}));
+    EXPECT_EQ(ids(), QStringList({"18", "23"}));
 }
 
 // The result-sync button reads as the press it is: its tooltip and the row's description say
@@ -258,8 +260,10 @@ TEST_F(ProgramsTest, SyncPressWritesTheFlagAtOnceWithTheServerDownAndOffersUndo)
     bar = nav->snacks().currentOffer();
     ASSERT_TRUE(bar && bar->action());
     EXPECT_EQ(bar->message(), "Marked the result of Kathaprasangam (Senior) not synced.");
+    ASSERT_EQ(QApplication::focusWidget(), list);
     QTest::mouseClick(bar->action(), Qt::LeftButton);
     EXPECT_EQ(field(DB::program, "7", "resultDeclared"), "1");
+    EXPECT_EQ(QApplication::focusWidget(), list) << "the keyboard stays on the list";
     EXPECT_EQ(bar->message(), "Undone: the result of Kathaprasangam (Senior) is marked synced.");
     ASSERT_TRUE(waitUntil(synced));
     QStringList told;
