@@ -412,6 +412,8 @@ TEST(Links, AreNeverFollowed) {
         if (c.withDataFile) {
             EXPECT_EQ(boxtest::readFile(dir.file("campusbox.cella")), box);
         }
+        EXPECT_TRUE(std::filesystem::is_symlink(boxtest::fsPath(dir.file(c.link))))
+            << "the link is left where it was";
     }
 
     // A compaction file that is a link beside a real data file is removed, not followed.

@@ -22,7 +22,10 @@ QFont smallFont(const QFont& font) {
 }  // namespace
 
 void paintNameWithDetail(QPainter* p, const QRect& rect, const QFont& font, const QString& name,
-                         const QString& detail) {
+                         const QString& given) {
+    // The same separator as between the detail's own parts (joinNameParts), so that the name's
+    // last word and the detail's first never read as one name.
+    const QString detail = given.isEmpty() ? given : QStringLiteral("· ") + given;
     const Qt::Alignment align = Qt::AlignVCenter | Qt::AlignLeft | Qt::AlignAbsolute;
     const QFontMetrics nameMetrics(font);
     const QFont small = smallFont(font);

@@ -12,7 +12,9 @@
 #include <QTest>
 #include <QToolTip>
 
+#include "api/download_status.h"
 #include "components/common/controls.h"
+#include "components/common/data_age.h"
 #include "components/common/name_detail.h"
 #include "components/common/snack.h"
 #include "components/common/theme.h"
@@ -21,6 +23,7 @@
 #include "components/result/search_select.h"
 #include "functions/result_history.h"
 #include "functions/settings.h"
+#include "functions/text.h"
 #include "models/db.h"
 #include "screen_fixture.h"
 #include "view/programs/add_result.h"
@@ -132,6 +135,7 @@ TEST_F(ProgramsTest, EveryWordFindsNameIdOrSectionAndChipsNarrowTheSearch) {
     putProgram("19", "Kolkali", "senior");
     putProgram("20", "ഒപ്പന", "junior");
     putProgram("21", "نشيد", "minor");
+    putProgram("22", "Sub Journalism", "senior");
     Programs* page = open();
     auto* search = page->findChild<QLineEdit*>("programsSearch");
     auto* chips = page->findChild<SectionBar*>("programsSections");
@@ -164,11 +168,12 @@ TEST_F(ProgramsTest, EveryWordFindsNameIdOrSectionAndChipsNarrowTheSearch) {
         {"all", "ഒപ്പന junior", {"20"}, nullptr},
         {"all", "نشيد", {"21"}, nullptr},
         {"all", "kolkali premier", {}, "No programs match “kolkali premier”"},
+        {"all", "sub j", {"17", "22"}, nullptr},  // begins Sub Junior, or as typed in a name
         {"junior", "", {"18", "20"}, nullptr},
         {"junior", "kolkali", {"18"}, nullptr},
         {"senior", "ഒപ്പന", {}, "No Senior programs match “ഒപ്പന”"},
         {"premier", "", {}, "No Premier programs"},
-        {"all", "", {"17", "18", "19", "20", "21"}, nullptr},
+        {"all", "", {"17", "18", "19", "20", "21", "22"}, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.chip) + " " + c.typed);
@@ -194,9 +199,9 @@ TEST_F(ProgramsTest, EveryWordFindsNameIdOrSectionAndChipsNarrowTheSearch) {
     QTest::keyClick(chips->button("junior"), Qt::Key_Space);
     QTest::keyClicks(search, "kol");
     EXPECT_EQ(ids(), QStringList({"18"}));
-    putProgram("22", "Kolkali B", "junior");
+    putProgram("23", "Kolkali B", "junior");
     ASSERT_TRUE(waitUntil([&] { return ids().size() == 2; }));
-    EXPECT_EQ(ids(), QStringList({"18", "22"}));
+    EXPECT_EQ(ids(), QStringList({"18", "23"}));
 }
 
 // The result-sync button reads as the press it is: its tooltip and the row's description say
@@ -318,8 +323,12 @@ TEST_F(ProgramsTest, ProgramViewShowsKindSectionAndParticipantsWithUnknownStuden
         const char* kind;
         QStringList rows;  // empty: the "no participants" text
     } cases[] = {
-        {"1", "s", "Individual", {"Basil - MV-102", "Unknown (S9)", "Anjali - MV-101"}},
-        {"2", "g", "Group", {"Anjali - MV-101"}},
+        {"1",
+         "s",
+         "Individual",
+         {joinNameParts({"Basil", "T1", "MV-102"}), joinNameParts({"Unknown (S9)"}),
+          joinNameParts({"Anjali", "T1", "MV-101"})}},
+        {"2", "g", "Group", {joinNameParts({"Anjali", "T1", "MV-101"})}},
         {"3", "", "Group", {}},
     };
     for (const auto& c : cases) {
@@ -344,7 +353,7 @@ TEST_F(ProgramsTest, ProgramViewShowsKindSectionAndParticipantsWithUnknownStuden
         EXPECT_FALSE(none);
         QStringList rows;
         for (int r = 0; r < list->model()->rowCount(); ++r)
-            rows << list->model()->index(r, 0).data().toString();
+            rows << list->model()->index(r, 0).data(Qt::AccessibleTextRole).toString();
         EXPECT_EQ(rows, c.rows);
         EXPECT_EQ(list->height(), window->height() / 2);
     }
@@ -399,7 +408,8 @@ TEST_F(ProgramsTest, ProgramViewRowsShowTheRecordedResultInGreyAndFollowTheBox) 
     };
     EXPECT_EQ(rows(NameDetailDelegate::AsideRole), QStringList({"A+, 1", ""}));
     EXPECT_EQ(rows(Qt::AccessibleTextRole),
-              QStringList({"Anjali - MV-101, A+, 1", "Basil - MV-102"}));
+              QStringList({joinNameParts({"Anjali", "T1", "MV-101", "A+, 1"}),
+                           joinNameParts({"Basil", "T1", "MV-102"})}));
 
     // Painted at the row's end in the secondary colour: the darkest ink there is grey, where the
     // name's is near black.
@@ -541,7 +551,7 @@ TEST_F(ProgramsTest, ProgramViewShowsEachParticipantsHistoryAndTheProgramsHistor
     auto* list = view.findChild<QListView*>("programViewParticipants");
     ASSERT_TRUE(list);
     EXPECT_EQ(list->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(),
-              "Anjali - MV-101, A+, 3. " + anjali);
+              joinNameParts({"Anjali", "T1", "MV-101", "A+, 3"}) + ". " + anjali);
 
     QTest::mouseClick(view.findChild<MaterialButton*>("programViewHistory"), Qt::LeftButton);
     auto* history = nav->openDialogs().back()->findChild<QWidget*>("programHistory");
@@ -576,4 +586,36 @@ TEST_F(ProgramsTest, ProgramViewShowsEachParticipantsHistoryAndTheProgramsHistor
     ProgramHistory empty("2");
     ASSERT_TRUE(empty.findChild<QLabel*>("programHistoryEmpty"));
     EXPECT_FALSE(empty.findChild<QListView*>("programHistoryList"));
+}
+
+// A desk whose participations are older than five minutes says so where results are read and
+// entered, and its link downloads them at once.
+TEST_F(ProgramsTest, ViewsSayHowOldTheParticipationsAre) {
+    const QDateTime now(QDate(2027, 1, 4), QTime(14, 9));
+    const struct {
+        std::optional<QDateTime> last;
+        bool running;
+        QString shown;
+    } cases[] = {
+        {std::nullopt, false,
+         "Participations not downloaded since the application started — Sync Participation"},
+        {std::nullopt, true, ""},  // the first download is under way
+        {now.addSecs(-4 * 60 - 59), false, ""},
+        {now.addSecs(-7 * 60), false, "Data from 14:02 (7 minutes ago) — Sync Participation"},
+        {now.addSecs(-90 * 60), false, "Data from 12:39 (over an hour ago) — Sync Participation"},
+        {now.addDays(-1), false, "Data from 3 Jan 14:09 (24 hours ago) — Sync Participation"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dataAgeText(c.last, now, c.running), c.shown) << c.shown.toStdString();
+
+    putProgram("1", "Mappilappattu");
+    SingleProgramView view(ProgramObj(*DB::program->get(boxstore::Key("1"))));
+    auto* line = view.findChild<DataAgeLine*>("dataAge");
+    ASSERT_TRUE(line);
+    DownloadStatus::instance().noteRefilled(FestData::Participations);
+    EXPECT_TRUE(line->isHidden()) << "just downloaded";
+    const std::size_t before = requestsTo("/participation/get.php").size();
+    emit line->linkActivated(QStringLiteral("sync"));
+    EXPECT_TRUE(
+        waitUntil([&] { return requestsTo("/participation/get.php").size() == before + 1; }));
 }
