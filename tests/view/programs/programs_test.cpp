@@ -260,8 +260,10 @@ TEST_F(ProgramsTest, SyncPressWritesTheFlagAtOnceWithTheServerDownAndOffersUndo)
     bar = nav->snacks().currentOffer();
     ASSERT_TRUE(bar && bar->action());
     EXPECT_EQ(bar->message(), "Marked the result of Kathaprasangam (Senior) not synced.");
+    ASSERT_EQ(QApplication::focusWidget(), list);
     QTest::mouseClick(bar->action(), Qt::LeftButton);
     EXPECT_EQ(field(DB::program, "7", "resultDeclared"), "1");
+    EXPECT_EQ(QApplication::focusWidget(), list) << "the keyboard stays on the list";
     EXPECT_EQ(bar->message(), "Undone: the result of Kathaprasangam (Senior) is marked synced.");
     ASSERT_TRUE(waitUntil(synced));
     QStringList told;

@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QString>
 #include <QStyledItemDelegate>
+#include <optional>
 
 class QPainter;
 
@@ -33,4 +34,16 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+    // One line of the row's font beside its icon, whatever the texts: measured once per font and
+    // icon size, so that laying out a list of many rows shapes none of their texts.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    struct Measured {
+        QFont font;
+        QSize decoration;
+        bool icon = false;
+        QSize size;
+    };
+    mutable std::optional<Measured> measured_;
 };
