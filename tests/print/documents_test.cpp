@@ -427,6 +427,26 @@ TEST_F(ParticipantList, TextsLongerThanAPageEndInAnEllipsisWhereTheirCellEnds) {
     }
 }
 
+// A document is named as the office calls the program: by its section's name, and with its id
+// where another program of the section has the same name, as its title says.
+TEST_F(ResultDocument, NamedByTheProgramAsItsTitleCallsIt) {
+    addProgram("17", "Kolkali", "subjunior");
+    addProgram("18", "Kolkali", "subjunior");
+    addProgram("19", "Kolkali", "junior");
+    const std::pair<const char*, const char*> cases[] = {
+        {"17", "Result – Kolkali #17 (Sub Junior)"},
+        {"18", "Result – Kolkali #18 (Sub Junior)"},
+        {"19", "Result – Kolkali (Junior)"},
+    };
+    for (const auto& [id, name] : cases) {
+        const Document document = generateResultPrint(PageFormat::a4(), id);
+        ASSERT_TRUE(document.ok()) << id;
+        EXPECT_EQ(document.name, QString::fromUtf8(name)) << id;
+    }
+    EXPECT_EQ(generateParticipantPrint(PageFormat::a4(), ProgramObj(*DB::program->get("17"))).name,
+              QStringLiteral("Participants – Kolkali #17 (Sub Junior)"));
+}
+
 TEST_F(ResultDocument, FailuresNameTheRecord) {
     struct Case {
         const char* what;
