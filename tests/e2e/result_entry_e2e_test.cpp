@@ -32,6 +32,7 @@
 #include "functions/result_history.h"
 #include "functions/settings.h"
 #include "functions/startup.h"
+#include "functions/text.h"
 #include "models/db.h"
 #include "view/my_app.h"
 #include "view/programs/add_result.h"
@@ -136,7 +137,12 @@ TEST(ResultEntryEndToEnd, AResultRecordedThroughTheDialogIsOnTheServerAndInTheBo
     QTest::keyClick(rank, Qt::Key_Return);
     auto* confirmation = dialog->findChild<QWidget*>("addResultConfirmation");
     ASSERT_TRUE(waitUntil([&] { return confirmation->isVisible(); }, 30000));
-    EXPECT_EQ(confirmation->accessibleName().toStdString(), "Updated Result of " + studentName);
+    // Who, with team and Morvane ID between, and the result now recorded.
+    const QString confirmed = confirmation->accessibleName();
+    EXPECT_TRUE(confirmed.startsWith("Updated Result of " +
+                                     joinNameParts({QString::fromStdString(studentName)}) + " · "))
+        << confirmed.toStdString();
+    EXPECT_TRUE(confirmed.endsWith(" · " + joinNameParts({"B+, 2"}))) << confirmed.toStdString();
 
     // fest-server holds the result.
     const auto served = serverRecords(baseUrl + "participation/get.php", "id");

@@ -408,6 +408,16 @@ TEST_F(ExportTool, ExitStatus) {
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_TRUE(missing.err.contains("The box programBox cannot be read"))
         << missing.err.toStdString();
+#ifndef Q_OS_WIN
+    // A link where a box file should be is not read through.
+    QTemporaryDir linked;
+    ASSERT_TRUE(QFile::link(QDir(data_.path()).filePath("programbox.cella"),
+                            QDir(linked.path()).filePath("programbox.cella")));
+    const ToolRun link =
+        runTool(QStringLiteral(ZELVARI_EXPORT), {"--data-dir", linked.path(), "points"});
+    EXPECT_EQ(link.exitCode, 2);
+    EXPECT_TRUE(link.err.contains("programbox.cella is a symbolic link")) << link.err.toStdString();
+#endif
 }
 
 }  // namespace

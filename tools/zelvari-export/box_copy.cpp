@@ -40,6 +40,14 @@ bool BoxCopies::copyAndOpen(const boxstore::Store& source, const char* name, boo
     const QString from = QString::fromStdString(source.dataFilePath(name));
     const QString to = QString::fromStdString(store_->dataFilePath(name));
     QFile file(from);
+    // No file of the data folder is read through a link, as the application opens none.
+    if (QFileInfo(from).isSymbolicLink() || QFileInfo(from).isJunction()) {
+        error = QStringLiteral(
+                    "The box %1 cannot be read: %2 is a symbolic link, which is never "
+                    "followed")
+                    .arg(QString::fromLatin1(name), from);
+        return false;
+    }
     if (!file.exists() && !required) {
         handle = nullptr;
         return true;

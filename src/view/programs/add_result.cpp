@@ -44,8 +44,9 @@ const QString kConfirmPrefix = QStringLiteral("Updated Result of ");
 const QString kNoParticipant = QStringLiteral("Please select a participant");
 const QString kChecking = QStringLiteral("Checking the server for changes by another desk…");
 const QString kSettling = QStringLiteral("Asking the server whether it stored the result…");
-// Two lines of text: the busy indicator, the confirmation and a short failure fit in it.
-constexpr int kSlotHeight = 44;
+// Two lines of text: the busy indicator, a confirmation of two lines and a short failure fit in
+// it.
+constexpr int kSlotHeight = 52;
 
 DropDown* dropDown(const auto& table, const QString& name) {
     auto* box = new DropDown;
@@ -81,7 +82,7 @@ QString fieldText(const Value& map, const char* field) {
 std::optional<ParticipantEntry> entryNow(const QString& id) {
     if (!DB::programList || !DB::students) return std::nullopt;
     try {
-        return storedEntry(id, *DB::programList, *DB::students);
+        return storedEntry(id, *DB::programList, *DB::students, DB::campus);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -99,18 +100,22 @@ public:
         setStyleSheet(QStringLiteral("*[chip=\"true\"] { background: %1; border-radius: 16px; } "
                                      "QLabel { color: white; background: transparent; }")
                           .arg(color.name()));
-        setFixedHeight(32);
-        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        setMinimumHeight(32);
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Minimum);
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(icon.isEmpty() ? 14 : 10, 0, 14, 0);
+        row->setContentsMargins(icon.isEmpty() ? 14 : 10, 6, 14, 6);
         row->setSpacing(8);
         if (!icon.isEmpty()) {
             auto* mark = new QLabel;
+            mark->setObjectName(QStringLiteral("chipIcon"));
+            mark->setProperty("icon", icon);
             mark->setPixmap(iconPixmap(icon, Qt::white, 20));
-            row->addWidget(mark);
+            row->addWidget(mark, 0, Qt::AlignVCenter);
         }
+        // A long text (a name with its team and id) wraps onto a second line, not past the dialog.
         label_->setTextFormat(Qt::PlainText);
-        row->addWidget(label_);
+        label_->setWordWrap(true);
+        row->addWidget(label_, 1);
     }
     void setText(const QString& shown) {
         label_->setText(shown);
@@ -133,7 +138,7 @@ AddResult::AddResult(const ProgramObj& program, QWidget* parent)
       rankField_(inputDeco(QStringLiteral("Rank"), rankBox_)),
       button_(new FxButtonLarge([this] { press(); }, kAddLabel)),
       spinner_(new SpinningLines(theme::accent)),
-      confirmation_(new ResultChip(theme::accent)),
+      confirmation_(new ResultChip(theme::accent, QStringLiteral("check_circle"))),
       failure_(new WrappedLabel),
       waitedLine_(new QLabel),
       stopWaiting_(
@@ -276,7 +281,7 @@ void AddResult::draw() {
         offlineProbe_->start();
     }
 
-    participant_->setShownText(chosen_ ? chosen_->label : QString());
+    participant_->setShownText(chosen_ ? participantLine(*chosen_) : QString());
     busy_ = phase_ != Phase::Idle;
     button_->setText(busy_ ? kBusyLabel : kAddLabel);
     button_->setAccessibleName(button_->text());
@@ -534,7 +539,7 @@ void AddResult::send(const ParticipantEntry& entry, const QString& grade, const 
                     self->showSettled(settledText(entry.label, nullptr, grade, rank, true));
                 return;
             }
-            self->stored(entry);
+            self->stored(entry, grade, rank);
         });
 }
 
@@ -612,10 +617,14 @@ void AddResult::refused(const QString& message) {
     button_->setFocus(Qt::OtherFocusReason);
 }
 
-void AddResult::stored(const ParticipantEntry& entry) {
+void AddResult::stored(const ParticipantEntry& entry, const QString& grade, const QString& rank) {
     resetForm();
     phase_ = Phase::Idle;
-    lastName_ = entry.label;
+    // Who was given which result, as the field showed them, with the result now recorded.
+    ParticipantEntry now = entry;
+    now.grade = grade;
+    now.rank = rank;
+    lastName_ = participantLine(now);
     confirmed_ = true;
     chosen_.reset();
     draw();

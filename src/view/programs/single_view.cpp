@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QStringListModel>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <optional>
 
 #include "components/common/certificate_preview.h"
 #include "components/common/controls.h"
@@ -87,10 +89,11 @@ public:
         const ParticipantRow& row = rows_[std::size_t(index.row())];
         switch (role) {
             case Qt::DisplayRole:
-                return row.text;
+                return row.name;
+            case NameDetailDelegate::DetailRole:
+                return joinNameParts({row.team, row.morvaneId});
             case Qt::AccessibleTextRole: {
-                QString said =
-                    row.result.isEmpty() ? row.text : row.text + QStringLiteral(", ") + row.result;
+                QString said = joinNameParts({row.name, row.team, row.morvaneId, row.result});
                 if (!row.history.isEmpty()) said += QStringLiteral(". ") + row.history;
                 return said;
             }
@@ -126,42 +129,71 @@ QLabel* outlined(const QString& shown) {
 
 std::vector<ParticipantRow> participantRows(const QString& programId,
                                             const boxstore::Box& programList,
-                                            const boxstore::Box& students) {
-    // Four fields of each participation, read in place; only the participants' students are read.
-    static constexpr std::string_view kFields[] = {"programid", "studentid", "grade", "rank"};
+                                            const boxstore::Box& students,
+                                            const boxstore::Box* teams) {
+    // The program's participations are found by "programid" alone, read in place; only theirs
+    // have three more fields read, and only their students and teams are looked up.
+    static constexpr std::string_view kProgram[] = {"programid"};
+    static constexpr std::string_view kFields[] = {"studentid", "grade", "rank"};
+    static constexpr std::string_view kStudent[] = {"name", "team", "morvaneId"};
     const std::string wanted = programId.toStdString();
     const auto textOf = [](const boxstore::TextField& field) {
         const auto t = field.asText();
         return t ? QString::fromUtf8(t->data(), qsizetype(t->size())) : QString();
     };
+    std::vector<boxstore::Key> keys;
+    programList.forEachTextFields(kProgram,
+                                  [&](const boxstore::Key& key, const boxstore::TextFields& f) {
+                                      if (!f.isMap) {
+                                          noteSkippedRecord(programList.name(), key);
+                                          return;
+                                      }
+                                      if (f[0].asText() == std::string_view(wanted))
+                                          keys.push_back(key);
+                                  });
+    TeamNames teamNames(teams);
     std::vector<ParticipantRow> rows;
-    programList.forEachTextFields(
-        kFields, [&](const boxstore::Key& key, const boxstore::TextFields& f) {
-            if (!f.isMap) {
-                noteSkippedRecord(programList.name(), key);
-                return;
-            }
-            if (f[0].asText() != std::string_view(wanted)) return;
-            const auto sid = f[1].asText();
-            const QString studentId =
-                sid ? QString::fromUtf8(sid->data(), qsizetype(sid->size())) : QString();
-            std::optional<StudentObj> student;
-            if (!studentId.isEmpty() && sid->size() <= 255)
-                student = readRecord<StudentObj>(students, boxstore::Key(std::string(*sid)));
-            ParticipantRow row;
-            if (student)
-                row.text = student->name + QStringLiteral(" - ") + student->morvaneId;
-            else
-                row.text = studentId.isEmpty() ? QStringLiteral("Unknown")
-                                               : QStringLiteral("Unknown (%1)").arg(studentId);
-            row.result = resultText(textOf(f[2]), textOf(f[3]));
-            if (!key.isInt()) {
-                row.id = QString::fromStdString(key.asText());
-                const QString line = historyLine(participantHistory(row.id, kHistoryShown));
-                if (!line.isEmpty()) row.history = QStringLiteral("History: ") + line;
-            }
-            rows.push_back(std::move(row));
+    rows.reserve(keys.size());
+    for (const boxstore::Key& key : keys) {
+        ParticipantRow row;
+        QString studentId;
+        programList.readTextFields(key, kFields, [&](const boxstore::TextFields& f) {
+            studentId = textOf(f[0]);
+            row.grade = textOf(f[1]);
+            row.rank = textOf(f[2]);
         });
+        bool known = false;
+        if (!studentId.isEmpty() && studentId.size() <= 255) {
+            QString team, morvaneId;
+            std::optional<QString> name;
+            known = students.readTextFields(boxstore::Key(studentId.toStdString()), kStudent,
+                                            [&](const boxstore::TextFields& f) {
+                                                if (f[0].asText()) name = textOf(f[0]);
+                                                team = textOf(f[1]);
+                                                morvaneId = textOf(f[2]);
+                                            });
+            if (known && !name) {
+                noteSkippedRecord(students.name(), boxstore::Key(studentId.toStdString()));
+                known = false;
+            }
+            if (known) {
+                row.name = *name;
+                row.team = teamNames.of(team);
+                row.morvaneId = morvaneId;
+            }
+        }
+        if (!known)
+            row.name = studentId.isEmpty() ? QStringLiteral("Unknown")
+                                           : QStringLiteral("Unknown (%1)").arg(studentId);
+        row.result = resultText(row.grade, row.rank);
+        row.textKey = !key.isInt();
+        if (row.textKey) {
+            row.id = QString::fromStdString(key.asText());
+            const QString line = historyLine(participantHistory(row.id, kHistoryShown));
+            if (!line.isEmpty()) row.history = QStringLiteral("History: ") + line;
+        }
+        rows.push_back(std::move(row));
+    }
     return rows;
 }
 
@@ -208,12 +240,17 @@ void SingleProgramView::build() {
         },
         QStringLiteral("Certificates"));
     certificates->setObjectName(QStringLiteral("programViewCertificates"));
+    // The participants are read once, for the list and for this.
+    std::vector<ParticipantRow> rows;
+    if (DB::programList && DB::students)
+        rows = participantRows(program_.id, *DB::programList, *DB::students, DB::campus);
     // Certificates follow the announcement: until then the button says why it is off.
     const QString notYet = notAnnouncedYet(p);
+    const CertificateRule rule = storedLayout(DB::certificateLayout).layout.rule;
     certificates->setEnabled(
-        notYet.isEmpty() && DB::programList &&
-        programEarnsCertificate(*DB::programList, p.id,
-                                storedLayout(DB::certificateLayout).layout.rule));
+        notYet.isEmpty() && std::any_of(rows.begin(), rows.end(), [&](const ParticipantRow& r) {
+            return r.textKey && awardOf(rule, r.rank.toStdString(), r.grade.toStdString()).earned();
+        }));
     if (!notYet.isEmpty()) {
         certificates->setToolTip(notYet);
         certificates->setAccessibleDescription(notYet);
@@ -251,9 +288,6 @@ void SingleProgramView::build() {
     layout->addWidget(heading);
     layout->addWidget(br(10));
 
-    std::vector<ParticipantRow> rows;
-    if (DB::programList && DB::students)
-        rows = participantRows(program_.id, *DB::programList, *DB::students);
     if (rows.empty()) {
         auto* none = text(QStringLiteral("No participants found. Add Participants through the "
                                          "web portal"),

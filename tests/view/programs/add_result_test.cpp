@@ -92,6 +92,10 @@ protected:
     static void pastKeyInterval() {
         QTest::qWait(QGuiApplication::styleHints()->keyboardInputInterval() + 50);
     }
+    // A participant of the fixture (team T1) as the field and the confirmation name them.
+    static QString line(const char* name, const char* morvaneId, const char* result = "") {
+        return joinNameParts({name, "T1", morvaneId, result});
+    }
     static QStringList labels(const SearchSelect* picker) {
         QStringList out;
         for (const ParticipantEntry& e : picker->displayed()) out << e.label;
@@ -158,7 +162,7 @@ TEST_F(AddResultTest, PickerOffersTheProgramsParticipantsAndFindsThemByAnyField)
     ASSERT_TRUE(waitUntil([&] { return nav->openDialogs().size() == 1; }));
     ASSERT_TRUE(dialog->chosen());
     EXPECT_EQ(dialog->chosen()->id, "P2");
-    EXPECT_EQ(field_->shownText(), "Basil");
+    EXPECT_EQ(field_->shownText(), line("Basil", "MV-2"));
     EXPECT_EQ(QApplication::focusWidget(), field_);
 
     // Escape closes the picker only; "Done" closes it without a choice.
@@ -199,7 +203,7 @@ TEST_F(AddResultTest, EveryControlHasItsAccessibleName) {
     QAccessibleInterface* list =
         QAccessible::queryAccessibleInterface(picker->findChild<QListView*>("searchSelectList"));
     ASSERT_TRUE(list && list->childCount() >= 1);
-    EXPECT_EQ(list->child(0)->text(QAccessible::Name), "Anjali, " + joinNameParts({"T1", "MV-1"}));
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name), line("Anjali", "MV-1"));
 }
 
 TEST_F(AddResultTest, StoredEntriesCarryGradeRankAndNameThenTheFormResetsAndConfirms) {
@@ -212,9 +216,10 @@ TEST_F(AddResultTest, StoredEntriesCarryGradeRankAndNameThenTheFormResetsAndConf
         const char* name;
         const char* grade;
         const char* rank;
+        QString confirmed;  // who, with the result now recorded
     } cases[] = {
-        {"anjali", Qt::Key_Home, "P1", "Anjali", "aplus", "1"},
-        {"basil", Qt::Key_End, "P2", "Basil", "nograde", "0"},
+        {"anjali", Qt::Key_Home, "P1", "Anjali", "aplus", "1", line("Anjali", "MV-1", "A+, 1")},
+        {"basil", Qt::Key_End, "P2", "Basil", "nograde", "0", line("Basil", "MV-2")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -246,8 +251,17 @@ TEST_F(AddResultTest, StoredEntriesCarryGradeRankAndNameThenTheFormResetsAndConf
         EXPECT_EQ(rank_->currentIndex(), -1);
         EXPECT_EQ(field_->shownText(), "Select Participant");
         EXPECT_FALSE(dialog->chosen());
-        EXPECT_EQ(confirmation->accessibleName(), QStringLiteral("Updated Result of ") + c.name);
+        EXPECT_EQ(confirmation->accessibleName(), "Updated Result of " + c.confirmed);
         EXPECT_FALSE(alertsSaying(confirmation->accessibleName()).empty());
+        // Success reads as success: the check mark beside the text, where the offline warning
+        // has its crossed-out wireless.
+        const auto iconOf = [](QWidget* chip) {
+            auto* icon = chip->findChild<QLabel*>("chipIcon");
+            return icon ? icon->property("icon").toString() : QString();
+        };
+        EXPECT_EQ(iconOf(confirmation), "check_circle");
+        EXPECT_EQ(iconOf(dialog->findChild<QWidget*>("addResultOffline")), "wifi_off");
+        EXPECT_TRUE(confirmation->findChild<QLabel*>("chipIcon")->isVisible());
         ASSERT_TRUE(waitUntil([&] { return !confirmation->isVisible(); }, 6000));
     }
     // The reset needs new choices: a press now only shows the two messages.
@@ -321,7 +335,7 @@ TEST_F(AddResultTest, RefusedEntryKeepsTheChoicesStoresNothingAndSaysWhy) {
         EXPECT_EQ(button_->text(), "Add Result");
         EXPECT_TRUE(button_->isEnabled());
         ASSERT_TRUE(dialog->chosen());
-        EXPECT_EQ(field_->shownText(), "Anjali");
+        EXPECT_EQ(field_->shownText(), line("Anjali", "MV-1"));
         EXPECT_EQ(grade_->currentText(), "A+");
         EXPECT_EQ(rank_->currentText(), "1");
         EXPECT_EQ(field(DB::programList, "P1", "grade"), "nograde");
@@ -410,7 +424,7 @@ TEST_F(AddResultTest, DropDownsAnswerTheKeyboardTheSameEveryTime) {
         pick(who);
         QTest::mouseClick(button_, Qt::LeftButton);
         const auto stored = [&] {
-            return dialog->lastName().startsWith(QString(who), Qt::CaseInsensitive) &&
+            return dialog->lastName().contains(QString(who), Qt::CaseInsensitive) &&
                    !dialog->busy();
         };
         // Asked once the download before sending has returned.
@@ -488,7 +502,7 @@ TEST_F(AddResultTest, AcceptedResultThatCannotBeSavedKeepsTheChoicesForASecondPr
     EXPECT_EQ(bars[0].second, theme::failure);
     EXPECT_EQ(field(DB::programList, "P2", "grade"), "nograde");
     EXPECT_FALSE(dialog->confirmed());
-    EXPECT_EQ(field_->shownText(), "Basil");
+    EXPECT_EQ(field_->shownText(), line("Basil", "MV-2"));
     EXPECT_EQ(grade_->currentText(), "A+");
 
     QTest::mouseClick(button_, Qt::LeftButton);
@@ -673,7 +687,7 @@ TEST_F(AddResultTest, ReplacingARecordedResultAsksFirstReadingTheBoxAsItIsNow) {
     EXPECT_TRUE(requestsTo(kUpdate).empty());
     EXPECT_FALSE(dialog->asking());
     EXPECT_FALSE(dialog->busy());
-    EXPECT_EQ(field_->shownText(), "Anjali");
+    EXPECT_EQ(field_->shownText(), line("Anjali", "MV-1"));
     EXPECT_EQ(grade_->currentText(), "A");
     EXPECT_EQ(rank_->currentText(), "1");
     EXPECT_EQ(field(DB::programList, "P1", "grade"), "aplus");
@@ -780,12 +794,53 @@ TEST_F(AddResultTest, PickerRowsShowEachParticipantsResultAndFollowTheBox) {
     EXPECT_EQ(results(), QStringList({"", "A+, 1", ""}));
     QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(list);
     ASSERT_TRUE(rows && rows->childCount() >= 2);
-    EXPECT_EQ(rows->child(1)->text(QAccessible::Name),
-              "Basil, " + joinNameParts({"T1", "MV-2"}) + ", A+, 1");
+    EXPECT_EQ(rows->child(1)->text(QAccessible::Name), line("Basil", "MV-2", "A+, 1"));
 
     putParticipation("P1", "1", "S1", "0", "b");
     ASSERT_TRUE(waitUntil([&] { return results()[0] == "B, no rank"; }));
     EXPECT_EQ(results(), QStringList({"B, no rank", "A+, 1", ""}));
+}
+
+// The picker is as wide as the entry dialog, and each row holds its name, team, Morvane ID and
+// result whole: a row too long for its width wraps and grows, never overlapping the next, and a
+// wider window gives it back its shorter height.
+TEST_F(AddResultTest, PickerRowsAreWholeAtTheEntryDialogsWidth) {
+    DB::campus->put(boxstore::Key("T1"),
+                    boxstore::Value::map({{"campusId", "T1"},
+                                          {"name",
+                                           "Government Higher Secondary School Kondotty "
+                                           "North Campus"}}));
+    putStudent("S7", "Muhammed Safwan Rahman Kunnummal Valappil Puthanpurayil", "MV2419001234");
+    putParticipation("P7", "1", "S7", "1", "aplus");
+    const struct { QSize window; } sizes[] = {{QSize(1000, 700)}, {QSize(1920, 1080)}};
+    std::vector<int> longRow;
+    for (const auto& c : sizes) {
+        SCOPED_TRACE(c.window.width());
+        window->resize(c.window);
+        QTest::qWait(20);
+        AddResult* dialog = openDialog();
+        SearchSelect* picker = openPicker();
+        ASSERT_TRUE(picker);
+        EXPECT_EQ(picker->width(), dialog->width());
+        auto* list = picker->findChild<QListView*>("searchSelectList");
+        ASSERT_TRUE(
+            waitUntil([&] { return list->visualRect(list->model()->index(3, 0)).height() > 0; }));
+        QTest::qWait(50);
+        std::vector<QRect> rows;
+        for (int r = 0; r < list->model()->rowCount(); ++r)
+            rows.push_back(list->visualRect(list->model()->index(r, 0)));
+        ASSERT_EQ(rows.size(), 4u);
+        for (std::size_t r = 1; r < rows.size(); ++r)
+            EXPECT_GE(rows[r].top(), rows[r - 1].bottom()) << "row " << r;
+        if (c.window.width() == 1000) {
+            EXPECT_GT(rows[3].height(), rows[0].height()) << "the long row wraps";
+        }
+        longRow.push_back(rows[3].height());
+        nav->openDialogs().back()->dismiss();
+        nav->openDialogs().back()->dismiss();
+        ASSERT_TRUE(waitUntil([&] { return nav->openDialogs().isEmpty(); }));
+    }
+    EXPECT_LT(longRow[1], longRow[0]) << "fewer lines where the dialog is wider";
 }
 
 // A failure text longer than its two lines is shown whole: the dialog grows, and keeps that
@@ -966,7 +1021,8 @@ TEST_F(AddResultTest, ASlowUploadCanBeLeftAndADownloadSettlesIt) {
         // Stored: the box follows the server and the form is ready for the next participant;
         // not stored: the choices stay for Add Result to send again.
         EXPECT_EQ(field(DB::programList, "P1", "grade"), c.stored ? "b" : "nograde");
-        EXPECT_EQ(field_->shownText(), c.stored ? "Select Participant" : "Anjali");
+        EXPECT_EQ(field_->shownText(),
+                  c.stored ? QString("Select Participant") : line("Anjali", "MV-1"));
         EXPECT_EQ(grade_->currentIndex() >= 0, !c.stored);
         EXPECT_EQ(history().back().answer,
                   c.stored ? HistoryAnswer::Stored : HistoryAnswer::Unknown);

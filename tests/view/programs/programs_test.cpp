@@ -23,6 +23,7 @@
 #include "components/result/search_select.h"
 #include "functions/result_history.h"
 #include "functions/settings.h"
+#include "functions/text.h"
 #include "models/db.h"
 #include "screen_fixture.h"
 #include "view/programs/add_result.h"
@@ -134,6 +135,7 @@ TEST_F(ProgramsTest, EveryWordFindsNameIdOrSectionAndChipsNarrowTheSearch) {
     putProgram("19", "Kolkali", "senior");
     putProgram("20", "ഒപ്പന", "junior");
     putProgram("21", "نشيد", "minor");
+    putProgram("22", "Sub Journalism", "senior");
     Programs* page = open();
     auto* search = page->findChild<QLineEdit*>("programsSearch");
     auto* chips = page->findChild<SectionBar*>("programsSections");
@@ -166,11 +168,12 @@ TEST_F(ProgramsTest, EveryWordFindsNameIdOrSectionAndChipsNarrowTheSearch) {
         {"all", "ഒപ്പന junior", {"20"}, nullptr},
         {"all", "نشيد", {"21"}, nullptr},
         {"all", "kolkali premier", {}, "No programs match “kolkali premier”"},
+        {"all", "sub j", {"17", "22"}, nullptr},  // begins Sub Junior, or as typed in a name
         {"junior", "", {"18", "20"}, nullptr},
         {"junior", "kolkali", {"18"}, nullptr},
         {"senior", "ഒപ്പന", {}, "No Senior programs match “ഒപ്പന”"},
         {"premier", "", {}, "No Premier programs"},
-        {"all", "", {"17", "18", "19", "20", "21"}, nullptr},
+        {"all", "", {"17", "18", "19", "20", "21", "22"}, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.chip) + " " + c.typed);
@@ -196,9 +199,9 @@ TEST_F(ProgramsTest, EveryWordFindsNameIdOrSectionAndChipsNarrowTheSearch) {
     QTest::keyClick(chips->button("junior"), Qt::Key_Space);
     QTest::keyClicks(search, "kol");
     EXPECT_EQ(ids(), QStringList({"18"}));
-    putProgram("22", "Kolkali B", "junior");
+    putProgram("23", "Kolkali B", "junior");
     ASSERT_TRUE(waitUntil([&] { return ids().size() == 2; }));
-    EXPECT_EQ(ids(), QStringList({"18", "22"}));
+    EXPECT_EQ(ids(), QStringList({"18", "23"}));
 }
 
 // The result-sync button reads as the press it is: its tooltip and the row's description say
@@ -257,8 +260,10 @@ TEST_F(ProgramsTest, SyncPressWritesTheFlagAtOnceWithTheServerDownAndOffersUndo)
     bar = nav->snacks().currentOffer();
     ASSERT_TRUE(bar && bar->action());
     EXPECT_EQ(bar->message(), "Marked the result of Kathaprasangam (Senior) not synced.");
+    ASSERT_EQ(QApplication::focusWidget(), list);
     QTest::mouseClick(bar->action(), Qt::LeftButton);
     EXPECT_EQ(field(DB::program, "7", "resultDeclared"), "1");
+    EXPECT_EQ(QApplication::focusWidget(), list) << "the keyboard stays on the list";
     EXPECT_EQ(bar->message(), "Undone: the result of Kathaprasangam (Senior) is marked synced.");
     ASSERT_TRUE(waitUntil(synced));
     QStringList told;
@@ -320,8 +325,12 @@ TEST_F(ProgramsTest, ProgramViewShowsKindSectionAndParticipantsWithUnknownStuden
         const char* kind;
         QStringList rows;  // empty: the "no participants" text
     } cases[] = {
-        {"1", "s", "Individual", {"Basil - MV-102", "Unknown (S9)", "Anjali - MV-101"}},
-        {"2", "g", "Group", {"Anjali - MV-101"}},
+        {"1",
+         "s",
+         "Individual",
+         {joinNameParts({"Basil", "T1", "MV-102"}), joinNameParts({"Unknown (S9)"}),
+          joinNameParts({"Anjali", "T1", "MV-101"})}},
+        {"2", "g", "Group", {joinNameParts({"Anjali", "T1", "MV-101"})}},
         {"3", "", "Group", {}},
     };
     for (const auto& c : cases) {
@@ -346,7 +355,7 @@ TEST_F(ProgramsTest, ProgramViewShowsKindSectionAndParticipantsWithUnknownStuden
         EXPECT_FALSE(none);
         QStringList rows;
         for (int r = 0; r < list->model()->rowCount(); ++r)
-            rows << list->model()->index(r, 0).data().toString();
+            rows << list->model()->index(r, 0).data(Qt::AccessibleTextRole).toString();
         EXPECT_EQ(rows, c.rows);
         EXPECT_EQ(list->height(), window->height() / 2);
     }
@@ -401,7 +410,8 @@ TEST_F(ProgramsTest, ProgramViewRowsShowTheRecordedResultInGreyAndFollowTheBox) 
     };
     EXPECT_EQ(rows(NameDetailDelegate::AsideRole), QStringList({"A+, 1", ""}));
     EXPECT_EQ(rows(Qt::AccessibleTextRole),
-              QStringList({"Anjali - MV-101, A+, 1", "Basil - MV-102"}));
+              QStringList({joinNameParts({"Anjali", "T1", "MV-101", "A+, 1"}),
+                           joinNameParts({"Basil", "T1", "MV-102"})}));
 
     // Painted at the row's end in the secondary colour: the darkest ink there is grey, where the
     // name's is near black.
@@ -543,7 +553,7 @@ TEST_F(ProgramsTest, ProgramViewShowsEachParticipantsHistoryAndTheProgramsHistor
     auto* list = view.findChild<QListView*>("programViewParticipants");
     ASSERT_TRUE(list);
     EXPECT_EQ(list->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(),
-              "Anjali - MV-101, A+, 3. " + anjali);
+              joinNameParts({"Anjali", "T1", "MV-101", "A+, 3"}) + ". " + anjali);
 
     QTest::mouseClick(view.findChild<MaterialButton*>("programViewHistory"), Qt::LeftButton);
     auto* history = nav->openDialogs().back()->findChild<QWidget*>("programHistory");

@@ -333,6 +333,25 @@ TEST_F(ResultsTest, UndoOfAWithdrawalKeepsTheProgramsPlaceOnTheBoard) {
     settle();
     EXPECT_EQ(storedFlag("P2"), "1");
     EXPECT_EQ(logged(), QStringList({"P2", "P5"}));
+
+    // An Undo that cannot be written says so and leaves the program withdrawn.
+    leave(page->list());
+    clickAnnounce(page, "P2");
+    answer(true);
+    EXPECT_EQ(logged(), QStringList({"P5"}));
+    bars.clear();
+    {
+        FileSizeLimit limit(DB::announcementLog->fileSize());
+        pressUndo();
+    }
+    EXPECT_EQ(storedFlag("P2"), "0");
+    ASSERT_TRUE(offer());
+    EXPECT_EQ(offer()->message(), "Could not undo: Essay (Junior) is not announced.");
+    ASSERT_FALSE(bars.empty());
+    EXPECT_TRUE(bars[0].text.startsWith(
+        "Could not keep the place of Essay (Junior) among the latest results: "))
+        << bars[0].text.toStdString();
+    EXPECT_EQ(bars[0].color, theme::failure);
 }
 
 TEST_F(ResultsTest, AnnouncementThatCannotBeStoredShowsARedBarAndSendsNothing) {

@@ -31,11 +31,11 @@
 // beyond 80, and never more than kMaxFailureDurationMs.
 int snackDurationMs(const QString& message, const QColor& color);
 
+class QPushButton;
+
 // One message bar. It is created when asked for, shown when its turn comes and deleted after it
 // has been shown; hold it in a QPointer. Assistive technology sees it as an alert (AlertMessage,
 // named by its text), and an Alert event is sent when it appears.
-class QPushButton;
-
 class SnackBar : public QWidget {
     Q_OBJECT
 public:

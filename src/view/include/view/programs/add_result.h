@@ -83,6 +83,7 @@ public:
     const std::optional<ParticipantEntry>& chosen() const { return chosen_; }
     const std::optional<QString>& grade() const { return grade_; }
     const std::optional<QString>& rank() const { return rank_; }
+    // Who the last stored result was for, with that result: participantLine of the entry.
     QString lastName() const { return lastName_; }
     bool busy() const { return busy_; }
     bool confirmed() const { return confirmed_; }
@@ -124,7 +125,7 @@ private:
     void send(const ParticipantEntry& entry, const QString& grade, const QString& rank);
     void stopWaiting();
     void settle();
-    void stored(const ParticipantEntry& entry);
+    void stored(const ParticipantEntry& entry, const QString& grade, const QString& rank);
     void refused(const QString& message);
     void showSettled(const QString& message);
 
