@@ -58,7 +58,8 @@ struct Pick {
     ProgramObj program;
 };
 
-// One participation without a result (no rank, no grade) in each of the first `n` programs that have one.
+// One participation without a result (no rank, no grade) in each of the first `n` programs that
+// have one.
 std::vector<Pick> picks(int n) {
     std::map<std::string, std::string> firstOf;  // program -> participation
     DB::programList->forEach([&](const boxstore::Key& k, const boxstore::Value& v) {

@@ -14,9 +14,9 @@
 //
 // Each run must rewrite its box: before it, copies of one record are put under 2,000 keys the
 // server never sends (so many that the refill replaces the whole box rather than writing only
-// what the reply changes); after it, those keys must be gone, the box must hold as many records as before, its
-// listeners must have been told of one change of the whole box (a refill) and the refill must
-// have been signalled once.
+// what the reply changes); after it, those keys must be gone, the box must hold as many records as
+// before, its listeners must have been told of one change of the whole box (a refill) and the
+// refill must have been signalled once.
 //
 // Printed per download: the longest stall, median and worst over the runs, against the goal of
 // no stall over 50 ms; beside it, for context, the median of this thread's processor time within
