@@ -370,6 +370,8 @@ int noteDownloadedFlags(const Box& programs, const QDateTime& at) {
     return noted;
 }
 
+void loadHistoryIndex() { currentIndex(); }
+
 std::vector<HistoryChange> programHistory(const QString& programId) {
     Index* ix = currentIndex();
     if (!ix) return {};
