@@ -61,6 +61,9 @@ public:
             return fail(QStringLiteral("Student %1 of participation %2 is not in the student box")
                             .arg(*studentId, participationId));
 
+        // Without a rank (missing or null) a participation records no result, as "0".
+        const boxstore::Value* rankValue = participation.find("rank");
+        if (!rankValue || rankValue->isNull()) return;
         const auto rank = print::textField(participation, "rank");
         if (!rank)
             return fail(
