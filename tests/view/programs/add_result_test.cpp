@@ -25,6 +25,7 @@
 #include "components/result/spinning_lines.h"
 #include "functions/text.h"
 #include "models/db.h"
+#include "platform_skips.h"
 #include "screen_fixture.h"
 #include "view/programs/entry_guards.h"
 
@@ -460,6 +461,7 @@ TEST_F(AddResultTest, OfflineChipDisablesTheButtonAndLeavesWhenTheNetworkReturns
 }
 
 TEST_F(AddResultTest, AcceptedResultThatCannotBeSavedKeepsTheChoicesForASecondPress) {
+    SKIP_WITHOUT_FILE_SIZE_LIMIT();
     AddResult* dialog = openDialog();
     pick("basil");
     choose(grade_, Qt::Key_Home);

@@ -20,6 +20,7 @@
 #include "components/result/search_select.h"
 #include "functions/settings.h"
 #include "models/db.h"
+#include "platform_skips.h"
 #include "screen_fixture.h"
 #include "view/programs/add_result.h"
 #include "view/programs/single_view.h"
@@ -267,6 +268,7 @@ TEST_F(ProgramsTest, SyncPressWritesTheFlagAtOnceWithTheServerDownAndOffersUndo)
 }
 
 TEST_F(ProgramsTest, SyncToggleThatCannotBeSavedShowsARedBar) {
+    SKIP_WITHOUT_FILE_SIZE_LIMIT();
     putProgram("7", "Kathaprasangam");
     Programs* page = open();
     {
