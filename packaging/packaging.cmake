@@ -38,6 +38,7 @@ include(CPack)
 find_program(DPKG_DEB dpkg-deb)
 if(ZELVARI_BUILD_TESTS AND DPKG_DEB)
   add_test(NAME PackageContents
-           COMMAND ${CMAKE_CURRENT_LIST_DIR}/check-package ${CMAKE_BINARY_DIR})
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/check-package ${CMAKE_BINARY_DIR}
+                   ${ZELVARI_PAGE_RENDERER})
   set_tests_properties(PackageContents PROPERTIES TIMEOUT 300)
 endif()

@@ -6,19 +6,28 @@
 // the PDF's size in bytes; "ratio" compares a three-page list with a one-page one (the header image
 // is stored once, so more pages cost little more than their text); "peak_rss_rise_kb" how far
 // printing raised the peak memory.
+//
+// Long texts from the server: a participant list whose first name is 100 KB or 1 MB of one word
+// (the worst case of line breaking) or of words, built as zelvari-export builds it, and as the
+// preview builds it in a window: "longest_stall_ms" is the longest the window's event loop went
+// without turning while the preview built and drew that document (goal: under 50 ms).
 
 #include <benchmark/benchmark.h>
 #include <boxstore/store.h>
 
+#include <QApplication>
 #include <QBuffer>
-#include <QGuiApplication>
+#include <QElapsedTimer>
 #include <QPageLayout>
 #include <QPdfWriter>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "components/common/print_preview.h"
 #include "functions/print/documents.h"
 #include "functions/print/print_pdf.h"
 #include "models/db.h"
@@ -98,6 +107,28 @@ struct Fest {
             }
         }
         DB::programList->putAll(std::move(others));
+        // Programs of one participant with a name of 100 KB or 1 MB, in one word or in words.
+        for (auto [program, size, words] : {std::tuple{"w100k", 100'000, true},
+                                            {"x100k", 100'000, false},
+                                            {"w1m", 1'000'000, true},
+                                            {"x1m", 1'000'000, false}}) {
+            DB::program->put(program, record({{"id", program},
+                                              {"name", "Kolkali"},
+                                              {"section", "junior"},
+                                              {"type", "s"},
+                                              {"resultAnnounced", "0"}}));
+            std::string name;
+            while (name.size() < std::size_t(size)) name += words ? "Anandu Nair " : "xxxxxxxxxx";
+            name.resize(std::size_t(size));
+            const std::string s = std::string(program) + "s";
+            DB::students->put(
+                s, record({{"id", s}, {"name", name}, {"team", "t1"}, {"morvaneId", "MV1"}}));
+            DB::programList->put(std::string(program) + "-1", record({{"id", s},
+                                                                      {"programid", program},
+                                                                      {"studentid", s},
+                                                                      {"rank", "0"},
+                                                                      {"grade", "a"}}));
+        }
         DB::rankPoint->put("1-aplus-ind", boxstore::Value("10"));
     }
 };
@@ -178,7 +209,62 @@ void BM_PrintList60At1200Dpi(benchmark::State& state) {
     state.counters["peak_rss_rise_kb"] = static_cast<double>(peakResidentKb() - before);
 }
 
+// The participant list of a program whose one name is state.range(0) bytes: 0 for 100 KB, 1 for
+// 1 MB; state.range(1): 1 in words, 0 in one word.
+const char* longProgram(const benchmark::State& state) {
+    static const char* const kPrograms[2][2] = {{"x100k", "w100k"}, {"x1m", "w1m"}};
+    return kPrograms[state.range(0)][state.range(1)];
+}
+
+void BM_LongNameList(benchmark::State& state) {
+    const ProgramObj program = programObj(longProgram(state));
+    Document document;
+    for (auto _ : state) document = generateParticipantPrint(PageFormat::a4(), program);
+    report(state, document);
+}
+
+// The same list in the preview of a shown window, from its opening until its pages are drawn;
+// a timer of 1 ms records how long the event loop went without turning.
+void BM_LongNamePreviewStall(benchmark::State& state) {
+    const ProgramObj program = programObj(longProgram(state));
+    double longest = 0;
+    for (auto _ : state) {
+        QWidget window;
+        window.resize(1600, 1000);
+        window.show();
+        QElapsedTimer sinceTick;
+        sinceTick.start();
+        double stall = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            stall = std::max(stall, double(sinceTick.nsecsElapsed()) / 1e6);
+            sinceTick.restart();
+        });
+        tick.start(1);
+        sinceTick.restart();
+        auto* preview = new PrintPreview(QStringLiteral("participant"), program, &window);
+        preview->show();
+        while (preview->building() || preview->rendering() || preview->pageCount() == 0) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            if (!preview->message().isEmpty() && !preview->building()) break;
+        }
+        stall = std::max(stall, double(sinceTick.nsecsElapsed()) / 1e6);
+        if (preview->pageCount() == 0) state.SkipWithError("the preview shows no pages");
+        longest = std::max(longest, stall);
+    }
+    state.counters["longest_stall_ms"] = longest;
+}
+
 BENCHMARK(BM_ParticipantList60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongNameList)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"mb", "words"})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongNamePreviewStall)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"mb", "words"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK(BM_PrintList60At1200Dpi)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ResultDocument)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TeamPoints60)->Unit(benchmark::kMillisecond);
@@ -188,7 +274,7 @@ BENCHMARK(BM_ListSizeThreePagesOverOne)->Unit(benchmark::kMillisecond)->Iteratio
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     Fest data;
     fest = &data;
     // The first build registers the fonts and decodes the header image, once per process.

@@ -234,15 +234,15 @@ int main(int argc, char** argv) {
     bench::printMeasure("bare L: five fields in place", bareL, 0);
     bench::printMeasure("bare L1: programid alone in place",
                         bestOf(runs, [] { bareInPlace(*DB::programList, kProgramId); }), bareL.cpu);
-    bench::printMeasure(
-        "view rows",
-        bestOf(runs,
-               [&] {
-                   gSink = gSink +
-                           static_cast<std::size_t>(
-                               participantRows(program.id, *DB::programList, *DB::students).size());
-               }),
-        bareL.cpu);
+    bench::printMeasure("view rows",
+                        bestOf(runs,
+                               [&] {
+                                   gSink = gSink + static_cast<std::size_t>(
+                                                       participantRows(program.id, *DB::programList,
+                                                                       *DB::students, DB::campus)
+                                                           .size());
+                               }),
+                        bareL.cpu);
     bench::printMeasure("  before: rows by decoding",
                         bestOf(runs,
                                [&] {
@@ -259,14 +259,14 @@ int main(int argc, char** argv) {
                                      }),
                               bareL.cpu, 1.5) &&
           met;
-    bench::printMeasure(
-        "picker rows",
-        bestOf(runs,
-               [&] {
-                   gSink = gSink +
-                           participantEntries(program.id, *DB::programList, *DB::students).size();
-               }),
-        bareL.cpu);
+    bench::printMeasure("picker rows",
+                        bestOf(runs,
+                               [&] {
+                                   gSink = gSink + participantEntries(program.id, *DB::programList,
+                                                                      *DB::students, DB::campus)
+                                                       .size();
+                               }),
+                        bareL.cpu);
     met = bench::printMeasure("picker open",
                               bestOf(runs,
                                      [&] {

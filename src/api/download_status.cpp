@@ -3,10 +3,12 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <exception>
+#include <memory>
 #include <utility>
 
 #include "api/api.h"
 #include "api/outbox.h"
+#include "functions/result_history.h"
 #include "http/refilled.h"
 #include "http/report.h"
 #include "models/db.h"
@@ -47,11 +49,8 @@ QString heldReplyText(FestData data, const HeldReply& held) {
     const QLocale english(QLocale::English);
     QString text = QStringLiteral("The server sent no %1").arg(festDataName(data));
     if (held.dropped > 0)
-        text +=
-            QStringLiteral(" that could be stored (%1 without an \"%2\" %3 dropped)")
-                .arg(english.toString(held.dropped),
-                     data == FestData::Teams ? QStringLiteral("campusId") : QStringLiteral("id"),
-                     held.dropped == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+        text += QStringLiteral(" that could be read (%1 could not, for example one %2)")
+                    .arg(english.toString(held.dropped), held.example);
     text += QStringLiteral("; the %1 stored %2 kept")
                 .arg(english.toString(held.stored),
                      held.stored == 1 ? QStringLiteral("is") : QStringLiteral("are"));
@@ -116,6 +115,17 @@ void DownloadStatus::noteRefilled(FestData data) {
     if (data == FestData::Programs) {
         if (Outbox* outbox = Outbox::current()) outbox->reapplyOverPrograms();
     }
+    // A value the server now holds that differs from what this desk last sent was changed
+    // elsewhere: the result history keeps it with the time of this download.
+    try {
+        if (data == FestData::Participations && DB::programList)
+            noteDownloadedResults(*DB::programList, QDateTime::currentDateTimeUtc());
+        if (data == FestData::Programs && DB::program)
+            noteDownloadedFlags(*DB::program, QDateTime::currentDateTimeUtc());
+    } catch (const std::exception& e) {
+        http::printLine(QStringLiteral("The result history could not note the download: ") +
+                        QString::fromUtf8(e.what()));
+    }
     emit refilled(data);
 }
 
@@ -171,6 +181,30 @@ bool syncParticipation(std::function<void()> done) {
     if (DownloadStatus::instance().participationRunning()) return false;
     getParticipation(std::move(done));
     return true;
+}
+
+void downloadParticipationNow(std::function<void(const FreshDownload&)> done) {
+    DownloadStatus& status = DownloadStatus::instance();
+    auto stored = std::make_shared<bool>(false);
+    auto watch = std::make_shared<QMetaObject::Connection>();
+    *watch = QObject::connect(&status, &DownloadStatus::refilled, &status, [stored](FestData d) {
+        if (d == FestData::Participations) *stored = true;
+    });
+    getParticipation([stored, watch, done = std::move(done)] {
+        QObject::disconnect(*watch);
+        FreshDownload out;
+        out.stored = *stored;
+        if (!out.stored) {
+            const DownloadStatus& s = DownloadStatus::instance();
+            if (const auto held = s.held(FestData::Participations))
+                out.failure = heldReplyText(FestData::Participations, *held);
+            else if (const auto failed = s.lastFailure(FestData::Participations))
+                out.failure = failed->text;
+            else
+                out.failure = QStringLiteral("the participations could not be downloaded");
+        }
+        if (done) done(out);
+    });
 }
 
 ParticipationRefresh::ParticipationRefresh(std::chrono::milliseconds interval, QObject* parent)

@@ -13,6 +13,7 @@
 #include "api/api.h"
 #include "api/confirmed_changes.h"
 #include "functions/message_bus.h"
+#include "functions/result_history.h"
 #include "functions/settings.h"
 #include "http/upload.h"
 #include "models/db.h"
@@ -75,6 +76,7 @@ struct WaitingPress {
     ProgramFlag flag;
     bool value;
     std::vector<std::function<void(bool)>> dones;  // of every press it stands for
+    std::vector<QString> history;  // the result history's keys of those presses, in order
 };
 
 struct Queued {
@@ -163,21 +165,69 @@ QString flagKey(ProgramFlag flag) {
 namespace {
 
 // Sends a change already written to the outbox (or without one), in its program's lane.
-void sendWritten(ProgramFlag flag, const QString& id, bool value, std::function<void(bool)> done) {
+HistoryKind historyKind(ProgramFlag flag) {
+    return flag == ProgramFlag::ResultDeclared ? HistoryKind::ResultDeclared
+                                               : HistoryKind::ResultAnnounced;
+}
+
+// Keeps the press in the result history before it is sent: the flag as the program record held
+// it and the value pressed. Empty when the history cannot be written; the press still goes out,
+// and a red message bar says what was not kept.
+QString keepInHistory(ProgramFlag flag, const QString& id, bool value,
+                      const std::optional<Value>& record) {
+    const std::string* before =
+        record ? textMember(*record, flagKey(flag).toUtf8().constData()) : nullptr;
+    try {
+        return noteFlagSent(historyKind(flag), id,
+                            before && *before == "1" ? QStringLiteral("1") : QStringLiteral("0"),
+                            value ? QStringLiteral("1") : QStringLiteral("0"));
+    } catch (const std::exception& e) {
+        showMessage(QStringLiteral("The change of program %1 could not be kept in the result "
+                                   "history: %2")
+                        .arg(id, QString::fromUtf8(e.what())),
+                    kFailure);
+        return {};
+    }
+}
+
+// Writes the server's answer to the presses a flag upload stood for into the result history;
+// a press replaced by a later one before it left was not sent.
+void historyAnswer(const std::vector<QString>& keys, bool ok) {
+    try {
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (i + 1 < keys.size())
+                noteAnswer(keys[i], HistoryAnswer::Refused,
+                           QStringLiteral("replaced by a later press before it was sent"));
+            else
+                noteAnswer(keys[i], ok ? HistoryAnswer::Stored : HistoryAnswer::Refused,
+                           ok ? QString()
+                              : QStringLiteral("not taken by the server; the outbox sends it "
+                                               "again"));
+        }
+    } catch (const std::exception&) {
+        // The answer is missing from the history; the change itself is settled by the outbox.
+    }
+}
+
+void sendWritten(ProgramFlag flag, const QString& id, bool value, std::function<void(bool)> done,
+                 const QString& historyKey) {
     Lane& lane = lanes()[id];
     for (Queued& q : lane.waiting) {
         if (q.press && q.press->flag == flag) {
             q.press->value = value;
             q.press->dones.push_back(std::move(done));
+            if (!historyKey.isEmpty()) q.press->history.push_back(historyKey);
             return;
         }
     }
-    auto waiting = std::make_shared<WaitingPress>(WaitingPress{flag, value, {}});
+    auto waiting = std::make_shared<WaitingPress>(WaitingPress{flag, value, {}, {}});
     waiting->dones.push_back(std::move(done));
+    if (!historyKey.isEmpty()) waiting->history.push_back(historyKey);
     Task task = [flag, id, waiting](Finish finish) {
         const bool sent = waiting->value;
         upload(flag, id, sent, [flag, id, sent, waiting, finish = std::move(finish)](bool ok) {
             if (ok) noteConfirmedFlag(id, flagKey(flag), sent);
+            historyAnswer(waiting->history, ok);
             if (Outbox* o = Outbox::current()) o->noteAnswer(flag, id, sent, ok);
             for (const auto& done : waiting->dones)
                 if (done) done(ok);
@@ -197,7 +247,9 @@ void sendProgramFlag(ProgramFlag flag, const QString& id, bool value,
             return;
         }
     }
-    sendWritten(flag, id, value, std::move(done));
+    const QString history = keepInHistory(
+        flag, id, value, DB::program ? DB::program->get(Key(id.toStdString())) : std::nullopt);
+    sendWritten(flag, id, value, std::move(done), history);
 }
 
 bool changeProgramFlag(ProgramFlag flag, const QString& id, bool value) {
@@ -219,15 +271,22 @@ bool changeProgramFlag(ProgramFlag flag, const QString& id, bool value) {
     Outbox* outbox = DB::outbox ? Outbox::current() : nullptr;
     const std::optional<PendingChange> before = outbox ? outbox->pendingOf(flag, id) : std::nullopt;
     if (outbox && !outbox->writeAhead(flag, id, value)) return false;
+    const QString history = keepInHistory(flag, id, value, record);
     try {
         const Value::Map changed =
             withMember(record->asMap(), flagKey(flag).toStdString(), Value(value ? "1" : "0"));
         DB::program->put(key, Value::map(changed));
     } catch (const std::exception& e) {
         if (outbox) outbox->undoWrite(flag, id, before);
+        try {
+            noteAnswer(history, HistoryAnswer::Refused,
+                       QStringLiteral("not saved on this computer; nothing was sent"));
+        } catch (const std::exception&) {
+            // The history keeps it as waiting.
+        }
         return fail(shown, QString::fromUtf8(e.what()));
     }
-    sendWritten(flag, id, value, {});
+    sendWritten(flag, id, value, {}, history);
     return true;
 }
 
@@ -373,9 +432,16 @@ void Outbox::sendNext() {
                        upload(now->flag, now->programId, now->value,
                               [this, key, change = *now, sent = *entry, alive,
                                finish = std::move(finish)](bool ok) {
-                                  if (ok)
+                                  if (ok) {
                                       noteConfirmedFlag(change.programId, flagKey(change.flag),
                                                         change.value);
+                                      try {
+                                          noteFlagResent(historyKind(change.flag), change.programId,
+                                                         change.value);
+                                      } catch (const std::exception&) {
+                                          // Only the history misses the answer.
+                                      }
+                                  }
                                   finish();
                                   if (!alive) return;
                                   // Only the entry as it was sent leaves; one replaced meanwhile

@@ -138,20 +138,32 @@ namespace {
 // holds, which folding keeps.
 constexpr char16_t kSectionMark = u'\x1f';
 
-// The folded words of a programs' search, each section label's words joined as its key.
-QStringList programSearchWords(const QString& search) {
-    QStringList words =
+// A word of a programs' search: as the name or id must hold it, and as the section key must begin
+// with it. The two differ for a section label's words typed together ("sub jun" is found in a
+// name as typed, or begins "subjunior").
+struct ProgramWord {
+    QString inText;
+    QString inSection;
+};
+
+// The folded words of a programs' search, each section label's words taken together.
+std::vector<ProgramWord> programSearchWords(const QString& search) {
+    const QStringList typed =
         foldForSearch(search).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    std::vector<ProgramWord> words;
+    for (const QString& w : typed) words.push_back({w, w});
     static const QStringList kSections = {QStringLiteral("minor"), QStringLiteral("premier"),
                                           QStringLiteral("subjunior"), QStringLiteral("junior"),
                                           QStringLiteral("senior")};
     for (const QString& key : kSections) {
         const QStringList label = foldForSearch(getSection(key)).split(QLatin1Char(' '));
         if (label.size() < 2) continue;
-        for (qsizetype i = 0; i + 1 < words.size(); ++i) {
-            if (words[i] == label.front() && key.startsWith(words[i] + words[i + 1])) {
-                words[i] += words[i + 1];
-                words.removeAt(i + 1);
+        for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+            const ProgramWord& a = words[i];
+            const ProgramWord& b = words[i + 1];
+            if (a.inSection == label.front() && key.startsWith(a.inSection + b.inSection)) {
+                words[i] = {a.inText + QLatin1Char(' ') + b.inText, a.inSection + b.inSection};
+                words.erase(words.begin() + std::ptrdiff_t(i) + 1);
             }
         }
     }
@@ -165,7 +177,7 @@ QString programSearchText(const QString& name, const QString& id, const QString&
 }
 
 std::vector<int> programSearchMatches(const QStringList& folded, const QString& search) {
-    const QStringList words = programSearchWords(search);
+    const std::vector<ProgramWord> words = programSearchWords(search);
     std::vector<int> out;
     out.reserve(static_cast<std::size_t>(folded.size()));
     for (qsizetype i = 0; i < folded.size(); ++i) {
@@ -173,8 +185,8 @@ std::vector<int> programSearchMatches(const QStringList& folded, const QString& 
         const qsizetype mark = text.lastIndexOf(QChar(kSectionMark));
         const QStringView body = mark < 0 ? QStringView(text) : QStringView(text).left(mark);
         const QStringView section = mark < 0 ? QStringView() : QStringView(text).mid(mark + 1);
-        const bool all = std::all_of(words.begin(), words.end(), [&](const QString& w) {
-            return body.contains(w) || section.startsWith(w);
+        const bool all = std::all_of(words.begin(), words.end(), [&](const ProgramWord& w) {
+            return body.contains(w.inText) || section.startsWith(w.inSection);
         });
         if (all) out.push_back(static_cast<int>(i));
     }

@@ -21,6 +21,7 @@ void clearHandles() {
     DB::announcementLog = nullptr;
     DB::certificateLayout = nullptr;
     DB::certificateNumbers = nullptr;
+    DB::history = nullptr;
 }
 
 }  // namespace
@@ -59,7 +60,8 @@ StartupResult openFestStore(const QString& storeDir) {
                                  &DB::outbox,
                                  &DB::announcementLog,
                                  &DB::certificateLayout,
-                                 &DB::certificateNumbers};
+                                 &DB::certificateNumbers,
+                                 &DB::history};
     static_assert(std::size(handles) == std::size(kBoxNames));
     for (std::size_t i = 0; i < std::size(kBoxNames); ++i) {
         const char* name = kBoxNames[i];

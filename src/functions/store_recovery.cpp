@@ -47,6 +47,7 @@ constexpr BoxWords kWords[] = {
     {"announcementLogBox", "announcement log", "announcements", "announcement"},
     {"certificateLayoutBox", "certificate layout", "layout entries", "layout entry"},
     {"certificateNumberBox", "certificate numbers", "certificate numbers", "certificate number"},
+    {"resultHistoryBox", "result history", "changes sent", "change sent"},
 };
 
 BoxWords wordsFor(const std::string& lowerName) {

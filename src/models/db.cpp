@@ -7,6 +7,7 @@ boxstore::Box* DB::campus = nullptr;
 boxstore::Box* DB::rankPoint = nullptr;
 boxstore::Box* DB::outbox = nullptr;
 boxstore::Box* DB::announcementLog = nullptr;
+boxstore::Box* DB::history = nullptr;
 boxstore::Box* DB::certificateLayout = nullptr;
 boxstore::Box* DB::certificateNumbers = nullptr;
 

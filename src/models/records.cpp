@@ -1,6 +1,7 @@
 #include "models/records.h"
 
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -15,6 +16,8 @@ constexpr std::string_view kStudentFields[] = {"id",    "name",      "campus",  
                                                "chest", "morvaneId", "section", "point"};
 constexpr std::string_view kTeamFields[] = {"id",    "campusId", "name",
                                             "email", "status",   "campusCode"};
+constexpr std::string_view kParticipationFields[] = {"programid", "studentid", "campusId", "rank",
+                                                     "grade"};
 
 [[noreturn]] void fail(const char* kind, std::string_view key, const char* rule) {
     throw RecordError(std::string(kind) + " record: \"" + std::string(key) + "\" " + rule);
@@ -169,3 +172,65 @@ std::span<const std::string_view> StudentObj::fieldNames() { return kStudentFiel
 TeamObj::TeamObj(const Value& record) { readTeam(*this, ValueSource(record, kTeamFields)); }
 TeamObj::TeamObj(const boxstore::TextFields& fields) { readTeam(*this, InPlaceSource(fields)); }
 std::span<const std::string_view> TeamObj::fieldNames() { return kTeamFields; }
+
+namespace {
+
+template <class Source>
+void checkParticipation(const Source& source) {
+    FieldReader r(source, kParticipationFields, "participation");
+    for (std::size_t i = 0; i < std::size(kParticipationFields); ++i) r.check(i);
+}
+
+std::span<const std::string_view> fieldsOf(RecordKind kind) {
+    switch (kind) {
+        case RecordKind::Program:
+            return kProgramFields;
+        case RecordKind::Student:
+            return kStudentFields;
+        case RecordKind::Team:
+            return kTeamFields;
+        case RecordKind::Participation:
+            break;
+    }
+    return kParticipationFields;
+}
+
+// Converts the record as `kind` from `source` (a Value or the fields read in place), for the
+// conversion's exception only.
+template <class Source>
+void checkAs(RecordKind kind, const Source& source) {
+    switch (kind) {
+        case RecordKind::Program:
+            (void)ProgramObj(source);
+            return;
+        case RecordKind::Student:
+            (void)StudentObj(source);
+            return;
+        case RecordKind::Team:
+            (void)TeamObj(source);
+            return;
+        case RecordKind::Participation:
+            break;
+    }
+    if constexpr (std::is_same_v<Source, Value>)
+        checkParticipation(ValueSource(source, kParticipationFields));
+    else
+        checkParticipation(InPlaceSource(source));
+}
+
+}  // namespace
+
+void checkRecord(RecordKind kind, const Value& record) { checkAs(kind, record); }
+
+std::size_t countReadable(const boxstore::Box& box, RecordKind kind) {
+    std::size_t n = 0;
+    box.forEachTextFields(fieldsOf(kind),
+                          [&](const boxstore::Key&, const boxstore::TextFields& fields) {
+                              try {
+                                  checkAs(kind, fields);
+                                  ++n;
+                              } catch (const RecordError&) {
+                              }
+                          });
+    return n;
+}

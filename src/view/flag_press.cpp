@@ -6,13 +6,14 @@
 
 #include "components/common/question.h"
 #include "components/common/snack.h"
+#include "components/common/theme.h"
 #include "functions/scoring/ranked_index.h"
 #include "functions/text.h"
 #include "models/db.h"
 
 namespace {
 
-// The program's flag as the program box holds it now; nullopt without a record.
+// The program as the program box holds it now; nullopt without a readable record.
 std::optional<ProgramObj> storedProgram(const QString& id) {
     if (!DB::program) return std::nullopt;
     return readRecord<ProgramObj>(*DB::program, boxstore::Key(id.toStdString()));
@@ -46,13 +47,17 @@ std::optional<boxstore::Value> loggedAnnouncement(const QString& id) {
 }
 
 // Puts a withdrawn program's log entry back before it is announced again by an Undo, so that the
-// hall's board shows it where it was among the latest results, not as the newest. Best effort:
-// without it the program only comes back as the latest.
-void restoreLoggedAnnouncement(const QString& id, const std::optional<boxstore::Value>& entry) {
+// hall's board shows it where it was among the latest results, not as the newest. When the log
+// cannot be written a red bar says so, and the program comes back as the latest.
+void restoreLoggedAnnouncement(const QString& id, const QString& label,
+                               const std::optional<boxstore::Value>& entry) {
     if (!entry || !DB::announcementLog) return;
     try {
         DB::announcementLog->put(boxstore::Key(id.toStdString()), *entry);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        snack(QStringLiteral("Could not keep the place of %1 among the latest results: %2")
+                  .arg(label, QString::fromUtf8(e.what())),
+              theme::failure);
     }
 }
 
@@ -69,7 +74,7 @@ bool changeWithUndo(ProgramFlag flag, const QString& id, bool value, const QStri
     };
     tell();
     offerUndo(doneText(flag, label, value), [flag, id, value, label, tell, logged] {
-        restoreLoggedAnnouncement(id, logged);
+        restoreLoggedAnnouncement(id, label, logged);
         if (!changeProgramFlag(flag, id, !value))
             return QStringLiteral("Could not undo: ") + stateOf(flag, label, value) +
                    QLatin1Char('.');

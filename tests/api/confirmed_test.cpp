@@ -118,7 +118,8 @@ TEST_F(ConfirmedTest, FlagsConfirmedDuringAProgramDownloadSurviveIt) {
     DB::program->unlisten(id);
     EXPECT_EQ(field(DB::program, "7", "resultDeclared"), "1");
     EXPECT_EQ(field(DB::program, "7", "resultAnnounced"), "1");
-    EXPECT_EQ(changes, 1) << "the refill alone: nothing laid twice";
+    EXPECT_EQ(changes, 0)
+        << "the reply holds what the box holds: nothing written, nothing laid twice";
     EXPECT_EQ(confirmed::keptCount(DB::program), 0);
 }
 

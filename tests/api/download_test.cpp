@@ -363,7 +363,6 @@ TEST_F(DownloadTest, RecordsAreStoredAsReceivedUnderTheirKey) {
         R"({"id":")" +
         longKey + R"("},{"id":")" + longestKey +
         R"("},)"
-        R"({"id":7,"name":"numeric"},)"
         R"({"id":"10","name":"first"},{"id":"10","name":"later","extra":"e"},)"
         R"({"id":"3","a":"1","b":"2","a":"again"}])";
     server.setAnswer([&](const ReceivedRequest&, int) {
@@ -392,19 +391,16 @@ TEST_F(DownloadTest, RecordsAreStoredAsReceivedUnderTheirKey) {
     });
     const Value later = Value::map(
         {{text("id"), text("10")}, {text("name"), text("later")}, {text("extra"), text("e")}});
-    const Value numeric =
-        Value::map({{text("id"), Value::integer(7)}, {text("name"), text("numeric")}});
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass == 0 ? "in memory" : "after reopening");
         EXPECT_EQ(keysOf(*DB::program),
-                  (QStringList{"10", "2", "3", "7", QString::fromLatin1(longestKey)}));
+                  (QStringList{"10", "2", "3", QString::fromLatin1(longestKey)}));
         // A member named twice keeps its first place and its later value.
         EXPECT_EQ(DB::program->get("3"), Value::map({{text("id"), text("3")},
                                                      {text("a"), text("again")},
                                                      {text("b"), text("2")}}));
         EXPECT_EQ(DB::program->get("2"), song);
         EXPECT_EQ(DB::program->get("10"), later);
-        EXPECT_EQ(DB::program->get("7"), numeric);
         reopenStore();
     }
 }
@@ -486,15 +482,34 @@ TEST_F(DownloadTest, TeamsAreKeyedByCampusId) {
 // A reply that would empty a box holding records is held: the records stay (also across a
 // restart), the office is told how many, and the empty list replaces them only when asked.
 TEST_F(DownloadTest, AReplyThatWouldEmptyAFilledBoxIsHeldUntilTheOfficeReplacesIt) {
+    // Replies in which no record can be read are held like an empty one; "KEY" stands for the
+    // download's key member, and the notice names the first unreadable item as its example.
     struct Case {
-        const char* data;
+        QByteArray data;
         int dropped;
+        QString example = {};
     };
-    for (const Case& c : {Case{"[]", 0}, Case{R"([{"name":"x"},{"id":null},{}])", 3}}) {
+    const QByteArray longId(300, 'x');
+    const std::vector<Case> cases = {
+        {"[]", 0},
+        {R"([{"name":"x"},{"KEY":null},{}])", 3, R"(without an "KEY")"},
+        {R"([{"KEY":1,"name":"a"},{"KEY":2}])", 2, R"(whose "KEY" is the number 1)"},
+        {R"([{"KEY":null}])", 1, R"(whose "KEY" is null)"},
+        {R"([{"KEY":{"v":"1"}},{"KEY":["1"]},{"KEY":true},{"KEY":1.5}])", 4,
+         R"(whose "KEY" is an object)"},
+        {R"([{"KEY":")" + longId + R"("}])", 1,
+         R"(whose "KEY" is too long (300 bytes; at most 255))"},
+        {R"(["a string"])", 1, "that is not an object"},
+    };
+    for (const Case& c : cases) {
         for (const Download& d : downloads()) {
-            SCOPED_TRACE(std::string(d.name) + " " + c.data);
+            QByteArray data = c.data;
+            data.replace("KEY", d.keyMember);
+            QString example = c.example;
+            example.replace("KEY", QString::fromLatin1(d.keyMember));
+            SCOPED_TRACE(std::string(d.name) + " " + data.left(80).toStdString());
             server.setAnswer(
-                [&](const ReceivedRequest&, int) { return jsonReply(okBody(d, c.data)); });
+                [&](const ReceivedRequest&, int) { return jsonReply(okBody(d, data)); });
             putOld(**d.box, d.keyMember);
             shown.clear();
             StdoutCapture out;
@@ -507,11 +522,14 @@ TEST_F(DownloadTest, AReplyThatWouldEmptyAFilledBoxIsHeldUntilTheOfficeReplacesI
             EXPECT_EQ(held->stored, 1);
             EXPECT_EQ(held->dropped, c.dropped);
             const QString notice = heldReplyText(d.data, *held);
-            EXPECT_TRUE(notice.startsWith(
-                QStringLiteral("The server sent no %1").arg(festDataName(d.data))))
-                << notice.toStdString();
-            EXPECT_TRUE(notice.endsWith(QStringLiteral("the 1 stored is kept")));
-            EXPECT_EQ(notice.contains(QStringLiteral("3 without")), c.dropped == 3);
+            EXPECT_EQ(notice,
+                      QStringLiteral("The server sent no %1").arg(festDataName(d.data)) +
+                          (c.dropped ? QStringLiteral(" that could be read (%1 could not, for "
+                                                      "example one %2)")
+                                           .arg(c.dropped)
+                                           .arg(example)
+                                     : QString()) +
+                          QStringLiteral("; the 1 stored is kept"));
             ASSERT_EQ(shown.size(), 1u);
             EXPECT_EQ(shown[0].text, notice);
             EXPECT_EQ(printed, QStringLiteral("Get Shop Data Error: ") + notice + ".\n");
@@ -532,21 +550,55 @@ TEST_F(DownloadTest, AReplyThatWouldEmptyAFilledBoxIsHeldUntilTheOfficeReplacesI
     EXPECT_FALSE(DownloadStatus::instance().held(d.data));
 }
 
-// Items the box cannot keep are counted aloud, not dropped in silence.
-TEST_F(DownloadTest, ItemsWithoutAKeyAreCountedInAMessage) {
-    const Download& d = download("getParticipation");
-    server.setAnswer([&](const ReceivedRequest&, int) {
-        return jsonReply(okBody(d, R"([{"id":"1"},{"grade":"aplus"},{"id":"2"},{"id":[]}])"));
-    });
-    shown.clear();
-    StdoutCapture out;
-    runDownload(d.run);
-    const QString text = QStringLiteral(
-        "2 of the 4 participations the server sent had no \"id\" and were not stored");
-    EXPECT_EQ(out.text(), QStringLiteral("Get Shop Data Error: ") + text + ".\n");
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, text);
-    EXPECT_EQ(keysOf(*DB::programList), (QStringList{"1", "2"}));
+// Items the screens could not read are not stored, and are counted aloud with an example, not
+// dropped in silence: a key that is not a text, and a record that does not read as its kind.
+TEST_F(DownloadTest, UnreadableItemsAreLeftOutAndCountedInAMessage) {
+    struct Case {
+        const char* download;
+        QByteArray data;
+        QStringList stored;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {"getParticipation",
+         R"([{"id":"1"},{"grade":"aplus"},{"id":"2"},{"id":[]}])",
+         {"1", "2"},
+         R"(2 of the 4 participations the server sent could not be read and were not stored )"
+         R"((for example one without an "id"))"},
+        {"getParticipation",
+         R"([{"id":"1","rank":1},{"id":"2","programid":"7"}])",
+         {"2"},
+         R"(1 of the 2 participations the server sent could not be read and were not stored )"
+         R"((for example one "id" "1", whose "rank" must be a text when present))"},
+        {"getPrograms",
+         R"([{"id":"1","name":{"en":"x"}},{"id":"2"},{"id":3}])",
+         {"2"},
+         R"(2 of the 3 programs the server sent could not be read and were not stored )"
+         R"((for example one "id" "1", whose "name" must be a text when present))"},
+        {"getStudents",
+         R"([{"id":"s1","point":5},{"id":"s2"}])",
+         {"s2"},
+         R"(1 of the 2 students the server sent could not be read and were not stored )"
+         R"((for example one "id" "s1", whose "point" must be a text when present))"},
+        {"getCampuses",
+         R"([{"id":1,"campusId":"C1"},{"id":"2","campusId":"C2"}])",
+         {"C2"},
+         R"(1 of the 2 teams the server sent could not be read and were not stored )"
+         R"((for example one "campusId" "C1", whose "id" must be a text))"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data.toStdString());
+        const Download& d = download(c.download);
+        server.setAnswer([&](const ReceivedRequest&, int) { return jsonReply(okBody(d, c.data)); });
+        shown.clear();
+        StdoutCapture out;
+        runDownload(d.run);
+        waitPastRefill();
+        EXPECT_EQ(out.text(), QStringLiteral("Get Shop Data Error: ") + c.text + ".\n");
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, c.text);
+        EXPECT_EQ(keysOf(**d.box), c.stored);
+    }
 }
 
 // Character sets: the name "n" of the one record, as bytes on the wire, decoded by the charset
@@ -725,6 +777,106 @@ TEST_F(DownloadTest, OverlappingDownloadsLeaveTheReplyThatArrivedLast) {
 }
 
 }  // namespace
+
+namespace {
+
+// Participation records {"id", "programid", "rank"} as a reply's "data" array.
+QByteArray participations(const std::vector<std::pair<QByteArray, QByteArray>>& idRank) {
+    QByteArray out = "[";
+    for (const auto& [id, rank] : idRank) {
+        if (out.size() > 1) out += ',';
+        out += R"({"id":")" + id + R"(","programid":"7","rank":")" + rank + R"("})";
+    }
+    return out + "]";
+}
+
+}  // namespace
+
+// A download writes only what its reply changes against the box's last refill: the same reply
+// again writes nothing, a changed, new or dropped record writes that record, a record changed on
+// this desk since is put back to the server's only where it differs, and a reply that changes
+// many records is refilled whole (one whole-box event).
+TEST_F(DownloadTest, ARefillWritesOnlyTheRecordsTheReplyChanges) {
+    const Download& d = download("getParticipation");
+    QByteArray reply;
+    server.setAnswer([&](const ReceivedRequest&, int) { return jsonReply(okBody(d, reply)); });
+    std::vector<boxstore::BoxEvent> events;
+    const auto listener = DB::programList->listen(
+        [&events](auto changed) { events.insert(events.end(), changed.begin(), changed.end()); });
+    const auto rankOf = [](const char* id) {
+        const auto v = DB::programList->get(boxstore::Key(id));
+        return v ? QString::fromStdString(v->find("rank")->asText()) : QString();
+    };
+    const auto eventText = [&events] {
+        QStringList out;
+        for (const auto& e : events)
+            out << (e.wholeBox ? QStringLiteral("whole")
+                               : QString::fromStdString(e.key.asText()) + (e.deleted ? "-" : "+"));
+        return out;
+    };
+    const std::vector<std::pair<QByteArray, QByteArray>> r1 = {
+        {"P1", "0"}, {"P2", "0"}, {"P3", "1"}};
+    const std::vector<std::pair<QByteArray, QByteArray>> r2 = {
+        {"P1", "0"}, {"P2", "2"}, {"P4", "3"}};
+    reply = participations(r1);
+    runDownload(getParticipation);
+    ASSERT_EQ(keysOf(*DB::programList), (QStringList{"P1", "P2", "P3"}));
+
+    std::vector<std::pair<QByteArray, QByteArray>> many;
+    for (int i = 0; i < 2100; ++i) many.emplace_back("M" + QByteArray::number(i), "0");
+    const struct {
+        const char* what;
+        std::function<void()> before;  // a write of this desk before the download
+        std::vector<std::pair<QByteArray, QByteArray>> reply;
+        QStringList events;
+    } cases[] = {
+        {"the same reply again", {}, r1, {}},
+        {"one changed, one new, one dropped", {}, r2, {"P2+", "P4+", "P3-"}},
+        {"a record changed here is put back",
+         [] {
+             DB::programList->put("P1", Value::map({{text("id"), text("P1")},
+                                                    {text("programid"), text("7")},
+                                                    {text("rank"), text("3")}}));
+         },
+         r2,
+         {"P1+", "P1+"}},
+        {"a record written here as the server has it stays",
+         [] {
+             DB::programList->put("P2", Value::map({{text("id"), text("P2")},
+                                                    {text("programid"), text("7")},
+                                                    {text("rank"), text("2")}}));
+         },
+         r2,
+         {"P2+"}},
+        {"a reply changing many records", {}, many, {"whole"}},
+        {"the same large reply again", {}, many, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        events.clear();
+        if (c.before) c.before();
+        const std::uint64_t sizeBefore = DB::programList->fileSize();
+        reply = participations(c.reply);
+        runDownload(getParticipation);
+        EXPECT_EQ(eventText(), c.events);
+        if (c.events.isEmpty()) {
+            EXPECT_EQ(DB::programList->fileSize(), sizeBefore);
+        }
+        QStringList expectedKeys;
+        for (const auto& [id, rank] : c.reply) {
+            expectedKeys << QString::fromLatin1(id);
+            EXPECT_EQ(rankOf(id.constData()), QString::fromLatin1(rank)) << id.constData();
+        }
+        expectedKeys.sort();
+        QStringList keys = keysOf(*DB::programList);
+        keys.sort();
+        EXPECT_EQ(keys, expectedKeys);
+    }
+    DB::programList->unlisten(listener);
+    // What the diffs wrote is what the file holds.
+    reopenStore();
+    EXPECT_EQ(DB::programList->count(), 2100u);
+}
 
 // The office ends a download that does not finish: the request stops at once, it is reported
 // like any failure (in its own words, not "check your connection"), the box keeps its records,

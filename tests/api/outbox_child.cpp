@@ -17,6 +17,7 @@ int runOutboxChild(int argc, char** argv) {
     boxstore::Store store(QString::fromLocal8Bit(argv[2]).toStdString());
     DB::program = &store.open("programBox");
     DB::outbox = &store.open("outboxBox");
+    DB::history = &store.open("resultHistoryBox");
     AppSettings settings;
     settings.baseUrl = QUrl(QString::fromLocal8Bit(argv[3]));
     settings.probeUrl = settings.baseUrl.resolved(QUrl(QStringLiteral("probe")));

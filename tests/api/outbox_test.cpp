@@ -18,6 +18,7 @@
 #include "api/api.h"
 #include "api_fixture.h"
 #include "file_size_limit.h"
+#include "functions/result_history.h"
 #include "functions/settings.h"
 #include "models/db.h"
 #include "outbox_child.h"
@@ -286,6 +287,8 @@ TEST_F(OutboxTest, AProgramDownloadKeepsAPressStillWaitingForItsAnswer) {
 
 // A process killed while a press's request is out (the server stalls it) loses nothing: the change
 // was written before it left, and the next start sends it until the server holds the desk's value.
+// The result history kept the press before it left too, waiting for its answer, and the resend's
+// answer settles it.
 TEST(OutboxKillTest, APressOutWhenTheProcessDiesIsSentAfterTheRestart) {
     CraftedServer server;
     int posts = 0;
@@ -315,6 +318,14 @@ TEST(OutboxKillTest, APressOutWhenTheProcessDiesIsSentAfterTheRestart) {
     boxstore::Store store(dir.path().toStdString());
     DB::program = &store.open("programBox");
     DB::outbox = &store.open("outboxBox");
+    DB::history = &store.open("resultHistoryBox");
+    const auto kept = [] { return allHistory(*DB::history); };
+    ASSERT_EQ(kept().size(), 1u);
+    EXPECT_EQ(kept()[0].kind, HistoryKind::ResultDeclared);
+    EXPECT_EQ(kept()[0].programId, "7");
+    EXPECT_EQ(kept()[0].before, "0");
+    EXPECT_EQ(kept()[0].sent, "1");
+    EXPECT_EQ(kept()[0].answer, HistoryAnswer::Waiting);
     AppSettings settings;
     settings.baseUrl = server.url();
     settings.probeUrl = server.url().resolved(QUrl(QStringLiteral("probe")));
@@ -330,7 +341,10 @@ TEST(OutboxKillTest, APressOutWhenTheProcessDiesIsSentAfterTheRestart) {
     const ReceivedRequest& last = server.requests().back();
     EXPECT_EQ(last.target, "/programs/syncResult.php");
     EXPECT_TRUE(last.body.endsWith("&id=7&sync=1")) << last.body.toStdString();
-    DB::program = DB::outbox = nullptr;
+    ASSERT_EQ(kept().size(), 1u) << "a resend is the same change";
+    EXPECT_EQ(kept()[0].answer, HistoryAnswer::Stored);
+    EXPECT_EQ(kept()[0].reason, "sent again by the outbox");
+    DB::program = DB::outbox = DB::history = nullptr;
 }
 
 }  // namespace

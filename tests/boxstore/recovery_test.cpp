@@ -368,11 +368,17 @@ TEST(Salvage, BringsBackWhatACutSetAsideOnceAndWorksOnUnreadableFiles) {
     EXPECT_EQ(contents(s.store.open("q")), (Contents{{"a", "1"}, {"b", "2"}}));
 }
 
-#ifndef _WIN32
-
 // Links where the box's files should be: the open fails naming the file, and neither the link's
-// target nor anything else is changed.
+// target nor anything else is changed. On Windows (symbolic links are reparse points there) where
+// this process may make links.
 TEST(Links, AreNeverFollowed) {
+    {
+        TempDir probe;
+        std::error_code ec;
+        std::filesystem::create_symlink(boxtest::fsPath(probe.file("t")),
+                                        boxtest::fsPath(probe.file("l")), ec);
+        if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+    }
     struct Case {
         const char* name;
         const char* link;
@@ -412,6 +418,8 @@ TEST(Links, AreNeverFollowed) {
         if (c.withDataFile) {
             EXPECT_EQ(boxtest::readFile(dir.file("campusbox.cella")), box);
         }
+        EXPECT_TRUE(std::filesystem::is_symlink(boxtest::fsPath(dir.file(c.link))))
+            << "the link is left where it was";
     }
 
     // A compaction file that is a link beside a real data file is removed, not followed.
@@ -426,7 +434,5 @@ TEST(Links, AreNeverFollowed) {
     EXPECT_EQ(boxtest::readFile(dir.file("precious.txt")), target);
     EXPECT_EQ(boxtest::readFile(dir.file("b.cella")), box);
 }
-
-#endif
 
 }  // namespace

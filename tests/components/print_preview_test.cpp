@@ -19,10 +19,12 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
+#include <QPushButton>
 #include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -30,6 +32,8 @@
 #include <QWheelEvent>
 
 #include "components/common/navigation.h"
+#include "components/common/question.h"
+#include "components/common/snack.h"
 #include "functions/print/page_renderer.h"
 #include "models/db.h"
 #include "private_cups.h"
@@ -91,6 +95,10 @@ protected:
         QApplication::processEvents();
         drawn(preview);
         return preview;
+    }
+    // Waits until the document built on the worker shows.
+    static void built(DocumentPreview* preview) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !preview->building(); }, 10000));
     }
     // Waits until the pages are drawn for the zoom in use.
     static void drawn(DocumentPreview* preview) {
@@ -423,9 +431,18 @@ TEST_F(Preview, ActionBarOffersItsControlsInOrderEachNamed) {
                 EXPECT_NE(w->focusPolicy() & Qt::TabFocus, 0) << w->objectName().toStdString();
             }
         }
-    QStringList expected{"previewShare", "previewFormatLabel", "previewFormat", "previewLandscape"};
-    if (DocumentPreview::canPrint()) expected.prepend("previewPrint");
+    const QStringList expected{"previewPrint",  "previewSave",      "previewFormatLabel",
+                               "previewFormat", "previewLandscape", "previewClose"};
     EXPECT_EQ(order, expected);
+    // The two actions say what they do in words beside their icons.
+    for (const auto& [name, text] :
+         {std::pair{"previewPrint", "Print…"}, std::pair{"previewSave", "Save as PDF…"}}) {
+        auto* button = preview->findChild<QToolButton*>(name);
+        ASSERT_TRUE(button) << name;
+        EXPECT_EQ(button->text(), QString::fromUtf8(text));
+        EXPECT_FALSE(button->icon().isNull()) << name;
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon) << name;
+    }
 
     // The drop-down is announced by its label and its value.
     QAccessibleInterface* format =
@@ -437,9 +454,21 @@ TEST_F(Preview, ActionBarOffersItsControlsInOrderEachNamed) {
               "Page format, A4");
 }
 
-TEST_F(Preview, ShareSavesTheDocumentOfTheCurrentFormatUnderTheNameChosen) {
+// Save as PDF proposes the document's own name in the Documents folder, writes the document on
+// show, and a bar names the file for 8 s with a way to its folder.
+TEST_F(Preview, SaveAsPdfWritesTheDocumentOnShowUnderItsOwnName) {
     QTemporaryDir dir;
-    auto* preview = open(new PrintPreview("result", QString("7"), recording()));
+    auto named = [this](const QString& name) {
+        return [this, name](const PageFormat& f) {
+            calls.push_back(f);
+            lastPdf = tinyPdf(f, pages);
+            Document document{lastPdf, {}};
+            document.name = name;
+            return document;
+        };
+    };
+    auto* preview = open(new PrintPreview(
+        "result", QString("7"), named(QStringLiteral("Result – Kolkali #17 (Sub Junior)"))));
     preview->findChild<QComboBox*>("previewFormat")->setCurrentIndex(1);
     const QString target = dir.filePath("results.pdf");
     QString offered;
@@ -457,14 +486,37 @@ TEST_F(Preview, ShareSavesTheDocumentOfTheCurrentFormatUnderTheNameChosen) {
         };
         answer();
     });
-    QTest::mouseClick(preview->findChild<QToolButton*>("previewShare"), Qt::LeftButton);
-    EXPECT_EQ(QFileInfo(offered).fileName(), "document.pdf");
+    const std::size_t built = calls.size();
+    QTest::mouseClick(preview->findChild<QToolButton*>("previewSave"), Qt::LeftButton);
+    // The dialog opens on the proposal (in the folder it is in, where that exists).
+    EXPECT_EQ(QFileInfo(offered).fileName(), "Result – Kolkali #17 (Sub Junior).pdf");
+    EXPECT_EQ(preview->proposedFile(),
+              QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+                  .filePath("Result – Kolkali #17 (Sub Junior).pdf"));
     QFile saved(target);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    // The share action builds the document afresh for the format shown, and saves those bytes.
+    // The document on show, on Letter, is what the file holds: nothing is built again.
+    EXPECT_EQ(calls.size(), built);
     EXPECT_NEAR(calls.back().width, 612, 1e-9);
-    EXPECT_NEAR(calls.back().height, 792, 1e-9);
     EXPECT_EQ(saved.readAll(), lastPdf);
+    ASSERT_EQ(bars, std::vector<QString>{"Saved results.pdf"});
+    SnackBar* bar = nav->snacks().current();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->durationMs(), 8000);
+    ASSERT_TRUE(bar->action());
+    EXPECT_EQ(bar->action()->accessibleName(), "Open folder");
+
+    // Names no file system takes are made plain, and the proposal is never empty.
+    const std::vector<std::pair<QString, QString>> names{
+        {"Result – A/B: C? (Minor)", "Result – A-B- C- (Minor).pdf"},
+        {"con", "_con.pdf"},
+        {" Essay. ", "Essay.pdf"},
+        {"", "Document.pdf"},
+    };
+    for (const auto& [name, file] : names) {
+        auto* other = open(new PrintPreview("result", QString("7"), named(name)));
+        EXPECT_EQ(QFileInfo(other->proposedFile()).fileName(), file) << name.toStdString();
+    }
 }
 
 // The dialogs over the real builders, reading a small fest from boxes in a temporary directory.
@@ -542,6 +594,7 @@ TEST_F(Documents, EachKindOpensItsOwnDocumentInADialog) {
         QApplication::processEvents();
         auto* preview = qobject_cast<DocumentPreview*>(dialog->content());
         ASSERT_TRUE(preview) << c.what;
+        built(preview);
         EXPECT_EQ(preview->message(), c.message) << c.what;
         EXPECT_EQ(preview->pageCount(), c.message.isEmpty() ? 1 : 0) << c.what;
         dialog->dismiss();
@@ -559,6 +612,7 @@ TEST_F(Documents, PrintsTheResultDocumentAsTheFileHoldsIt) {
     QApplication::processEvents();
     auto* preview = qobject_cast<DocumentPreview*>(dialog->content());
     ASSERT_TRUE(preview);
+    built(preview);
     const Document file = generateResultPrint(preview->pageFormat(), "7");
     ASSERT_TRUE(file.ok());
     QPrinter printer(QPrinter::HighResolution);
@@ -578,6 +632,9 @@ TEST_F(Documents, PrintsTheResultDocumentAsTheFileHoldsIt) {
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << text.toStdString();
     EXPECT_EQ(printed->title(), "Result – Folk Dance (Senior)");
     EXPECT_EQ(bars, std::vector<QString>{"Sent to printed.pdf: 1 page"});
+    // It stays long enough to be read, so that nobody prints twice to be sure.
+    ASSERT_TRUE(nav->snacks().current());
+    EXPECT_EQ(nav->snacks().current()->durationMs(), 8000);
 }
 
 // Printing to a CUPS queue: the job is the document on show, byte for byte, named for it and on
@@ -943,3 +1000,130 @@ TEST_F(PrintedPaper, ThePrintDialogOpensOnThePreviewsPaperAndTheJobFollowsIt) {
         close();
     }
 }
+
+namespace {
+
+// Print stays in the bar without a printer, disabled and saying why; Close and Escape close the
+// preview.
+TEST_F(Preview, PrintSaysWhyItIsOffAndThePreviewClosesByButtonOrEscape) {
+    auto* preview = open(new PrintPreview("result", QString("7"), recording()));
+    auto* print = preview->findChild<QToolButton*>("previewPrint");
+    ASSERT_TRUE(print);
+    EXPECT_EQ(print->isEnabled(), DocumentPreview::canPrint());
+    if (!DocumentPreview::canPrint()) {
+        EXPECT_EQ(print->toolTip(), "No printer is installed on this computer");
+        EXPECT_EQ(print->accessibleDescription(), "No printer is installed on this computer");
+    }
+    nav->topDialog()->dismiss();
+    QTest::qWait(50);
+
+    const std::vector<std::pair<const char*, std::function<void(DocumentPreview*)>>> ways{
+        {"Close",
+         [](DocumentPreview* p) {
+             QTest::mouseClick(p->findChild<QToolButton*>("previewClose"), Qt::LeftButton);
+         }},
+        {"Escape", [](DocumentPreview* p) { QTest::keyClick(p, Qt::Key_Escape); }},
+    };
+    for (const auto& [what, close] : ways) {
+        auto* shown = open(new PrintPreview("result", QString("7"), recording()));
+        QPointer<DialogOverlay> overlay = nav->topDialog();
+        ASSERT_TRUE(overlay) << what;
+        shown->setFocus();
+        close(shown);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !overlay || overlay->isClosing(); }, 5000))
+            << what;
+        EXPECT_EQ(nav->topDialog(), nullptr) << what;
+        QTest::qWait(50);
+    }
+}
+
+// A result says above its pages what it lacks: the point table (then Point is 0 in every row) or
+// any ranked participant (then the page says so too, above the empty table).
+TEST_F(Documents, TheResultSaysAboveThePagesWhatItLacks) {
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        QString notice;
+        bool onPage;
+    };
+    const std::vector<Case> cases{
+        {"no point table", [] {}, noPointTableText(), false},
+        {"a point table", [] { DB::rankPoint->put("1-aplus-ind", boxstore::Value("5")); }, "",
+         false},
+        {"nobody ranked",
+         [] {
+             DB::programList->put("5", record({{"id", "5"},
+                                               {"programid", "7"},
+                                               {"studentid", "21"},
+                                               {"rank", "0"},
+                                               {"grade", "aplus"}}));
+         },
+         noResultsText(), true},
+    };
+    for (const Case& c : cases) {
+        c.set();
+        DialogOverlay* dialog = showPrintPreview("result", QString("7"));
+        ASSERT_TRUE(dialog) << c.what;
+        auto* preview = qobject_cast<DocumentPreview*>(dialog->content());
+        ASSERT_TRUE(preview) << c.what;
+        built(preview);
+        EXPECT_EQ(preview->notice(), c.notice) << c.what;
+        EXPECT_EQ(preview->pageCount(), 1) << c.what;
+        auto* notice = preview->findChild<QWidget*>("previewNotice");
+        ASSERT_TRUE(notice) << c.what;
+        EXPECT_EQ(notice->isVisible(), !c.notice.isEmpty()) << c.what;
+        if (!c.notice.isEmpty()) {
+            QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(notice);
+            ASSERT_TRUE(alert) << c.what;
+            EXPECT_EQ(alert->role(), QAccessible::AlertMessage) << c.what;
+        }
+        const auto page = print::PageRenderer::open(generateResultPrint(PageFormat::a4(), "7").pdf);
+        ASSERT_TRUE(page) << c.what;
+        EXPECT_EQ(page->text(0).contains(noResultsText()), c.onPage) << c.what;
+        dialog->dismiss();
+        QApplication::processEvents();
+    }
+}
+
+// Printing a result whose Point column is all 0 for want of a point table asks first, once: No
+// prints nothing and asks again next time; after Yes the print dialog opens at once.
+TEST_F(Documents, PrintingASheetWithoutPointsAsksOnce) {
+    DialogOverlay* dialog = showPrintPreview("result", QString("7"));
+    ASSERT_TRUE(dialog);
+    auto* preview = qobject_cast<DocumentPreview*>(dialog->content());
+    ASSERT_TRUE(preview);
+    built(preview);
+    auto question = [this]() -> Question* {
+        DialogOverlay* top = nav->topDialog();
+        return top ? qobject_cast<Question*>(top->content()) : nullptr;
+    };
+
+    preview->print();
+    QApplication::processEvents();
+    ASSERT_TRUE(question());
+    EXPECT_TRUE(question()->text().startsWith(noPointTableText()))
+        << question()->text().toStdString();
+    question()->answer(false);
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    preview->print();
+    QApplication::processEvents();
+    Question* asked = question();
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(whileOpen<QPrintDialog>([asked] { asked->answer(true); },
+                                      [](QPrintDialog& d) { d.reject(); }),
+              "");
+    QTest::qWait(50);
+    // Asked once: the dialog now opens without a question.
+    bool questioned = false;
+    EXPECT_EQ(whileOpen<QPrintDialog>([preview] { preview->print(); },
+                                      [&](QPrintDialog& d) {
+                                          questioned = question() != nullptr;
+                                          d.reject();
+                                      }),
+              "");
+    EXPECT_FALSE(questioned);
+}
+
+}  // namespace

@@ -68,9 +68,9 @@ TEST(OpenFestStore, CreatesEveryBoxAndSetsTheHandles) {
     StartupResult r = openFestStore(storeDir);
     ASSERT_TRUE(r.error.isEmpty()) << r.error.toStdString();
     ASSERT_TRUE(r.store);
-    for (const char* name :
-         {"mainbox", "programbox", "studentsbox", "programlistbox", "campusbox", "rankpointbox",
-          "outboxbox", "announcementlogbox", "certificatelayoutbox", "certificatenumberbox"})
+    for (const char* name : {"mainbox", "programbox", "studentsbox", "programlistbox", "campusbox",
+                             "rankpointbox", "outboxbox", "announcementlogbox",
+                             "certificatelayoutbox", "certificatenumberbox", "resulthistorybox"})
         EXPECT_TRUE(QFile::exists(QDir(storeDir).filePath(QString(name) + ".cella"))) << name;
     ASSERT_NE(DB::program, nullptr);
     EXPECT_EQ(DB::program->name(), "programbox");
@@ -82,6 +82,7 @@ TEST(OpenFestStore, CreatesEveryBoxAndSetsTheHandles) {
     EXPECT_EQ(DB::announcementLog->name(), "announcementlogbox");
     EXPECT_EQ(DB::certificateLayout->name(), "certificatelayoutbox");
     EXPECT_EQ(DB::certificateNumbers->name(), "certificatenumberbox");
+    EXPECT_EQ(DB::history->name(), "resulthistorybox");
     EXPECT_EQ(DB::program->count(), 0u);
 }
 

@@ -365,6 +365,46 @@ TEST_F(ResultDocument, EmptyAndOverlongResults) {
     }
 }
 
+// A text from the server longer than any page can show (a megabyte of name, with or without
+// spaces, in Latin or Malayalam) is laid out as far as its cell can show it and ends there with an
+// ellipsis: the row fills its page, the other columns keep their words, the next row follows.
+TEST_F(ParticipantList, TextsLongerThanAPageEndInAnEllipsisWhereTheirCellEnds) {
+    struct Case {
+        const char* what;
+        QString name;
+    };
+    const Case cases[] = {
+        {"one word of a megabyte", QString(1 << 20, QLatin1Char('x'))},
+        {"a megabyte of words", QStringLiteral("Anandu Nair ").repeated((1 << 20) / 12)},
+        {"Malayalam words", QStringLiteral("ശ്രീലക്ഷ്മി മേനോൻ ").repeated(20000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        addProgram("p1", "Kolkali", "junior");
+        addStudent("s1", c.name, "t1", "MV1");
+        addStudent("s2", "Short Name", "t2", "MV2");
+        addParticipation("a1", "p1", "s1");
+        addParticipation("a2", "p1", "s2");
+        const Document document =
+            generateParticipantPrint(PageFormat::a4(), ProgramObj(*DB::program->get("p1")));
+        ASSERT_TRUE(document.ok()) << document.error.toStdString();
+        const PdfContent pdf = readPdf(document.pdf);
+        ASSERT_EQ(pdf.pages.size(), 2u);
+        const QString first = pdf.pages[0].text;
+        EXPECT_TRUE(
+            first.contains(QRegularExpression("Name\\s+Team\\s+Morvane ID\\s+Code\\s+Sign")))
+            << first.left(300).toStdString();
+        EXPECT_TRUE(first.contains(QStringLiteral("MV1")));
+        EXPECT_TRUE(first.contains(QChar(0x2026)));
+        EXPECT_LT(first.size(), 40000);
+        EXPECT_LE(pdf.pages[0].textBounds.bottom(), PageFormat::a4().height - 20 + 0.5);
+        EXPECT_TRUE(pdf.pages[1].text.contains(QStringLiteral("Short Name")));
+        EXPECT_TRUE(pdf.pages[1].text.contains(QStringLiteral("MV2")));
+    }
+}
+
 TEST_F(ResultDocument, FailuresNameTheRecord) {
     struct Case {
         const char* what;

@@ -44,6 +44,16 @@ protected:
              R"({"id":"c","programid":"p2","studentid":"s3","campusId":"t2","rank":"0","grade":"a"})"},
             {"rankPointBox", "1-aplus-ind", R"("05")"},
             {"rankPointBox", "2-a-ind", R"("3")"},
+            // The desk's result history: a result stored and later changed elsewhere, a flag
+            // still waiting for its answer.
+            {"resultHistoryBox", "001767225600000",
+             R"({"time":"1767225600000","kind":"result","programid":"p1","participationid":"a",)"
+             R"("studentid":"s1","name":"Anu, \"A\"","before":"nograde,0","sent":"a,2",)"
+             R"("answer":"stored","answeredAt":"1767225601500",)"
+             R"("later":[{"time":"1767229200000","value":"aplus,1"}],"seen":"aplus,1"})"},
+            {"resultHistoryBox", "001767225660000",
+             R"({"time":"1767225660000","kind":"resultAnnounced","programid":"p2",)"
+             R"("before":"0","sent":"1","answer":"waiting"})"},
         };
         for (const auto& put : puts) {
             const ToolRun run =
@@ -104,6 +114,17 @@ TEST_F(ExportTool, CsvAndJson) {
          "1,s2,فاطمة عبد الرحمن,M2,\"Noor, \"\"Main\"\"\",5\r\n"
          "2,s1,ശ്രീലക്ഷ്മി മേനോൻ,M1,Darul Huda,3\r\n"},
         // The default rule (no layout stored yet) and the numbers the application would give.
+        {{"history"},
+         "time,kind,programid,program,participationid,studentid,name,before,sent,answer,reason,"
+         "answeredAt,later\r\n"
+         "2026-01-01T00:00:00.000Z,result,p1,Elocution,a,s1,\"Anu, "
+         "\"\"A\"\"\",\"nograde,0\",\"a,2\","
+         "stored,,2026-01-01T00:00:01.500Z,\"2026-01-01T01:00:00.000Z aplus,1\"\r\n"
+         "2026-01-01T00:01:00.000Z,resultAnnounced,p2,Group Song,,,,0,1,waiting,,,\r\n"},
+        {{"history", "--program", "p2"},
+         "time,kind,programid,program,participationid,studentid,name,before,sent,answer,reason,"
+         "answeredAt,later\r\n"
+         "2026-01-01T00:01:00.000Z,resultAnnounced,p2,Group Song,,,,0,1,waiting,,,\r\n"},
         {{"certificate-register"},
          "number,programid,program,studentid,student,team,place,grade,firstPrinted,lastPrinted\r\n"
          "1,p1,Elocution,s2,فاطمة عبد الرحمن,\"Noor, \"\"Main\"\"\",1,A+,,\r\n"
@@ -155,6 +176,19 @@ TEST_F(ExportTool, Documents) {
 
     run = exportRun({"team-points", "-o", QDir(out_.path()).filePath("teams.pdf")});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+
+    // The champions as a document for a file named .pdf, beside the CSV of any other output.
+    const QString champions = QDir(out_.path()).filePath("champions.PDF");
+    run = exportRun({"champions", "--section", "senior", "-o", champions});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QFile championsFile(champions);
+    ASSERT_TRUE(championsFile.open(QIODevice::ReadOnly));
+    const PdfContent stage = readPdf(championsFile.readAll());
+    ASSERT_EQ(stage.pages.size(), 1u);
+    EXPECT_TRUE(stage.pages[0].text.contains("Champions – Senior"));
+    EXPECT_TRUE(
+        stage.pages[0].text.contains(QRegularExpression("1\\s+\\S.*\\s+Noor, \"Main\"\\s+M2\\s+5")))
+        << stage.pages[0].text.toStdString();
 
     // Only p1 has a ranked participant.
     const QString folder = QDir(out_.path()).filePath("all");
@@ -359,6 +393,7 @@ TEST_F(ExportTool, ExitStatus) {
         {{"champions"}, 64, "champions needs --section"},
         {{"standings", "--section", "zz"}, 64, "Unknown section zz"},
         {{"--page", "a5", "points"}, 64, "--page takes a4 or letter"},
+        {{"points", "--program", "p1"}, 64, "points takes no --program"},
         {{"result", "p9", "-o", "-"}, 1, "Program p9 is not in the program box"},
     };
     for (const Case& c : cases) {
@@ -373,6 +408,16 @@ TEST_F(ExportTool, ExitStatus) {
     EXPECT_EQ(missing.exitCode, 2);
     EXPECT_TRUE(missing.err.contains("The box programBox cannot be read"))
         << missing.err.toStdString();
+#ifndef Q_OS_WIN
+    // A link where a box file should be is not read through.
+    QTemporaryDir linked;
+    ASSERT_TRUE(QFile::link(QDir(data_.path()).filePath("programbox.cella"),
+                            QDir(linked.path()).filePath("programbox.cella")));
+    const ToolRun link =
+        runTool(QStringLiteral(ZELVARI_EXPORT), {"--data-dir", linked.path(), "points"});
+    EXPECT_EQ(link.exitCode, 2);
+    EXPECT_TRUE(link.err.contains("programbox.cella is a symbolic link")) << link.err.toStdString();
+#endif
 }
 
 }  // namespace

@@ -27,11 +27,12 @@ bool BoxCopies::open(const QString& dataDir, QString& error) {
                            "rankPointBox"};
     for (int i = 0; i < 5; ++i)
         if (!copyAndOpen(source, names[i], true, *handles[i], error)) return false;
-    // The certificate boxes may be missing too; without them the defaults and no stored numbers
-    // apply.
+    // The certificate boxes and the result history may be missing too; without them the defaults
+    // and no stored numbers apply.
     return copyAndOpen(source, "announcementLogBox", false, DB::announcementLog, error) &&
            copyAndOpen(source, "certificateLayoutBox", false, DB::certificateLayout, error) &&
-           copyAndOpen(source, "certificateNumberBox", false, DB::certificateNumbers, error);
+           copyAndOpen(source, "certificateNumberBox", false, DB::certificateNumbers, error) &&
+           copyAndOpen(source, "resultHistoryBox", false, DB::history, error);
 }
 
 bool BoxCopies::copyAndOpen(const boxstore::Store& source, const char* name, bool required,
@@ -39,6 +40,14 @@ bool BoxCopies::copyAndOpen(const boxstore::Store& source, const char* name, boo
     const QString from = QString::fromStdString(source.dataFilePath(name));
     const QString to = QString::fromStdString(store_->dataFilePath(name));
     QFile file(from);
+    // No file of the data folder is read through a link, as the application opens none.
+    if (QFileInfo(from).isSymbolicLink() || QFileInfo(from).isJunction()) {
+        error = QStringLiteral(
+                    "The box %1 cannot be read: %2 is a symbolic link, which is never "
+                    "followed")
+                    .arg(QString::fromLatin1(name), from);
+        return false;
+    }
     if (!file.exists() && !required) {
         handle = nullptr;
         return true;
@@ -65,5 +74,5 @@ bool BoxCopies::copyAndOpen(const boxstore::Store& source, const char* name, boo
 
 BoxCopies::~BoxCopies() {
     DB::program = DB::students = DB::programList = DB::campus = DB::rankPoint = nullptr;
-    DB::announcementLog = DB::certificateLayout = DB::certificateNumbers = nullptr;
+    DB::announcementLog = DB::certificateLayout = DB::certificateNumbers = DB::history = nullptr;
 }

@@ -23,6 +23,7 @@
 #include "functions/font_warnings.h"
 #include "functions/print/certificates.h"
 #include "functions/print/documents.h"
+#include "functions/result_history.h"
 #include "functions/scoring/point_file.h"
 #include "functions/scoring/points.h"
 #include "functions/scoring/results.h"
@@ -31,6 +32,7 @@
 #include "functions/text.h"
 #include "models/console.h"
 #include "models/db.h"
+#include "models/records.h"
 #include "scoreboard_command.h"
 
 #ifdef _WIN32
@@ -88,6 +90,14 @@ Commands:
                                         team, place, grade, firstPrinted, lastPrinted; every
                                         certificate the rule of the certificate layout gives,
                                         printed or not, in program then rank order
+  history [--program ID]                CSV: time, kind, programid, program, participationid,
+                                        studentid, name, before, sent, answer, reason,
+                                        answeredAt, later; every result and program flag this
+                                        desk sent, oldest first (only those of program ID with
+                                        --program). Times are UTC (ISO 8601); a result is
+                                        "grade,rank" in stored values ("aplus,0"), a flag 1 or 0;
+                                        later lists the different values later downloads showed
+                                        ("time value", joined by "; ")
   scoreboard [--section KEY] [--size WxH] -o FILE.png
                                         the hall's scoreboard as a PNG (default 1920x1080): the
                                         first page of KEY (default all) and the latest results
@@ -115,6 +125,7 @@ struct Options {
     QStringList operands;
     QString output;
     std::optional<QString> section;
+    std::optional<QString> program;  // history --program
     QSize size = kDefaultBoardSize;  // scoreboard --size
     bool sizeGiven = false;
     bool help = false;
@@ -152,6 +163,10 @@ QString parse(const QStringList& args, Options& options) {
             QString key;
             if (!value(key)) return QStringLiteral("--section needs a key");
             options.section = key;
+        } else if (arg == QLatin1String("--program")) {
+            QString id;
+            if (!value(id)) return QStringLiteral("--program needs a program id");
+            options.program = id;
         } else if (arg == QLatin1String("--size")) {
             QString size;
             if (!value(size)) return QStringLiteral("--size needs WIDTHxHEIGHT");
@@ -178,7 +193,7 @@ QString parse(const QStringList& args, Options& options) {
                           c == QLatin1String("team-points") || c == QLatin1String("scoreboard");
     const bool table = c == QLatin1String("standings") || c == QLatin1String("champions") ||
                        c == QLatin1String("results") || c == QLatin1String("points") ||
-                       c == QLatin1String("certificate-register");
+                       c == QLatin1String("certificate-register") || c == QLatin1String("history");
     if (!document && !table) return QStringLiteral("Unknown command %1").arg(c);
     if (options.operands.size() != (needsProgram ? 1 : 0))
         return needsProgram ? QStringLiteral("%1 takes one PROGRAM_ID").arg(c)
@@ -194,6 +209,8 @@ QString parse(const QStringList& args, Options& options) {
     if (options.sizeGiven && c != QLatin1String("scoreboard"))
         return QStringLiteral("%1 takes no --size").arg(c);
     if (options.section && !sectionAllowed) return QStringLiteral("%1 takes no --section").arg(c);
+    if (options.program && c != QLatin1String("history"))
+        return QStringLiteral("%1 takes no --program").arg(c);
     if (c == QLatin1String("champions")) {
         if (!options.section) return QStringLiteral("champions needs --section");
         if (std::find_if(kSectionKeys.begin(), kSectionKeys.end(), [&](const char* k) {
@@ -380,6 +397,30 @@ int resultsCsv(const Options& o) {
     return written != kOk ? written : status;
 }
 
+// The result history of the data folder's desk (functions/result_history.h), oldest first; a data
+// folder without one gives the header alone.
+int historyCsv(const Options& o) {
+    const auto iso = [](const QDateTime& t) { return t.toUTC().toString(Qt::ISODateWithMs); };
+    QByteArray out;
+    appendCsvRecord(out, {"time", "kind", "programid", "program", "participationid", "studentid",
+                          "name", "before", "sent", "answer", "reason", "answeredAt", "later"});
+    if (DB::history) {
+        for (const HistoryChange& c : allHistory(*DB::history, o.program)) {
+            const auto program =
+                readRecord<ProgramObj>(*DB::program, boxstore::Key(c.programId.toStdString()));
+            QStringList later;
+            for (const auto& [at, value] : c.later) later << iso(at) + QLatin1Char(' ') + value;
+            appendCsvRecord(
+                out,
+                {iso(c.at), historyKindName(c.kind), c.programId,
+                 program ? program->name : QString(), c.participationId, c.studentId, c.name,
+                 c.before, c.sent, historyAnswerName(c.answer), c.reason,
+                 c.answeredAt ? iso(*c.answeredAt) : QString(), later.join(QStringLiteral("; "))});
+        }
+    }
+    return writeOrFail(o.output, out);
+}
+
 // The point table file of the settings screen, byte for byte: every point key in grid order.
 int pointsJson(const Options& o) {
     return writeOrFail(o.output, pointTableJson(PointTable::read(*DB::rankPoint)));
@@ -492,6 +533,7 @@ int run(const Options& o) {
     if (c == QLatin1String("results")) return resultsCsv(o);
     if (c == QLatin1String("scoreboard")) return scoreboard(o);
     if (c == QLatin1String("certificate-register")) return certificateRegisterCsv(o);
+    if (c == QLatin1String("history")) return historyCsv(o);
     if (c == QLatin1String("certificates")) return certificates(o);
     if (c == QLatin1String("certificates-all")) return certificatesAll(o);
     if (c == QLatin1String("alignment-page"))

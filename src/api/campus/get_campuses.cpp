@@ -14,6 +14,7 @@ void getCampuses(std::function<void()> done) {
                                          &DB::campus,
                                          "campusBox",
                                          500,
-                                         FestData::Teams};
+                                         FestData::Teams,
+                                         RecordKind::Team};
     http::download(endpoint, std::move(done));
 }

@@ -24,6 +24,7 @@
 #include "functions/settings.h"
 #include "http/client.h"
 #include "http/json_values.h"
+#include "http/refill_diff.h"
 #include "http/refilled.h"
 #include "http/report.h"
 #include "http/text_decoding.h"
@@ -47,28 +48,69 @@ std::unordered_map<const Box*, std::uint64_t>& generations() {
     return g;
 }
 
-// The key a record is stored under: its key member as a text. A text is taken as it is; a JSON
-// integer (some servers send ids as numbers) is taken as its decimal text, so that 7 and "7" name
-// the same record and text lookups such as a participation's "programid" find it. Anything else
-// (no key member, null, a number with a fraction or beyond 64-bit integers, a boolean, an array,
-// an object), and a text longer than the box file allows, gives no key: the record is not stored.
-std::optional<Key> recordKey(const Value& item, const char* member) {
-    if (!item.isMap()) return std::nullopt;
-    const Value* v = item.find(member);
-    if (!v) return std::nullopt;
-    std::string text;
+// At most this many characters of a server's text are quoted in a message.
+constexpr qsizetype kQuoted = 40;
+
+QString quoted(const std::string& utf8) {
+    QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    if (text.size() > kQuoted) text = text.left(kQuoted) + QChar(0x2026);
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+// A record as it may be stored: its key, or why it cannot be (an example for the messages).
+struct Readable {
+    std::optional<Key> key;
+    QString why;  // "one whose \"id\" is a number (7)"
+};
+
+// The key a record is stored under is its key member's text, and the record must read as its
+// kind (see the header). Ids are never taken from numbers: 7 and "7" would name one record in
+// the box while every screen refused the first.
+Readable readable(const Value& item, const Endpoint& endpoint) {
+    const QString member = QLatin1Char('"') + QLatin1String(endpoint.keyMember) + QLatin1Char('"');
+    if (!item.isMap()) return {std::nullopt, QStringLiteral("that is not an object")};
+    const Value* v = item.find(endpoint.keyMember);
+    if (!v) return {std::nullopt, QStringLiteral("without an %1").arg(member)};
+    const auto whose = [&](const QString& what) {
+        return Readable{std::nullopt, QStringLiteral("whose %1 is %2").arg(member, what)};
+    };
     switch (v->kind()) {
         case Kind::Text:
-            text = v->asText();
             break;
+        case Kind::Null:
+            return whose(QStringLiteral("null"));
         case Kind::Int:
-            text = std::to_string(v->asInt());
-            break;
+            return whose(QStringLiteral("the number %1").arg(v->asInt()));
+        case Kind::Double:
+            return whose(QStringLiteral("the number %1").arg(v->asDouble()));
+        case Kind::Bool:
+            return whose(v->asBool() ? QStringLiteral("true") : QStringLiteral("false"));
+        case Kind::List:
+        case Kind::IntList:
+        case Kind::DoubleList:
+        case Kind::BoolList:
+        case Kind::TextList:
+            return whose(QStringLiteral("a list"));
+        case Kind::Map:
+            return whose(QStringLiteral("an object"));
         default:
-            return std::nullopt;
+            return whose(QStringLiteral("not a text"));
     }
-    if (text.size() > kMaxKeyBytes) return std::nullopt;
-    return Key(std::move(text));
+    const std::string& text = v->asText();
+    if (text.size() > kMaxKeyBytes)
+        return whose(
+            QStringLiteral("too long (%1 bytes; at most %2)").arg(text.size()).arg(kMaxKeyBytes));
+    try {
+        checkRecord(endpoint.kind, item);
+    } catch (const RecordError& e) {
+        // "program record: \"name\" must be a text when present" -> its field and rule
+        std::string rule = e.what();
+        if (const auto colon = rule.find(": "); colon != std::string::npos)
+            rule.erase(0, colon + 2);
+        return {std::nullopt, QStringLiteral("%1 %2, whose %3")
+                                  .arg(member, quoted(text), QString::fromStdString(rule))};
+    }
+    return {Key(text), {}};
 }
 
 QUrl requestUrl(const Endpoint& endpoint) {
@@ -114,13 +156,19 @@ QString counted(int n, FestData data) {
     return QLocale(QLocale::English).toString(n) + QLatin1Char(' ') + festDataName(data);
 }
 
-void refill(const Endpoint& endpoint, Box* box, EntryBatch records, std::uint64_t ticket) {
+// The refill writes only what the reply changes against the box's last refill (refill_diff.h),
+// or the whole box when there is no such base or the reply changes much.
+void refill(const Endpoint& endpoint, Box* box, EntryBatch records, Comparison::Outcome diff,
+            std::uint64_t ticket) {
     const std::uint64_t generation = ++generations()[box];
     auto putAll = [slot = endpoint.box, name = endpoint.boxName, data = endpoint.data, box,
-                   generation, ticket](EntryBatch& all) {
+                   generation, ticket](EntryBatch& all, Comparison::Outcome& changes) {
         if (generations()[box] != generation || *slot != box) return;  // a newer refill won
         try {
-            box->replaceAll(std::move(all));
+            if (changes.whole)
+                wholeRefill(box, changes.next, [&] { box->replaceAll(std::move(all)); });
+            else
+                applyDiff(box, changes);
         } catch (const std::exception& e) {
             reportNotStored(data, name, e);
             return;
@@ -138,12 +186,13 @@ void refill(const Endpoint& endpoint, Box* box, EntryBatch records, std::uint64_
         noteRefilled(slot);
     };
     if (endpoint.refillDelayMs <= 0) {
-        putAll(records);
+        putAll(records, diff);
         return;
     }
-    auto pending = std::make_shared<EntryBatch>(std::move(records));
+    auto pending = std::make_shared<std::pair<EntryBatch, Comparison::Outcome>>(std::move(records),
+                                                                                std::move(diff));
     QTimer::singleShot(endpoint.refillDelayMs, QCoreApplication::instance(),
-                       [putAll, pending]() mutable { putAll(*pending); });
+                       [putAll, pending]() mutable { putAll(pending->first, pending->second); });
 }
 
 // What the worker found in a reply, for the event loop to act on.
@@ -159,16 +208,19 @@ struct Examined {
     QString error;       // Failed: the error text with the URL
     QString statusLine;  // HttpStatus: the decoded body
     QString word;        // NotAvailable: the success member's text, empty when missing
-    EntryBatch records;
-    int items = 0;    // items of "data"
-    int dropped = 0;  // items without a usable key
+    EntryBatch records;  // the whole refill; empty when `diff` is not whole
+    Comparison::Outcome diff;
+    std::size_t stored = 0;  // records that can be read (see readable())
+    int items = 0;           // items of "data"
+    int dropped = 0;         // items that cannot be read
+    QString example;         // why the first of them cannot be
 };
 
 // Runs on a worker thread: touches neither the boxes nor the screens nor the settings.
 // `aheadPath` is where the records may be written ahead for the box's refill (Box::refillPath),
 // empty when there is no box to refill.
 Examined examine(const Endpoint& endpoint, const QString& where, Reply reply,
-                 const std::string& aheadPath) {
+                 const std::string& aheadPath, std::shared_ptr<const RefillBase> base) {
     Examined out;
     if (reply.status != 0 && reply.status != 200) {
         const DecodedText text = decodeBody(reply.body, charsetOf(reply.contentType));
@@ -193,19 +245,26 @@ Examined examine(const Endpoint& endpoint, const QString& where, Reply reply,
     // and each is dropped at once: the reply is never held as values, only as its text and as
     // the frames the box will keep. A "data" named twice starts the batch again.
     EntryBatch records;
+    Comparison comparison(std::move(base));
     int items = 0;
     int dropped = 0;
+    QString example;
     const ArrayStream stream{"data",
                              [&] {
                                  records.clear();
+                                 comparison.restart();
                                  items = dropped = 0;
+                                 example.clear();
                              },
-                             [&, member = endpoint.keyMember](const Value& item) {
+                             [&](const Value& item) {
                                  ++items;
-                                 if (auto key = recordKey(item, member))
-                                     records.add(*key, item);
-                                 else
-                                     ++dropped;
+                                 Readable r = readable(item, endpoint);
+                                 if (r.key) {
+                                     records.add(*r.key, item);
+                                     comparison.add(*r.key, item);
+                                 } else if (++dropped == 1) {
+                                     example = std::move(r.why);
+                                 }
                              }};
     ParsedJson json;
     {
@@ -237,6 +296,16 @@ Examined examine(const Endpoint& endpoint, const QString& where, Reply reply,
         return out;
     }
     out.outcome = Examined::Outcome::Records;
+    out.stored = records.size();
+    out.diff = comparison.finish();
+    if (!out.diff.whole) {
+        // Only the changed records are written; the batch of all of them is not needed.
+        records.clear();
+        out.items = items;
+        out.dropped = dropped;
+        out.example = example;
+        return out;
+    }
     // The key index the refill needs is built here too, not on the event loop, and so is the
     // box's new data file, written and flushed: the refill then only renames it into place.
     records.indexKeys();
@@ -250,6 +319,7 @@ Examined examine(const Endpoint& endpoint, const QString& where, Reply reply,
     out.records = std::move(records);
     out.items = items;
     out.dropped = dropped;
+    out.example = example;
     return out;
 }
 
@@ -290,8 +360,9 @@ void settle(const Endpoint& endpoint, const QString& where, Examined found, std:
         reportError(data, QStringLiteral("The box is not open"));
         return;
     }
-    if (found.records.empty() && box->count() > 0) {
-        const HeldReply held{QDateTime::currentDateTime(), int(box->count()), found.dropped};
+    if (found.stored == 0 && box->count() > 0) {
+        const HeldReply held{QDateTime::currentDateTime(), int(box->count()), found.dropped,
+                             found.example};
         const QString text = heldReplyText(data, held);
         printLine(QStringLiteral("Get Shop Data Error: ") + text + QLatin1Char('.'));
         showFailure(text);
@@ -300,13 +371,15 @@ void settle(const Endpoint& endpoint, const QString& where, Examined found, std:
     }
     if (found.dropped > 0) {
         const QString text =
-            QStringLiteral("%1 of the %2 the server sent had no \"%3\" and were not stored")
+            QStringLiteral(
+                "%1 of the %2 the server sent could not be read and were not stored "
+                "(for example one %3)")
                 .arg(QLocale(QLocale::English).toString(found.dropped), counted(found.items, data),
-                     QLatin1String(endpoint.keyMember));
+                     found.example);
         printLine(QStringLiteral("Get Shop Data Error: ") + text + QLatin1Char('.'));
         showFailure(text);
     }
-    refill(endpoint, box, std::move(found.records), ticket);
+    refill(endpoint, box, std::move(found.records), std::move(found.diff), ticket);
 }
 
 }  // namespace
@@ -336,6 +409,8 @@ void download(const Endpoint& endpoint, std::function<void()> done) {
     control->request = get(
         url, Purpose::Download,
         [endpoint, where, ticket, control, run, done = std::move(done)](Reply reply) mutable {
+            // What the box held after its last refill, for the reply to be compared with.
+            std::shared_ptr<const RefillBase> base = takeBase(*endpoint.box);
             auto finish = [endpoint, where, ticket, control, run, done](Examined found) {
                 try {
                     if (control->cancelled)
@@ -354,10 +429,10 @@ void download(const Endpoint& endpoint, std::function<void()> done) {
             const Box* box = *endpoint.box;
             std::string aheadPath = box ? box->refillPath() : std::string();
             QThreadPool::globalInstance()->start(
-                [endpoint, where, body, finish, aheadPath = std::move(aheadPath)] {
+                [endpoint, where, body, finish, aheadPath = std::move(aheadPath), base] {
                     auto found = std::make_shared<Examined>();
                     try {
-                        *found = examine(endpoint, where, std::move(*body), aheadPath);
+                        *found = examine(endpoint, where, std::move(*body), aheadPath, base);
                     } catch (const std::exception& e) {
                         found->outcome = Examined::Outcome::Failed;
                         found->error = QString::fromUtf8(e.what());

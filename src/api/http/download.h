@@ -11,9 +11,13 @@
 //   DownloadStatus until a later download of the same data is stored.
 // - The records are gathered while the reply is parsed, each as soon as it is complete, into a
 //   boxstore::EntryBatch (their encoded frames); no record is held as a value beyond its own
-//   parse, and the reply's body is let go before the refill. Items without a usable key are not
-//   stored, and their number is reported.
-// - A reply that would empty a box holding records (no items, or none with a usable key) is
+//   parse, and the reply's body is let go before the refill. Only records the screens can read
+//   are stored: an item whose key member is not a text (missing, null, a number, an object …)
+//   or is longer than a box key may be (255 bytes), or that does not read as its kind
+//   (models/records.h), is left out, and their number is reported with one of them as an
+//   example. A numeric id (7) is refused like any other id that is not a text, here as on every
+//   screen: the record could be stored under "7", but no screen could read it.
+// - A reply that would empty a box holding records (no items, or none that can be read) is
 //   held: the box keeps its records and DownloadStatus keeps the notice until the office
 //   replaces them or a later download is stored.
 // - The worker also writes the batch's frames ahead into a new file beside the box's data file
@@ -40,6 +44,7 @@
 #include <functional>
 
 #include "api/download_status.h"
+#include "models/records.h"
 
 namespace http {
 
@@ -53,6 +58,7 @@ struct Endpoint {
     const char* boxName;       // the box's name as the application spells it ("programBox")
     int refillDelayMs;         // wait between the reply and the refill; 0 refills at once
     FestData data;             // what the dashboard and the messages call it
+    RecordKind kind;           // what each record must read as to be stored
 };
 
 void download(const Endpoint& endpoint, std::function<void()> done);

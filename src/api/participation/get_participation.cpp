@@ -15,7 +15,8 @@ void getParticipation(std::function<void()> done) {
                                          &DB::programList,
                                          "programListBox",
                                          0,
-                                         FestData::Participations};
+                                         FestData::Participations,
+                                         RecordKind::Participation};
     DownloadStatus::instance().noteParticipationStarted();
     http::download(endpoint, [done = std::move(done)] {
         DownloadStatus::instance().noteParticipationFinished();

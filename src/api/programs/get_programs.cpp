@@ -12,6 +12,7 @@ void getPrograms(std::function<void()> done) {
                                          &DB::program,
                                          "programBox",
                                          500,
-                                         FestData::Programs};
+                                         FestData::Programs,
+                                         RecordKind::Program};
     http::download(endpoint, std::move(done));
 }

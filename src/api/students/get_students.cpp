@@ -12,6 +12,7 @@ void getStudents(std::function<void()> done) {
                                          &DB::students,
                                          "studentsBox",
                                          500,
-                                         FestData::Students};
+                                         FestData::Students,
+                                         RecordKind::Student};
     http::download(endpoint, std::move(done));
 }

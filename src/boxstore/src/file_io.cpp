@@ -24,12 +24,11 @@
 
 namespace boxstore::detail {
 
-namespace {
-
-// The reason given for a link where a box file should be.
-constexpr const char* kLinkRefused =
+const char* const kLinkRefusedReason =
     "it is a symbolic link (or another kind of link), which the box store never opens; "
     "remove the link, and put the box file itself there if it is wanted";
+
+namespace {
 
 [[noreturn]] void fail(const char* what, const std::string& path, const std::string& reason) {
     throw BoxError(std::string("Cannot ") + what + " " + path + ": " + reason);
@@ -141,7 +140,7 @@ File File::open(const std::string& path, Mode mode) {
     }
     if (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
         f.close();
-        fail("open", path, kLinkRefused);
+        fail("open", path, kLinkRefusedReason);
     }
     if (mode == Mode::ReadWriteEmpty) f.truncate(0);
     return f;
@@ -254,6 +253,11 @@ bool fileExists(const std::string& path) {
     return GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool isLink(const std::string& path) {
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 void removeFile(const std::string& path) {
     if (!DeleteFileW(wide(path).c_str())) {
         const DWORD code = GetLastError();
@@ -292,7 +296,7 @@ File File::open(const std::string& path, Mode mode) {
         fd = ::open(path.c_str(), flags, 0644);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        if (errno == ELOOP) fail("open", path, kLinkRefused);
+        if (errno == ELOOP) fail("open", path, kLinkRefusedReason);
         fail("open", path, lastError());
     }
     File f;
@@ -401,6 +405,11 @@ void MappedView::unmap() noexcept {
 bool fileExists(const std::string& path) {
     struct stat st;
     return ::lstat(path.c_str(), &st) == 0;  // a link counts, even one that leads nowhere
+}
+
+bool isLink(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 void removeFile(const std::string& path) {

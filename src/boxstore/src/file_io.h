@@ -87,7 +87,12 @@ private:
 // Bytes held in mapped views now, for measuring a box's memory.
 std::uint64_t mappedViewBytesInUse();
 
-bool fileExists(const std::string& path);
+bool fileExists(const std::string& path);  // a link counts, even one that leads nowhere
+// True when the path is a symbolic link (on Windows any reparse point), which the store never
+// follows.
+bool isLink(const std::string& path);
+// The reason File::open gives for a link where a box file should be.
+extern const char* const kLinkRefusedReason;
 void removeFile(const std::string& path);         // a missing file is not an error
 bool removeFileQuietly(const std::string& path);  // never throws
 void renameReplacing(const std::string& from, const std::string& to);

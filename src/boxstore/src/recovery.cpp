@@ -133,9 +133,10 @@ std::string RecoveryNote::line() const {
             out += "skipped " + rangesText(damaged) + " and kept every valid frame after them";
             break;
         case Action::SetAside:
-            out += "unreadable (" + reason + "); the whole file of " + std::to_string(fileBytes) +
-                   " bytes is set aside and the box opens empty";
-            break;
+            // Nothing of it is in the box: counts of entries would say nothing more.
+            return out + "unreadable (" + reason + "); the whole file of " +
+                   std::to_string(fileBytes) + " bytes is kept in " + keptAt +
+                   " and the box opens empty.";
         case Action::Salvaged:
             out += (reason.empty() ? std::string("salvaged")
                                    : "unreadable (" + reason + "); salvaged");
@@ -146,8 +147,9 @@ std::string RecoveryNote::line() const {
     if (!keptAt.empty()) out += "; kept in " + keptAt;
     out +=
         "; " + std::to_string(entriesKept) + (entriesKept == 1 ? " entry" : " entries") + " kept";
-    if (entriesLost)
-        out += (complete() ? ", " : ", at least ") + std::to_string(entriesLost) + " lost";
+    // Where the damage could not be told apart (a cut tail of a large box, past the frames looked
+    // into), a count of lost entries would only mislead.
+    if (entriesLost && complete()) out += ", " + std::to_string(entriesLost) + " lost";
     if (entriesStale) out += ", " + std::to_string(entriesStale) + " possibly out of date";
     if (unknownBytes && action != Action::CutTail && action != Action::SetAside)
         out += ", " + std::to_string(unknownBytes) + " damaged bytes of unknown content";

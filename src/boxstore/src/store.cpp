@@ -103,6 +103,10 @@ void Box::Impl::settleCompactionFile() {
         // A compaction that did not finish: the data file is still the whole truth.
         detail::removeFile(compactPath);
     } else if (detail::fileExists(compactPath)) {
+        // Not even renamed: a link is refused where it is.
+        if (detail::isLink(compactPath)) {
+            throw BoxError("Cannot open " + compactPath + ": " + detail::kLinkRefusedReason);
+        }
         note("Restoring compacted file.");
         detail::renameReplacing(compactPath, dataPath);
         detail::syncDirectory(dir);

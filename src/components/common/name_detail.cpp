@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -21,31 +22,75 @@ QFont smallFont(const QFont& font) {
 
 }  // namespace
 
+namespace {
+
+// One line of text shaped once, for both its width and its drawing: a row's name or detail in
+// Malayalam or Arabic costs more to shape than the rest of the row to paint.
+class OneLine {
+public:
+    OneLine(const QString& text, const QFont& font) : layout_(text, font) {
+        QTextOption option;
+        option.setTextDirection(Qt::LeftToRight);
+        option.setWrapMode(QTextOption::NoWrap);
+        layout_.setTextOption(option);
+        layout_.beginLayout();
+        line_ = layout_.createLine();
+        if (line_.isValid()) line_.setLineWidth(1e6);
+        layout_.endLayout();
+    }
+    int width() const { return line_.isValid() ? int(std::ceil(line_.naturalTextWidth())) : 0; }
+    // Drawn from `x`, centred in the height of `rect`.
+    void draw(QPainter* p, int x, const QRect& rect) const {
+        if (line_.isValid())
+            layout_.draw(p, QPointF(x, rect.top() + (rect.height() - line_.height()) / 2));
+    }
+
+private:
+    QTextLayout layout_;
+    QTextLine line_;
+};
+
+}  // namespace
+
 void paintNameWithDetail(QPainter* p, const QRect& rect, const QFont& font, const QString& name,
-                         const QString& detail) {
+                         const QString& given) {
+    // The same separator as between the detail's own parts (joinNameParts), so that the name's
+    // last word and the detail's first never read as one name.
+    const QString detail = given.isEmpty() ? given : QStringLiteral("· ") + given;
     const Qt::Alignment align = Qt::AlignVCenter | Qt::AlignLeft | Qt::AlignAbsolute;
     const QFontMetrics nameMetrics(font);
     const QFont small = smallFont(font);
     const QFontMetrics smallMetrics(small);
-    // The detail keeps up to half the line; the name takes the rest.
-    const int detailWant = detail.isEmpty() ? 0 : smallMetrics.horizontalAdvance(detail) + kGap;
+    // Each text is shaped once and drawn as shaped; only one that does not fit is elided (and
+    // shaped again). The detail keeps up to half the line; the name takes the rest.
+    const OneLine detailLine(detail, small);
+    const int detailWant = detail.isEmpty() ? 0 : detailLine.width() + kGap;
     const int nameRoom = std::max(0, rect.width() - std::min(detailWant, rect.width() / 2));
-    const QString shownName = nameMetrics.elidedText(name, Qt::ElideRight, nameRoom);
-    const int nameWidth = nameMetrics.horizontalAdvance(shownName);
+    const OneLine nameLine(name, font);
+    const bool nameFits = nameLine.width() <= nameRoom;
+    const QString shownName =
+        nameFits ? name : nameMetrics.elidedText(name, Qt::ElideRight, nameRoom);
+    const int nameWidth = nameFits ? nameLine.width() : nameMetrics.horizontalAdvance(shownName);
     p->save();
     p->setFont(font);
     p->setPen(theme::onBackground);
-    p->drawText(QRect(rect.left(), rect.top(), nameWidth + 1, rect.height()),
-                align | Qt::TextForceLeftToRight, shownName);
+    if (nameFits)
+        nameLine.draw(p, rect.left(), rect);
+    else
+        p->drawText(QRect(rect.left(), rect.top(), nameWidth + 1, rect.height()),
+                    align | Qt::TextForceLeftToRight, shownName);
     if (!detail.isEmpty()) {
         const int x = rect.left() + nameWidth + kGap;
         const int room = rect.right() - x;
         if (room > 0) {
             p->setFont(small);
             p->setPen(theme::secondaryText);
-            p->drawText(QRect(x, rect.top(), room + 1, rect.height()),
-                        align | Qt::TextForceLeftToRight,
-                        smallMetrics.elidedText(detail, Qt::ElideRight, room));
+            if (detailLine.width() <= room)
+                detailLine.draw(p, x, rect);
+            else
+                p->drawText(QRect(x, rect.top(), room + 1, rect.height()),
+                            align | Qt::TextForceLeftToRight,
+                            smallMetrics.elidedText(detail, Qt::ElideRight, room));
         }
     }
     p->restore();
@@ -83,4 +128,20 @@ void NameDetailDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     textRect = paintAside(p, textRect, option.font, index.data(AsideRole).toString());
     paintNameWithDetail(p, textRect, option.font, index.data(Qt::DisplayRole).toString(),
                         index.data(DetailRole).toString());
+}
+
+QSize NameDetailDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) const {
+    QStyleOptionViewItem probe = option;
+    initStyleOption(&probe, index);
+    const bool icon = probe.features & QStyleOptionViewItem::HasDecoration;
+    if (!measured_ || measured_->font != probe.font ||
+        measured_->decoration != probe.decorationSize || measured_->icon != icon) {
+        probe.text = QStringLiteral("Xg");  // a line's full height, ascent and descent
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        measured_ = Measured{probe.font, probe.decorationSize, icon,
+                             style->sizeFromContents(QStyle::CT_ItemViewItem, &probe, {}, widget)};
+    }
+    return measured_->size;
 }

@@ -73,6 +73,9 @@ QPushButton* SnackBar::addAction(const QString& label) {
     action_->setCursor(Qt::PointingHandCursor);
     action_->setToolTip(label + QStringLiteral(" (Ctrl+Z)"));
     action_->setAutoDefault(false);
+    // Reached with Tab, but a click leaves the keyboard where it was (the list just pressed): the
+    // button hides once pressed, and the focus would otherwise fall to the next control.
+    action_->setFocusPolicy(Qt::TabFocus);
     action_->setStyleSheet(
         QStringLiteral("QPushButton { color: white; background: transparent; border: none; "
                        "font-weight: bold; padding: 8px 12px; border-radius: 4px; } "

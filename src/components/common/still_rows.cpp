@@ -4,12 +4,30 @@
 #include <QEvent>
 #include <algorithm>
 
+#include "components/common/navigation.h"
+
+namespace {
+
+// A dialog over the window (the next press's question) covers the list without the pointer
+// having left it: the rows stay as they are under it.
+bool dialogOpen() {
+    const Navigator* nav = Navigator::instance();
+    return nav && nav->topDialog();
+}
+
+}  // namespace
+
 StillRows::StillRows(QAbstractItemView* view, std::function<void()> reorder,
                      std::function<QModelIndex(const QString& key)> find)
     : QObject(view), view_(view), reorder_(std::move(reorder)), find_(std::move(find)) {
     timer_.setSingleShot(true);
     timer_.setInterval(kHoldMs);
-    connect(&timer_, &QTimer::timeout, this, &StillRows::release);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        if (dialogOpen())
+            timer_.start();
+        else
+            release();
+    });
     view->viewport()->installEventFilter(this);
 }
 
@@ -58,7 +76,7 @@ bool StillRows::eventFilter(QObject* watched, QEvent* event) {
         switch (event->type()) {
             case QEvent::Leave:
                 // Released after the event: the view may be in the middle of handling it.
-                QTimer::singleShot(0, this, &StillRows::release);
+                if (!dialogOpen()) QTimer::singleShot(0, this, &StillRows::release);
                 break;
             case QEvent::MouseButtonPress:
             case QEvent::MouseButtonDblClick:

@@ -78,6 +78,7 @@ QPushButton[textButton="true"] {
 }
 QPushButton[textButton="true"]:hover { background: rgba(98, 148, 139, 20); }
 QPushButton[textButton="true"]:focus { border: 2px solid #62948B; padding: 6px 10px; }
+QPushButton[textButton="true"]:disabled { color: rgba(0, 0, 0, 97); }
 )")
         .replace(QStringLiteral("%ARROW%"), arrowIcon());
 }

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "data/tables.h"
+#include "functions/text.h"
 #include "models/records.h"
 #include "models/skipped_records.h"
 
@@ -62,9 +63,21 @@ StudentName studentName(const Value* studentId, const boxstore::Box& students) {
     return {*name, true, team, morvaneId};
 }
 
+ParticipantEntry entryOf(const Value& participation, const boxstore::Box& students,
+                         TeamNames& teams);
+
 }  // namespace
 
-ParticipantEntry participantEntry(const Value& participation, const boxstore::Box& students) {
+ParticipantEntry participantEntry(const Value& participation, const boxstore::Box& students,
+                                  const boxstore::Box* teams) {
+    TeamNames names(teams);
+    return entryOf(participation, students, names);
+}
+
+namespace {
+
+ParticipantEntry entryOf(const Value& participation, const boxstore::Box& students,
+                         TeamNames& teams) {
     ParticipantEntry entry;
     const Value* id = participation.find("id");
     if (id && id->isText()) entry.id = toQString(id->asText());
@@ -75,6 +88,7 @@ ParticipantEntry participantEntry(const Value& participation, const boxstore::Bo
     entry.name = student.stored;
     entry.team = student.team;
     entry.morvaneId = student.morvaneId;
+    entry.teamName = teams.of(entry.team);
     if (student.known && !entry.name.isEmpty()) {
         entry.label = entry.name;
     } else {
@@ -97,12 +111,15 @@ ParticipantEntry participantEntry(const Value& participation, const boxstore::Bo
     return entry;
 }
 
+}  // namespace
+
 std::vector<ParticipantEntry> participantEntries(const QString& programId,
                                                  const boxstore::Box& programList,
-                                                 const boxstore::Box& students) {
-    // The program's participations are found by two fields read in place; only theirs are
+                                                 const boxstore::Box& students,
+                                                 const boxstore::Box* teams) {
+    // The program's participations are found by one field read in place; only theirs are
     // decoded whole (the entry keeps the record, and the picker searches all of its fields).
-    static constexpr std::string_view kFields[] = {"programid", "id"};
+    static constexpr std::string_view kFields[] = {"programid"};
     const std::string wanted = programId.toStdString();
     std::vector<boxstore::Key> keys;
     programList.forEachTextFields(kFields,
@@ -111,28 +128,55 @@ std::vector<ParticipantEntry> participantEntries(const QString& programId,
                                           noteSkippedRecord(programList.name(), key);
                                           return;
                                       }
-                                      if (f[0].asText() != std::string_view(wanted)) return;
-                                      if (!f[1].asText()) {
-                                          noteSkippedRecord(programList.name(), key);
-                                          return;
-                                      }
-                                      keys.push_back(key);
+                                      if (f[0].asText() == std::string_view(wanted))
+                                          keys.push_back(key);
                                   });
     std::vector<ParticipantEntry> out;
     out.reserve(keys.size());
-    for (const boxstore::Key& key : keys)
-        if (const auto record = programList.get(key))
-            out.push_back(participantEntry(*record, students));
+    TeamNames names(teams);
+    for (const boxstore::Key& key : keys) {
+        const auto record = programList.get(key);
+        if (!record) continue;
+        const Value* id = record->find("id");
+        if (!id || !id->isText()) {
+            noteSkippedRecord(programList.name(), key);
+            continue;
+        }
+        out.push_back(entryOf(*record, students, names));
+    }
     return out;
 }
 
 std::optional<ParticipantEntry> storedEntry(const QString& id, const boxstore::Box& programList,
-                                            const boxstore::Box& students) {
+                                            const boxstore::Box& students,
+                                            const boxstore::Box* teams) {
     const std::string key = id.toStdString();
     if (key.empty() || key.size() > 255) return std::nullopt;
     const auto record = programList.get(boxstore::Key(key));
     if (!record || !record->isMap()) return std::nullopt;
-    return participantEntry(*record, students);
+    return participantEntry(*record, students, teams);
+}
+
+QString participantLine(const ParticipantEntry& entry) {
+    return joinNameParts(
+        {entry.label, entry.teamName, entry.morvaneId, resultText(entry.grade, entry.rank)});
+}
+
+QString TeamNames::of(const QString& campusId) {
+    if (campusId.isEmpty()) return {};
+    auto known = names_.constFind(campusId);
+    if (known != names_.cend()) return *known;
+    QString name;
+    if (teams_ && campusId.size() <= 255) {
+        static constexpr std::string_view kName[] = {"name"};
+        teams_->readTextFields(boxstore::Key(campusId.toStdString()), kName,
+                               [&](const boxstore::TextFields& f) {
+                                   if (const auto t = f[0].asText())
+                                       name = QString::fromUtf8(t->data(), qsizetype(t->size()));
+                               });
+    }
+    if (name.isEmpty()) name = campusId.toUpper();
+    return *names_.insert(campusId, name);
 }
 
 QString gradeLabel(const QString& grade) { return labelIn(grades, "nograde", grade); }

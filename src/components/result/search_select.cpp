@@ -1,6 +1,8 @@
 #include "components/result/search_select.h"
 
 #include <QAbstractListModel>
+#include <QApplication>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QKeyEvent>
@@ -11,11 +13,15 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "components/common/controls.h"
+#include "components/common/data_age.h"
 #include "components/common/icons.h"
-#include "components/common/name_detail.h"
 #include "components/common/navigation.h"
 #include "components/common/theme.h"
 #include "components/result/drop.h"
@@ -31,15 +37,16 @@ constexpr int kMessageHeight = 20;  // its message line, as the outlined fields 
 constexpr int kListHeight = 320;
 constexpr int kPickerWidth = 440;
 constexpr int kRowIcon = 20;
+constexpr int kRowBatch = 24;  // rows measured at a time: more than the list area shows
 }  // namespace
 
-// The rows of the picker: the displayed entries, each the kind's icon, the entry's label and,
-// in smaller grey text, the student's team and Morvane ID, and at the row's end the result that
-// stands recorded for the participant.
+// The rows of the picker: the displayed entries, each the kind's icon, the entry's label with,
+// at the end of its line, the result that stands recorded for the participant, and under it, in
+// smaller grey text, the student's team and Morvane ID.
 class ParticipantListModel : public QAbstractListModel {
 public:
-    static constexpr int DetailRole = NameDetailDelegate::DetailRole;
-    static constexpr int ResultRole = NameDetailDelegate::AsideRole;
+    static constexpr int DetailRole = Qt::UserRole + 1;
+    static constexpr int ResultRole = Qt::UserRole + 2;
 
     ParticipantListModel(const QString& kind, QObject* parent)
         : QAbstractListModel(parent), icon_(iconOf(iconForKind(kind), theme::primary, kRowIcon)) {}
@@ -60,19 +67,13 @@ public:
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid() || index.row() >= rowCount()) return {};
         const ParticipantEntry& e = entry(index.row());
-        const QString& detail = details_->at(rows_[index.row()]);
         switch (role) {
             case Qt::DisplayRole:
                 return e.label;
-            case Qt::AccessibleTextRole: {
-                QStringList said{e.label};
-                if (!detail.isEmpty()) said << detail;
-                const QString result = resultText(e.grade, e.rank);
-                if (!result.isEmpty()) said << result;
-                return said.join(QStringLiteral(", "));
-            }
+            case Qt::AccessibleTextRole:
+                return participantLine(e);
             case DetailRole:
-                return detail;
+                return details_->at(rows_[index.row()]);
             case ResultRole:
                 return resultText(e.grade, e.rank);
             case Qt::DecorationRole:
@@ -88,6 +89,138 @@ private:
     const QStringList* details_ = nullptr;
     std::vector<int> rows_;
 };
+
+namespace {
+
+constexpr int kRowPadX = 10;
+constexpr int kRowPadY = 7;
+constexpr int kRowGap = 8;   // between the name and the result beside it
+constexpr int kLineGap = 2;  // between the name and the line under it
+
+// A picker row, whole at the list's width: the kind's icon; the name, with the recorded result at
+// the end of its first line; the team and Morvane ID under it in smaller grey text. A text too
+// long for its line wraps onto the next rather than being cut, so rows are as tall as their
+// texts need; their heights are kept per width.
+class ParticipantRowDelegate : public QStyledItemDelegate {
+public:
+    explicit ParticipantRowDelegate(QListView* list) : QStyledItemDelegate(list), list_(list) {}
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem plain = option;
+        initStyleOption(&plain, index);
+        plain.text.clear();
+        plain.icon = QIcon();  // drawn at the first line, not centred on a tall row
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &plain, p, widget);
+
+        const Texts t = textsOf(option, index);
+        const Geometry g = geometryOf(option.font, t, option.rect.width());
+        const QPoint at = option.rect.topLeft();
+        const QFontMetrics nameMetrics(option.font);
+        const int iconY = kRowPadY + (nameMetrics.height() - kRowIcon) / 2;
+        const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+        icon.paint(p, QRect(at + QPoint(kRowPadX, iconY), QSize(kRowIcon, kRowIcon)));
+
+        const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::AlignAbsolute | g.wrap;
+        p->save();
+        p->setFont(option.font);
+        p->setPen(theme::onBackground);
+        p->drawText(g.name.translated(at), flags, t.name);
+        const QFont small = smallFont(option.font);
+        p->setFont(small);
+        p->setPen(theme::secondaryText);
+        if (!t.aside.isEmpty())
+            p->drawText(
+                g.aside.translated(at),
+                Qt::AlignRight | Qt::AlignTop | Qt::AlignAbsolute | Qt::TextForceLeftToRight,
+                t.aside);
+        if (!t.detail.isEmpty()) p->drawText(g.detail.translated(at), flags, t.detail);
+        p->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const int width = list_->viewport()->width() - 2 * list_->spacing();
+        const Texts t = textsOf(option, index);
+        if (width != heightsWidth_) {
+            heights_.clear();
+            heightsWidth_ = width;
+        }
+        const QString key = t.name + QChar(0) + t.detail + QChar(0) + t.aside;
+        auto known = heights_.constFind(key);
+        if (known == heights_.cend())
+            known = heights_.insert(key, geometryOf(option.font, t, width).height);
+        return {width, *known};
+    }
+
+private:
+    struct Texts {
+        QString name, detail, aside;
+    };
+    struct Geometry {
+        QRect name, aside, detail;
+        int height = 0;
+        int wrap = Qt::TextWordWrap;
+    };
+
+    static Texts textsOf(const QStyleOptionViewItem&, const QModelIndex& index) {
+        return {index.data(Qt::DisplayRole).toString(),
+                index.data(ParticipantListModel::DetailRole).toString(),
+                index.data(ParticipantListModel::ResultRole).toString()};
+    }
+    static QFont smallFont(const QFont& font) {
+        QFont small = font;
+        small.setPixelSize(std::max(9, (font.pixelSize() > 0 ? font.pixelSize() : 14) - 2));
+        return small;
+    }
+    // The height of `text` in `font` wrapped at `width`: one line when it fits, which most do.
+    static int wrappedHeight(const QFontMetrics& metrics, const QString& text, int width,
+                             int& wrap) {
+        if (text.isEmpty()) return 0;
+        if (metrics.horizontalAdvance(text) <= width) return metrics.height();
+        QRect r = metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, text);
+        if (r.width() > width) {
+            // A word longer than the line (an id) breaks where it must.
+            wrap = Qt::TextWrapAnywhere;
+            r = metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWrapAnywhere, text);
+        }
+        return r.height();
+    }
+    static Geometry geometryOf(const QFont& font, const Texts& t, int rowWidth) {
+        Geometry g;
+        const QFontMetrics nameMetrics(font);
+        const QFontMetrics smallMetrics(smallFont(font));
+        const int x = kRowPadX + kRowIcon + 12;
+        const int textWidth = std::max(40, rowWidth - x - kRowPadX);
+        const int asideWidth =
+            t.aside.isEmpty()
+                ? 0
+                : std::min(
+                      textWidth / 3,
+                      int(std::ceil(QFontMetricsF(smallFont(font)).horizontalAdvance(t.aside))));
+        const int nameWidth = textWidth - (asideWidth ? asideWidth + kRowGap : 0);
+        int wrap = Qt::TextWordWrap;
+        const int nameHeight =
+            std::max(nameMetrics.height(), wrappedHeight(nameMetrics, t.name, nameWidth, wrap));
+        g.name = QRect(x, kRowPadY, nameWidth, nameHeight);
+        // The result sits on the name's first line, its baseline with the name's.
+        const int asideTop = kRowPadY + nameMetrics.ascent() - smallMetrics.ascent();
+        g.aside =
+            QRect(x + textWidth - asideWidth, asideTop, asideWidth + 1, smallMetrics.height());
+        const int detailHeight = wrappedHeight(smallMetrics, t.detail, textWidth, wrap);
+        g.detail = QRect(x, g.name.bottom() + 1 + kLineGap, textWidth, detailHeight);
+        g.wrap = wrap;
+        g.height = kRowPadY + nameHeight + (detailHeight ? kLineGap + detailHeight : 0) + kRowPadY;
+        return g;
+    }
+
+    QListView* list_;
+    mutable QHash<QString, int> heights_;  // by the row's texts, at heightsWidth_
+    mutable int heightsWidth_ = -1;
+};
+
+}  // namespace
 
 QString iconForKind(const QString& kind) {
     if (kind == QLatin1String("book")) return QStringLiteral("book");
@@ -148,14 +281,19 @@ SearchSelect::SearchSelect(ParticipantCallback onSelect, const QString& programI
     list_->setObjectName(QStringLiteral("searchSelectList"));
     list_->setAccessibleName(QStringLiteral("Participants"));
     list_->setModel(model_);
-    list_->setUniformItemSizes(true);
+    // Rows are as tall as their texts need at the list's width, measured a batch at a time so
+    // that a long list opens as fast as a short one; a new width measures them again.
+    list_->setUniformItemSizes(false);
+    list_->setLayoutMode(QListView::Batched);
+    list_->setBatchSize(kRowBatch);
+    list_->setResizeMode(QListView::Adjust);
     list_->setIconSize(QSize(kRowIcon, kRowIcon));
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setSpacing(2);
-    list_->setItemDelegate(new NameDetailDelegate(list_));
+    list_->setItemDelegate(new ParticipantRowDelegate(list_));
     connect(list_, &QListView::clicked, this,
             [this](const QModelIndex& index) { choose(index.row()); });
     connect(list_, &QListView::activated, this,
@@ -181,6 +319,7 @@ SearchSelect::SearchSelect(ParticipantCallback onSelect, const QString& programI
         layout->addSpacing(-8);  // the line belongs with the title above it
         layout->addWidget(programLine);
     }
+    layout->addWidget(new DataAgeLine);
     layout->addWidget(search_);
     layout->addWidget(area_);
     layout->addWidget(done, 0, Qt::AlignRight);
@@ -200,25 +339,14 @@ void SearchSelect::rebuild() {
     full_.clear();
     details_.clear();
     if (DB::programList && DB::students)
-        full_ = participantEntries(programId_, *DB::programList, *DB::students);
+        full_ = participantEntries(programId_, *DB::programList, *DB::students, DB::campus);
     QStringList texts;
     texts.reserve(static_cast<qsizetype>(full_.size()));
     details_.reserve(static_cast<qsizetype>(full_.size()));
-    QHash<QString, QString> teamNames;  // by campusId, looked up once each
     for (const ParticipantEntry& e : full_) {
         // The record's text form and the Morvane ID are what the search looks in.
         texts << entryText(e.record) + QLatin1Char('\n') + e.morvaneId;
-        QString team = e.team;
-        if (!team.isEmpty() && DB::campus && team.size() <= 255) {
-            auto known = teamNames.find(team);
-            if (known == teamNames.end()) {
-                const auto record =
-                    readRecord<TeamObj>(*DB::campus, boxstore::Key(team.toStdString()));
-                known = teamNames.insert(team, record ? record->name : team.toUpper());
-            }
-            team = *known;
-        }
-        details_ << joinNameParts({team, e.morvaneId});
+        details_ << joinNameParts({e.teamName, e.morvaneId});
     }
     // The search text stays: the rows are its matches among the new entries.
     texts_.reset(std::move(texts));
@@ -282,6 +410,46 @@ bool SearchSelect::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- SearchSelectFormField ----
 
+namespace {
+
+// `shown` from the left of `rect`, centred in its height, in as many lines as it needs up to two;
+// the second line is elided when the text would go on.
+void drawInTwoLines(QPainter* p, const QRect& rect, const QFont& font, const QString& shown) {
+    QTextLayout layout(shown, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    std::vector<QTextLine> lines;
+    bool more = false;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        if (lines.size() == 2) {
+            more = true;
+            break;
+        }
+        line.setLineWidth(rect.width());
+        lines.push_back(line);
+    }
+    layout.endLayout();
+    const QFontMetrics metrics(font);
+    const int height = int(lines.size()) * metrics.lineSpacing();
+    int y = rect.top() + (rect.height() - height) / 2;
+    for (std::size_t i = 0; i < lines.size(); ++i, y += metrics.lineSpacing()) {
+        if (i == 1 && more) {
+            const QString rest = shown.mid(lines[i].textStart());
+            p->setFont(font);
+            p->drawText(QRect(rect.left(), y, rect.width(), metrics.lineSpacing()),
+                        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextForceLeftToRight,
+                        metrics.elidedText(rest, Qt::ElideRight, rect.width()));
+            break;
+        }
+        lines[i].draw(p, QPointF(rect.left(), y - lines[i].y()));
+    }
+}
+
+}  // namespace
+
 SearchSelectFormField::SearchSelectFormField(ParticipantCallback onSelect, const QString& programId,
                                              const QString& hint, const QString& kind,
                                              QWidget* parent)
@@ -317,12 +485,18 @@ void SearchSelectFormField::reserveMessageLine() {
     updateGeometry();
 }
 
-QSize SearchSelectFormField::sizeHint() const {
-    const bool line = lineReserved_ || !error_.isEmpty();
-    return {240, kFieldHeight + (line ? kMessageHeight : 0)};
+int SearchSelectFormField::boxHeight() const {
+    // Room for two lines: who is chosen, with team, Morvane ID and result, wraps rather than
+    // being cut; the box keeps its height whatever it shows, so nothing below it moves.
+    return std::max(kFieldHeight, 2 * fontMetrics().lineSpacing() + 12);
 }
 
-QRect SearchSelectFormField::boxRect() const { return QRect(0, 0, width(), kFieldHeight); }
+QSize SearchSelectFormField::sizeHint() const {
+    const bool line = lineReserved_ || !error_.isEmpty();
+    return {240, boxHeight() + (line ? kMessageHeight : 0)};
+}
+
+QRect SearchSelectFormField::boxRect() const { return QRect(0, 0, width(), boxHeight()); }
 
 bool SearchSelectFormField::hitButton(const QPoint& pos) const { return boxRect().contains(pos); }
 
@@ -334,7 +508,7 @@ void SearchSelectFormField::openPicker() {
         this,
         [self](const ParticipantEntry& entry) {
             if (!self) return;
-            self->setShownText(entry.label);
+            self->setShownText(participantLine(entry));
             if (self->onSelect_) self->onSelect_(entry);
         },
         programId_);
@@ -361,10 +535,7 @@ void SearchSelectFormField::paintEvent(QPaintEvent*) {
     const QColor line = error ? theme::failure : (focused ? theme::primary : QColor(Qt::black));
     p.strokePath(box, QPen(line, w));
     p.setPen(text().isEmpty() ? theme::secondaryText : theme::onBackground);
-    p.setFont(font());
-    const QRect inner = frame.adjusted(12, 0, -40, 0);
-    p.drawText(inner, Qt::AlignVCenter | Qt::AlignLeft,
-               fontMetrics().elidedText(shownText(), Qt::ElideRight, inner.width()));
+    drawInTwoLines(&p, frame.adjusted(12, 0, -40, 0), font(), shownText());
     p.drawPixmap(width() - 36, (frame.height() - 24) / 2,
                  iconPixmap(QStringLiteral("arrow_drop_down"), theme::secondaryText, 24));
     if (error) {

@@ -23,9 +23,10 @@ std::vector<int> participantRuns(int n) {
 
 }  // namespace
 
-Document generateParticipantPrint(const PageFormat& format, const ProgramObj& program) {
-    if (QString error = print::environmentError(true); !error.isEmpty()) return {{}, error};
-    if (!print::headerImage()) return {{}, print::headerImageError()};
+DocumentWriter prepareParticipantPrint(const PageFormat& format, const ProgramObj& program) {
+    if (QString error = print::environmentError(true); !error.isEmpty())
+        return print::failedWriter(error);
+    if (!print::headerImage()) return print::failedWriter(print::headerImageError());
 
     print::TableDocument document;
     document.name = QStringLiteral("Participants – ") + print::programLabel(program);
@@ -69,9 +70,13 @@ Document generateParticipantPrint(const PageFormat& format, const ProgramObj& pr
             row << QString() << QString();
             document.rows.push_back(std::move(row));
         });
-    if (!error.isEmpty()) return {{}, error};
+    if (!error.isEmpty()) return print::failedWriter(error);
 
     document.runs = participantRuns(static_cast<int>(document.rows.size()));
     document.unnumberedPages = 1;
-    return print::writeTableDocument(format, document);
+    return print::tableWriter(format, std::move(document));
+}
+
+Document generateParticipantPrint(const PageFormat& format, const ProgramObj& program) {
+    return prepareParticipantPrint(format, program)();
 }

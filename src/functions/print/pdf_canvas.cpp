@@ -372,6 +372,31 @@ struct TextBlock::Impl {
             pango_layout_set_width(layout, -1);
         }
     }
+
+    // The layout's text and the faces of its scripts.
+    void setText(QByteArray text) {
+        utf8 = std::move(text);
+        pango_layout_set_text(layout, utf8.constData(), int(utf8.size()));
+        PangoAttrList* attributes = pango_attr_list_new();
+        // A word broken across lines is broken as it is, without a hyphen of Pango's: names and
+        // ids are not words of a language.
+        pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
+        // Malayalam and Arabic in their own faces, at the size of the text: their letters' ink
+        // (at 12 pt some 13 pt for Malayalam, 16 pt for Arabic) stays within a row's line and
+        // insets, though the faces' own lines are 1.25 and 2.1 em tall (room for marks stacked
+        // on marks).
+        for (const ScriptRun& run : scriptRuns(utf8)) {
+            const bool malayalam = run.script == G_UNICODE_SCRIPT_MALAYALAM;
+            const QByteArray own = malayalam ? kMalayalamFamily : kArabicFamily;
+            PangoAttribute* family = pango_attr_family_new(own.constData());
+            family->start_index = run.start;
+            family->end_index = run.end;
+            pango_attr_list_insert(attributes, family);
+        }
+        pango_layout_set_attributes(layout, attributes);
+        pango_attr_list_unref(attributes);
+        natural = -1;
+    }
 };
 
 TextBlock::TextBlock(const QString& text, const TextStyle& style)
@@ -380,7 +405,6 @@ TextBlock::TextBlock(const QString& text, const TextStyle& style)
     d.style = style;
     QString shown = text;
     shown.replace(QChar::LineSeparator, QLatin1Char('\n'));
-    d.utf8 = shown.toUtf8();
     d.line = faceLine(style.face, style.size, style.bold);
     d.layout = pango_layout_new(pangoContext());
     const QByteArray family = familyOf(style.face);
@@ -390,25 +414,7 @@ TextBlock::TextBlock(const QString& text, const TextStyle& style)
     pango_layout_set_auto_dir(d.layout, TRUE);
     pango_layout_set_wrap(d.layout, PANGO_WRAP_WORD_CHAR);
     pango_layout_set_alignment(d.layout, PANGO_ALIGN_LEFT);
-    pango_layout_set_text(d.layout, d.utf8.constData(), int(d.utf8.size()));
-
-    PangoAttrList* attributes = pango_attr_list_new();
-    // A word broken across lines is broken as it is, without a hyphen of Pango's: names and ids
-    // are not words of a language.
-    pango_attr_list_insert(attributes, pango_attr_insert_hyphens_new(FALSE));
-    // Malayalam and Arabic in their own faces, at the size of the text: their letters' ink (at
-    // 12 pt some 13 pt for Malayalam, 16 pt for Arabic) stays within a row's line and insets,
-    // though the faces' own lines are 1.25 and 2.1 em tall (room for marks stacked on marks).
-    for (const ScriptRun& run : scriptRuns(d.utf8)) {
-        const bool malayalam = run.script == G_UNICODE_SCRIPT_MALAYALAM;
-        const QByteArray own = malayalam ? kMalayalamFamily : kArabicFamily;
-        PangoAttribute* family = pango_attr_family_new(own.constData());
-        family->start_index = run.start;
-        family->end_index = run.end;
-        pango_attr_list_insert(attributes, family);
-    }
-    pango_layout_set_attributes(d.layout, attributes);
-    pango_attr_list_unref(attributes);
+    d.setText(shown.toUtf8());
 }
 
 TextBlock::TextBlock(TextBlock&&) noexcept = default;
@@ -441,6 +447,60 @@ double TextBlock::fit(double width) {
     d.lines = d.utf8.isEmpty() ? 1 : std::max(1, pango_layout_get_line_count(d.layout));
     d.height = d.lines * lineHeight();
     return d.height;
+}
+
+void TextBlock::cutAfterLines(int lines) {
+    Impl& d = *impl_;
+    if (lines < 1 || d.width < 0 || d.lines <= lines) return;
+    const double width = d.width;
+    const PangoLayoutLine* last = pango_layout_get_line_readonly(d.layout, lines - 1);
+    if (!last) return;
+    const char* text = d.utf8.constData();
+    const glong kept = g_utf8_pointer_to_offset(text, text + last->start_index + last->length);
+    // The places a cut may fall, from the cursor positions of the text as it is now.
+    int attributeCount = 0;
+    const PangoLogAttr* attributes = pango_layout_get_log_attrs_readonly(d.layout, &attributeCount);
+    auto cutBefore = [&](glong chars) {
+        chars = std::clamp<glong>(chars, 0, attributeCount - 1);
+        while (chars > 0 && !attributes[chars].is_cursor_position) --chars;
+        return chars;
+    };
+    std::vector<glong> cuts;
+    for (glong dropped = 1; dropped < kept; dropped *= 2) cuts.push_back(cutBefore(kept - dropped));
+    cuts.push_back(0);
+    const QByteArray full = d.utf8;
+    const QByteArray ellipsis = QStringLiteral("\u2026").toUtf8();
+    // As few characters dropped as make room for the ellipsis on the last line.
+    for (const glong cut : cuts) {
+        const char* end = g_utf8_offset_to_pointer(full.constData(), cut);
+        QByteArray shown = full.left(end - full.constData());
+        while (shown.endsWith(' ')) shown.chop(1);
+        d.setText(shown + ellipsis);
+        d.width = -1;
+        fit(width);
+        if (d.lines <= lines) return;
+    }
+}
+
+void TextBlock::cutToArea(double width, double height) {
+    Impl& d = *impl_;
+    if (!d.style.wrap || width <= 0 || d.utf8.size() < 256) return;
+    const glong chars = g_utf8_strlen(d.utf8.constData(), d.utf8.size());
+    const double natural = naturalWidth();
+    if (chars < 256 || natural <= 0) return;
+    const double advance = natural / double(chars);
+    const double lines = std::floor(std::max(0.0, height) / lineHeight()) + 1;
+    const glong most = glong(1.5 * lines * (width / advance + 1)) + 16;
+    if (chars <= most) return;
+    // At a cursor position, so that a letter and its marks stay together.
+    int attributeCount = 0;
+    const PangoLogAttr* attributes = pango_layout_get_log_attrs_readonly(d.layout, &attributeCount);
+    glong cut = std::min<glong>(most, attributeCount - 1);
+    while (cut > 0 && !attributes[cut].is_cursor_position) --cut;
+    const char* end = g_utf8_offset_to_pointer(d.utf8.constData(), cut);
+    const QByteArray shown = d.utf8.left(end - d.utf8.constData());
+    d.setText(shown + QStringLiteral("\u2026").toUtf8());
+    d.width = -1;
 }
 
 double TextBlock::lineHeight() const { return impl_->line.ascent + impl_->line.descent; }

@@ -187,15 +187,16 @@ std::map<QString, ResultRows> resultRowsOf(const std::vector<ProgramObj>& progra
     return out;
 }
 
-Document generateResultPrint(const PageFormat& format, const QString& programId) {
-    if (QString error = print::environmentError(true); !error.isEmpty()) return {{}, error};
+DocumentWriter prepareResultPrint(const PageFormat& format, const QString& programId) {
+    if (QString error = print::environmentError(true); !error.isEmpty())
+        return print::failedWriter(error);
     QString error;
     const auto program = readProgram(programId, error);
-    if (!program) return {{}, error};
-    if (!print::headerImage()) return {{}, print::headerImageError()};
+    if (!program) return print::failedWriter(error);
+    if (!print::headerImage()) return print::failedWriter(print::headerImageError());
 
     ResultRows rows = rowsOfProgram(*program);
-    if (!rows.ok()) return {{}, rows.error};
+    if (!rows.ok()) return print::failedWriter(rows.error);
 
     print::TableDocument document;
     document.name = QStringLiteral("Result – ") + print::programLabel(*program);
@@ -214,5 +215,35 @@ Document generateResultPrint(const PageFormat& format, const QString& programId)
     // One page; a list too long for it is laid out again on as many numbered pages as it fills.
     document.runs = {static_cast<int>(document.rows.size())};
     document.unnumberedPages = 1;
-    return print::writeTableDocument(format, document);
+    // A paper that would mislead says so: on the page itself when nobody is ranked yet, above
+    // the preview when every Point is 0 for want of a point table.
+    QString notice;
+    bool ask = false;
+    if (document.rows.empty()) {
+        notice = noResultsText();
+        document.lead = notice;
+    } else if (!PointTable::read(*DB::rankPoint).anyPoints()) {
+        notice = noPointTableText();
+        ask = true;
+    }
+    return [write = print::tableWriter(format, std::move(document)), notice, ask] {
+        Document built = write();
+        if (built.ok()) {
+            built.notice = notice;
+            built.askBeforePrinting = ask;
+        }
+        return built;
+    };
+}
+
+Document generateResultPrint(const PageFormat& format, const QString& programId) {
+    return prepareResultPrint(format, programId)();
+}
+
+QString noResultsText() { return QStringLiteral("No results recorded for this program yet"); }
+
+QString noPointTableText() {
+    return QStringLiteral(
+        "No points configured yet \u2014 the Point column shows 0; import the point table in "
+        "Settings");
 }

@@ -1,6 +1,8 @@
 #include "table_document.h"
 
 #include <QGuiApplication>
+#include <cmath>
+#include <limits>
 #include <memory>
 
 #include "assets.h"
@@ -17,6 +19,7 @@ constexpr double kTopGap = 20;
 constexpr double kSectionGapAbove = 5;
 constexpr double kGapAboveTable = 20;
 constexpr double kGapAboveFootnote = 10;
+constexpr double kGapUnderLead = 10;
 constexpr double kTableInset = 20;
 constexpr double kCellInset = 8;
 constexpr double kRuleWidth = 0.5;
@@ -50,20 +53,56 @@ struct TableRow {
     std::vector<TextBlock> cells;
     double height = 0;
 
-    TableRow(const QStringList& texts, const TextStyle& style, int columns) {
+    // Each text cut to `longest` characters at most (with an ellipsis), so that a text from the
+    // server longer than any page can show costs no more to lay out than one that fills it.
+    TableRow(const QStringList& texts, const TextStyle& style, int columns, qsizetype longest) {
         cells.reserve(columns);
         for (int c = 0; c < columns; ++c)
-            cells.emplace_back(c < texts.size() ? texts[c] : QString(), style);
+            cells.emplace_back(capped(c < texts.size() ? texts[c] : QString(), longest), style);
     }
 
-    double fit(const std::vector<double>& widths) {
+    // Lays the cells out in the column widths; a cell taller than `room` (the most a page holds
+    // under its header row) keeps the lines that fit and ends with an ellipsis.
+    double fit(const std::vector<double>& widths, double room) {
         double tallest = 0;
-        for (std::size_t c = 0; c < cells.size(); ++c)
-            tallest = std::max(tallest, cells[c].fit(std::max(0.0, widths[c] - 2 * kCellInset)));
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            TextBlock& cell = cells[c];
+            const double width = std::max(0.0, widths[c] - 2 * kCellInset);
+            if (room < kUnbounded) cell.cutToArea(width, room - 2 * kCellInset);
+            double high = cell.fit(width);
+            if (high + 2 * kCellInset > room) {
+                cell.cutAfterLines(
+                    std::max(1, int((room - 2 * kCellInset) / cell.lineHeight() + 1e-9)));
+                high = cell.fit(width);
+            }
+            tallest = std::max(tallest, high);
+        }
         height = tallest + 2 * kCellInset;
         return height;
     }
+
+    static constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+
+    static QString capped(const QString& text, qsizetype longest) {
+        if (text.size() <= longest) return text;
+        qsizetype cut = longest;
+        if (text[cut - 1].isHighSurrogate()) --cut;
+        return text.left(cut) + QChar(0x2026);
+    }
 };
+
+constexpr double kUnbounded = TableRow::kUnbounded;
+
+// The most characters of a body cell that a page of this size can show: as many lines as the
+// page is high, each as long as the table is wide in the narrowest letter of the body face
+// (0.19 em), twice over for the marks that take no room of their own.
+qsizetype longestCellText(double contentHeight, double tableWidth) {
+    const TextStyle style;
+    const double line = 0.925 * style.size;  // Helvetica's line, as TextBlock sets it
+    const double lines = std::ceil(contentHeight / line) + 1;
+    const double perLine = std::ceil(tableWidth / (0.19 * style.size)) + 1;
+    return qsizetype(2 * lines * perLine);
+}
 
 // One page as planned: its title, its rows and the column widths of its run.
 struct PagePlan {
@@ -84,14 +123,21 @@ public:
           imageHeight_(image.isNull() || image.width() == 0
                            ? 0
                            : contentWidth_ * image.height() / image.width()),
-          header_(document.columns, bodyStyle(true), static_cast<int>(document.columns.size())) {
+          header_(document.columns, bodyStyle(true), static_cast<int>(document.columns.size()),
+                  longestCellText(format.height - 2 * kPageMargin, tableWidth_)) {
         const int columns = static_cast<int>(document.columns.size());
+        const qsizetype longest = longestCellText(format.height - 2 * kPageMargin, tableWidth_);
         rows_.reserve(document.rows.size());
-        for (const QStringList& row : document.rows) rows_.emplace_back(row, bodyStyle(), columns);
+        for (const QStringList& row : document.rows)
+            rows_.emplace_back(row, bodyStyle(), columns, longest);
         if (document.sectionLine) {
             section_ =
                 std::make_unique<TextBlock>(*document.sectionLine, bodyStyle(false, Align::Centre));
             section_->fit(contentWidth_);
+        }
+        if (document.lead) {
+            lead_ = std::make_unique<TextBlock>(*document.lead, bodyStyle(false, Align::Centre));
+            lead_->fit(contentWidth_);
         }
         if (document.footnote) {
             footnote_ = std::make_unique<TextBlock>(*document.footnote, bodyStyle());
@@ -136,6 +182,12 @@ public:
             y += section_->fit(contentWidth_);
         }
         y += kGapAboveTable;
+        if (lead_) {
+            canvas.beginTag(Tag::Paragraph);
+            canvas.drawText(*lead_, QPointF(kPageMargin, y));
+            canvas.endTag(Tag::Paragraph);
+            y += lead_->fit(contentWidth_) + kGapUnderLead;
+        }
         y = drawTable(canvas, page, y);
         if (last && footnote_) {
             canvas.beginTag(Tag::Paragraph);
@@ -155,11 +207,15 @@ private:
     double tableTop(const QString& title) const {
         double y = kPageMargin + kTopGap + imageHeight_ + titleBlock(title).fit(contentWidth_);
         if (section_) y += kSectionGapAbove + section_->fit(contentWidth_);
+        if (lead_) y += lead_->fit(contentWidth_) + kGapUnderLead;
         return y + kGapAboveTable;
     }
 
     // Each column gets a share of the table's width in proportion to the widest content of the
-    // run's rows (header cell included), insets counted.
+    // run's rows (header cell included), insets counted. A content wider than the table wraps
+    // however wide its column is: it counts as the room the other columns leave (at least half
+    // the table), so that one very long text does not squeeze every other column down to a
+    // letter.
     std::vector<double> columnWidths(int first, int count) {
         const std::size_t columns = header_.cells.size();
         std::vector<double> natural(columns, 0);
@@ -169,6 +225,10 @@ private:
         };
         widen(header_);
         for (int r = first; r < first + count; ++r) widen(rows_[r]);
+        double others = 0;
+        for (double w : natural) others += w <= tableWidth_ ? w : 0;
+        for (double& w : natural)
+            if (w > tableWidth_) w = std::max(tableWidth_ - others, tableWidth_ / 2);
         double sum = 0;
         for (double w : natural) sum += w;
         std::vector<double> widths(columns, columns ? tableWidth_ / columns : 0);
@@ -198,8 +258,9 @@ private:
             page.firstRow = first;
             page.rowCount = run;
             page.columnWidths = columnWidths(first, run);
-            double y = tableTop(page.title) + header_.fit(page.columnWidths);
-            for (int r = first; r < first + run; ++r) y += rows_[r].fit(page.columnWidths);
+            double y = tableTop(page.title) + header_.fit(page.columnWidths, kUnbounded);
+            const double room = bottom() - y;
+            for (int r = first; r < first + run; ++r) y += rows_[r].fit(page.columnWidths, room);
             if (first + run == rowCount()) y += footnoteHeight_;
             if (run > 0 && y > bottom()) return i;
             pages.push_back(std::move(page));
@@ -217,8 +278,12 @@ private:
         const int end = rowCount();
         if (first >= end) return;
         const std::vector<double> widths = columnWidths(first, end - first);
-        const double headerHeight = header_.fit(widths);
-        for (int r = first; r < end; ++r) rows_[r].fit(widths);
+        const double headerHeight = header_.fit(widths, kUnbounded);
+        // The room under the header row of the page with the tallest title.
+        double room = kUnbounded;
+        for (std::size_t n = pages.size(); n < pages.size() + 2; ++n)
+            room = std::min(room, bottom() - tableTop(titleOf(true, n)) - headerHeight);
+        for (int r = first; r < end; ++r) rows_[r].fit(widths, room);
         const std::size_t firstFilled = pages.size();
         int next = first;
         while (next < end) {
@@ -271,7 +336,7 @@ private:
         std::vector<double> rowEdges{top};
 
         auto drawRow = [&](TableRow& row, double y, Tag cellTag) {
-            row.fit(page.columnWidths);
+            row.fit(page.columnWidths, kUnbounded);
             canvas.beginTag(Tag::TableRow);
             double x = left;
             for (std::size_t c = 0; c < row.cells.size(); ++c) {
@@ -284,7 +349,7 @@ private:
             return y + row.height;
         };
 
-        header_.fit(page.columnWidths);
+        header_.fit(page.columnWidths, kUnbounded);
         canvas.fillRect(QRectF(left, top, tableWidth_, header_.height), kHeaderRowColour);
         canvas.beginTag(Tag::Table);
         double y = drawRow(header_, top, Tag::TableHeader);
@@ -315,6 +380,7 @@ private:
     TableRow header_;
     std::vector<TableRow> rows_;
     std::unique_ptr<TextBlock> section_;
+    std::unique_ptr<TextBlock> lead_;
     std::unique_ptr<TextBlock> footnote_;
     double footnoteHeight_ = 0;
 };
@@ -371,6 +437,15 @@ Document writeTableDocument(const PageFormat& format, const TableDocument& docum
     built.name = info.title;
     built.pages = static_cast<int>(pages.size());
     return built;
+}
+
+DocumentWriter tableWriter(const PageFormat& format, TableDocument document) {
+    return
+        [format, document = std::move(document)] { return writeTableDocument(format, document); };
+}
+
+DocumentWriter failedWriter(const QString& error) {
+    return [error] { return Document{{}, error}; };
 }
 
 QString capitalised(const QString& text) {

@@ -39,8 +39,11 @@ struct TableDocument {
     QString title;    // " - Page N" is appended on every page when the pages are numbered
     bool useTeamTitle = false;           // the team points title face instead of Playfair
     std::optional<QString> sectionLine;  // gap 5, the line, gap 20; without it a gap of 20
-    QStringList columns;                 // the header row
-    std::vector<QStringList> rows;       // body rows, in print order
+    // A line above the table on every page, in the body face, centred, with a gap of 10 pt
+    // under it ("No results recorded for this program yet").
+    std::optional<QString> lead;
+    QStringList columns;            // the header row
+    std::vector<QStringList> rows;  // body rows, in print order
     // The runs of rows that begin a new page, in order; their sizes add up to rows.size(). A run
     // that does not fit continues on further pages; an empty run still gives a page holding the
     // header row alone.
@@ -53,8 +56,12 @@ struct TableDocument {
 };
 
 // Lays out and writes the document for the page format (its width and height; the 20 pt margins
-// replace the format's own).
+// replace the format's own). Reads no box: any thread.
 Document writeTableDocument(const PageFormat& format, const TableDocument& document);
+// writeTableDocument as a document's second step, owning the document.
+DocumentWriter tableWriter(const PageFormat& format, TableDocument document);
+// A second step that only reports why the first could not read what the document needs.
+DocumentWriter failedWriter(const QString& error);
 
 // A text with its first letter in capitals ("minor" is "Minor").
 QString capitalised(const QString& text);

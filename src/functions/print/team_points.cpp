@@ -7,10 +7,11 @@
 #include "record_fields.h"
 #include "table_document.h"
 
-Document generateTeamScorePrint(const PageFormat& format, const Standings& standings,
-                                const QString& sectionFilter) {
-    if (QString error = print::environmentError(true); !error.isEmpty()) return {{}, error};
-    if (!print::headerImage()) return {{}, print::headerImageError()};
+DocumentWriter prepareTeamScorePrint(const PageFormat& format, const Standings& standings,
+                                     const QString& sectionFilter) {
+    if (QString error = print::environmentError(true); !error.isEmpty())
+        return print::failedWriter(error);
+    if (!print::headerImage()) return print::failedWriter(print::headerImageError());
 
     // Every announced program counts, whatever its section and whatever the filter.
     int announced = 0;
@@ -40,5 +41,10 @@ Document generateTeamScorePrint(const PageFormat& format, const Standings& stand
     document.runs = n <= 18 ? std::vector<int>{n} : std::vector<int>{19, n - 19};
     document.unnumberedPages = static_cast<int>(document.runs.size());
     document.footnote = QStringLiteral("Teams with equal points are listed by name.");
-    return print::writeTableDocument(format, document);
+    return print::tableWriter(format, std::move(document));
+}
+
+Document generateTeamScorePrint(const PageFormat& format, const Standings& standings,
+                                const QString& sectionFilter) {
+    return prepareTeamScorePrint(format, standings, sectionFilter)();
 }

@@ -136,6 +136,8 @@ bool Champions::recompute() {
     if (DB::campus) nameChampionTeams(rows, *DB::campus);
     const bool any = !rows.empty();
     model()->reset(std::move(rows), pointsShown());
+    // Nothing to print for a section without champions.
+    if (auto* print = findChild<QWidget*>(QStringLiteral("printChampions"))) print->setEnabled(any);
     return any;
 }
 

@@ -10,6 +10,7 @@
 #include "functions/scoring/ranked_index.h"
 #include "functions/text.h"
 #include "models/db.h"
+#include "models/records.h"
 
 namespace {
 
@@ -23,19 +24,28 @@ QString failedAt(const DownloadFailure& failure) {
 
 }  // namespace
 
-DashboardStatus readDashboardStatus() {
+ReadableCounts readableCounts() {
+    const std::pair<const boxstore::Box*, RecordKind> kinds[] = {
+        {DB::program, RecordKind::Program},
+        {DB::students, RecordKind::Student},
+        {DB::campus, RecordKind::Team},
+        {DB::programList, RecordKind::Participation},
+    };
+    ReadableCounts counts{};
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        if (kinds[i].first) counts[i] = int(countReadable(*kinds[i].first, kinds[i].second));
+    return counts;
+}
+
+DashboardStatus readDashboardStatus(const ReadableCounts* readable) {
     DashboardStatus s;
     const DownloadStatus& downloads = DownloadStatus::instance();
-    const std::pair<FestData, const boxstore::Box*> kinds[] = {
-        {FestData::Programs, DB::program},
-        {FestData::Students, DB::students},
-        {FestData::Teams, DB::campus},
-        {FestData::Participations, DB::programList},
-    };
-    for (const auto& [data, box] : kinds) {
+    const ReadableCounts counts = readable ? *readable : readableCounts();
+    for (int i = 0; i < 4; ++i) {
+        const FestData data = FestData(i);
         DataLine& line = s.data[std::size_t(data)];
         line.label = capitalize(festDataName(data));
-        line.records = countOf(box);
+        line.records = counts[std::size_t(i)];
         line.lastDownload = downloads.lastRefill(data);
         line.running = downloads.running(data);
         line.downloading = line.running.has_value() ||

@@ -201,7 +201,10 @@ Home::Home(QWidget* parent) : QWidget(parent) {
     // One watch for every box the panel reads: changes to several in one turn are one redraw.
     connect(
         new BoxWatch({DB::program, DB::students, DB::campus, DB::programList, DB::outbox}, this),
-        &BoxWatch::changed, this, &Home::redraw);
+        &BoxWatch::changed, this, [this] {
+            readable_.reset();
+            redraw();
+        });
     DownloadStatus& downloads = DownloadStatus::instance();
     connect(&downloads, &DownloadStatus::refilled, this, &Home::scheduleRedraw);
     connect(&downloads, &DownloadStatus::participationRunningChanged, this, &Home::scheduleRedraw);
@@ -247,7 +250,8 @@ void Home::scheduleRedraw() {
 }
 
 void Home::redraw() {
-    const DashboardStatus s = readDashboardStatus();
+    if (!readable_) readable_ = readableCounts();
+    const DashboardStatus s = readDashboardStatus(&*readable_);
     bool anyHeld = false;
     for (int i = 0; i < 4; ++i) {
         const DataLine& data = s.data[std::size_t(i)];

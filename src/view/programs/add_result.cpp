@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
@@ -14,6 +15,7 @@
 
 #include "api/api.h"
 #include "api/confirmed_changes.h"
+#include "api/download_status.h"
 #include "components/common/controls.h"
 #include "components/common/drop_down.h"
 #include "components/common/icons.h"
@@ -26,6 +28,7 @@
 #include "components/result/search_select.h"
 #include "components/result/spinning_lines.h"
 #include "data/tables.h"
+#include "functions/result_history.h"
 #include "functions/text.h"
 #include "models/db.h"
 #include "view/programs/entry_guards.h"
@@ -39,8 +42,11 @@ const QString kBusyLabel = QStringLiteral("Updating Result...");
 const QString kOfflineText = QStringLiteral("It seems you dont have a stable internet connection.");
 const QString kConfirmPrefix = QStringLiteral("Updated Result of ");
 const QString kNoParticipant = QStringLiteral("Please select a participant");
-// Two lines of text: the busy indicator, the confirmation and a short failure fit in it.
-constexpr int kSlotHeight = 44;
+const QString kChecking = QStringLiteral("Checking the server for changes by another desk…");
+const QString kSettling = QStringLiteral("Asking the server whether it stored the result…");
+// Two lines of text: the busy indicator, a confirmation of two lines and a short failure fit in
+// it.
+constexpr int kSlotHeight = 52;
 
 DropDown* dropDown(const auto& table, const QString& name) {
     auto* box = new DropDown;
@@ -66,12 +72,17 @@ Value withField(const Value& map, const char* field, const QString& text) {
     return Value::map(std::move(fields));
 }
 
+QString fieldText(const Value& map, const char* field) {
+    const Value* v = map.isMap() ? map.find(field) : nullptr;
+    return v && v->isText() ? QString::fromStdString(v->asText()) : QString();
+}
+
 // The participation as the box holds it now, with the student's name; nothing when it is not
 // there or cannot be read (the caller then goes by what was picked).
 std::optional<ParticipantEntry> entryNow(const QString& id) {
     if (!DB::programList || !DB::students) return std::nullopt;
     try {
-        return storedEntry(id, *DB::programList, *DB::students);
+        return storedEntry(id, *DB::programList, *DB::students, DB::campus);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -89,18 +100,22 @@ public:
         setStyleSheet(QStringLiteral("*[chip=\"true\"] { background: %1; border-radius: 16px; } "
                                      "QLabel { color: white; background: transparent; }")
                           .arg(color.name()));
-        setFixedHeight(32);
-        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+        setMinimumHeight(32);
+        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Minimum);
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(icon.isEmpty() ? 14 : 10, 0, 14, 0);
+        row->setContentsMargins(icon.isEmpty() ? 14 : 10, 6, 14, 6);
         row->setSpacing(8);
         if (!icon.isEmpty()) {
             auto* mark = new QLabel;
+            mark->setObjectName(QStringLiteral("chipIcon"));
+            mark->setProperty("icon", icon);
             mark->setPixmap(iconPixmap(icon, Qt::white, 20));
-            row->addWidget(mark);
+            row->addWidget(mark, 0, Qt::AlignVCenter);
         }
+        // A long text (a name with its team and id) wraps onto a second line, not past the dialog.
         label_->setTextFormat(Qt::PlainText);
-        row->addWidget(label_);
+        label_->setWordWrap(true);
+        row->addWidget(label_, 1);
     }
     void setText(const QString& shown) {
         label_->setText(shown);
@@ -123,8 +138,13 @@ AddResult::AddResult(const ProgramObj& program, QWidget* parent)
       rankField_(inputDeco(QStringLiteral("Rank"), rankBox_)),
       button_(new FxButtonLarge([this] { press(); }, kAddLabel)),
       spinner_(new SpinningLines(theme::accent)),
-      confirmation_(new ResultChip(theme::accent)),
+      confirmation_(new ResultChip(theme::accent, QStringLiteral("check_circle"))),
       failure_(new WrappedLabel),
+      waitedLine_(new QLabel),
+      stopWaiting_(
+          textButton(QStringLiteral("Stop waiting"), QStringLiteral("addResultStopWaiting"))),
+      settled_(new WrappedLabel),
+      waitTicker_(new QTimer(this)),
       slot_(new QWidget),
       offlineProbe_(new QTimer(this)) {
     setObjectName(QStringLiteral("addResult"));
@@ -192,6 +212,19 @@ AddResult::AddResult(const ProgramObj& program, QWidget* parent)
     gradeBox_->setKeepVisible(button_);
     rankBox_->setKeepVisible(button_);
 
+    waitedLine_->setObjectName(QStringLiteral("addResultWaited"));
+    waitedLine_->setTextFormat(Qt::PlainText);
+    stopWaiting_->setAccessibleName(stopWaiting_->text());
+    connect(stopWaiting_, &QPushButton::clicked, this, &AddResult::stopWaiting);
+    settled_->setObjectName(QStringLiteral("addResultSettled"));
+    settled_->setAlignment(Qt::AlignCenter);
+    QPalette green = settled_->palette();
+    green.setColor(QPalette::WindowText, theme::confirmed);
+    settled_->setPalette(green);
+    // The seconds waited go up while the upload is out.
+    waitTicker_->setInterval(1000);
+    connect(waitTicker_, &QTimer::timeout, this, &AddResult::draw);
+
     offlineProbe_->setInterval(kOfflineProbeMs);
     connect(offlineProbe_, &QTimer::timeout, this, &AddResult::probe);
 
@@ -225,10 +258,13 @@ AddResult::AddResult(const ProgramObj& program, QWidget* parent)
     auto* slotRow = new QHBoxLayout;
     slotRow->addStretch();
     slotRow->addWidget(spinner_);
+    slotRow->addWidget(waitedLine_);
+    slotRow->addWidget(stopWaiting_);
     slotRow->addWidget(confirmation_);
     slotRow->addStretch();
     slotColumn->addLayout(slotRow);
     slotColumn->addWidget(failure_);
+    slotColumn->addWidget(settled_);
     layout->addWidget(slot_);
 
     setFocusProxy(participant_);
@@ -245,13 +281,38 @@ void AddResult::draw() {
         offlineProbe_->start();
     }
 
-    participant_->setShownText(chosen_ ? chosen_->label : QString());
+    participant_->setShownText(chosen_ ? participantLine(*chosen_) : QString());
+    busy_ = phase_ != Phase::Idle;
     button_->setText(busy_ ? kBusyLabel : kAddLabel);
     button_->setAccessibleName(button_->text());
     button_->setEnabled(!busy_ && connected_);
     button_->updateGeometry();
     spinner_->setVisible(busy_);
+    const qint64 waitedMs = phase_ == Phase::Sending ? waited_.elapsed() : 0;
+    switch (phase_) {
+        case Phase::Idle:
+            waitedLine_->clear();
+            break;
+        case Phase::Checking:
+            waitedLine_->setText(kChecking);
+            break;
+        case Phase::Sending:
+            waitedLine_->setText(
+                QStringLiteral("Waiting for the server: %1 s").arg(waitedMs / 1000));
+            break;
+        case Phase::Settling:
+            waitedLine_->setText(kSettling);
+            break;
+    }
+    waitedLine_->setVisible(busy_);
+    const bool offerStop = phase_ == Phase::Sending && waitedMs >= kStopWaitingMs;
+    if (offerStop && stopWaiting_->isHidden()) {
+        stopWaiting_->setVisible(true);
+        announce(stopWaiting_, QStringLiteral("No answer yet: Stop waiting"));
+    }
+    stopWaiting_->setVisible(offerStop);
     failure_->setVisible(!busy_ && !failure_->text().isEmpty());
+    settled_->setVisible(!busy_ && !settled_->text().isEmpty());
 
     const QString confirmText = kConfirmPrefix + lastName_;
     const bool announceConfirm =
@@ -304,7 +365,56 @@ void AddResult::press() {
     if (busy_ || asking_ || !connected_) return;
     if (!validateForm()) return;
     if (!chosen_ || !grade_ || !rank_) return;
-    confirmThenSend(Step::Replace, *chosen_, *grade_, *rank_);
+    check(*chosen_, *grade_, *rank_);
+}
+
+void AddResult::check(const ParticipantEntry& entry, const QString& grade, const QString& rank) {
+    phase_ = Phase::Checking;
+    failure_->clear();
+    settled_->clear();
+    draw();
+    QPointer<AddResult> self(this);
+    // A dialog closed meanwhile sends nothing.
+    downloadParticipationNow([self, entry, grade, rank](const FreshDownload& fresh) {
+        if (self) self->checked(fresh.stored, fresh.failure, entry, grade, rank);
+    });
+}
+
+void AddResult::checked(bool fresh, const QString& failure, const ParticipantEntry& entry,
+                        const QString& grade, const QString& rank) {
+    phase_ = Phase::Idle;
+    draw();
+    if (!fresh) {
+        askThen(QStringLiteral("Could not check whether another desk changed %1's result: %2. "
+                               "Send the result anyway?")
+                    .arg(entry.label, failure),
+                QStringLiteral("Send Anyway"), QStringLiteral("Cancel"), Step::Replace, entry,
+                grade, rank);
+        return;
+    }
+    const std::optional<ParticipantEntry> now = entryNow(entry.id);
+    const QString question = now ? anotherDeskQuestion(*now, entry, grade, rank) : QString();
+    if (question.isEmpty()) {
+        confirmThenSend(Step::Replace, entry, grade, rank);
+        return;
+    }
+    // The other desk's result is what would be replaced: it is not asked about twice.
+    askThen(question, QStringLiteral("Replace"), QStringLiteral("Keep"), Step::SharedRank, entry,
+            grade, rank);
+}
+
+void AddResult::askThen(const QString& question, const QString& yes, const QString& no, Step next,
+                        const ParticipantEntry& entry, const QString& grade, const QString& rank) {
+    asking_ = true;
+    QPointer<AddResult> self(this);
+    const DialogOverlay* asked =
+        ask(question, yes, no, [self, next, entry, grade, rank](bool confirmed) {
+            if (!self) return;
+            self->asking_ = false;
+            if (confirmed) self->confirmThenSend(next, entry, grade, rank);
+        });
+    // Without a window to ask in, nothing is sent.
+    if (!asked) asking_ = false;
 }
 
 void AddResult::confirmThenSend(Step step, const ParticipantEntry& entry, const QString& grade,
@@ -346,58 +456,154 @@ void AddResult::confirmThenSend(Step step, const ParticipantEntry& entry, const 
         confirmThenSend(next, entry, grade, rank);
         return;
     }
-    asking_ = true;
-    QPointer<AddResult> self(this);
-    const DialogOverlay* asked =
-        ask(question, yes, no, [self, next, entry, grade, rank](bool confirmed) {
-            if (!self) return;
-            self->asking_ = false;
-            if (confirmed) self->confirmThenSend(next, entry, grade, rank);
-        });
-    // Without a window to ask in, nothing is sent.
-    if (!asked) asking_ = false;
+    askThen(question, yes, no, next, entry, grade, rank);
 }
 
 void AddResult::send(const ParticipantEntry& entry, const QString& grade, const QString& rank) {
-    if (busy_) return;
-    busy_ = true;
+    if (phase_ != Phase::Idle) return;
+    phase_ = Phase::Sending;
     failure_->clear();
+    settled_->clear();
+    const std::optional<ParticipantEntry> before = entryNow(entry.id);
+    // Kept before the request leaves, so that a process that dies meanwhile leaves it waiting.
+    QString historyKey;
+    try {
+        historyKey =
+            noteResultSent(program_.id, entry.id, fieldText(entry.record, "studentid"), entry.label,
+                           before ? resultValue(before->grade, before->rank)
+                                  : resultValue(entry.grade, entry.rank),
+                           resultValue(grade, rank));
+    } catch (const std::exception& error) {
+        snack(QStringLiteral("The result of %1 could not be kept in the result history: %2")
+                  .arg(entry.label, QString::fromUtf8(error.what())),
+              theme::failure);
+    }
+    sent_ = Sent{entry, grade, rank, historyKey};
+    const int number = ++sendNumber_;
+    waited_.start();
+    waitTicker_->start();
     draw();
     QPointer<AddResult> self(this);
-    updateResult(grade, entry.id, rank, [self, entry, grade, rank](const UploadAnswer& answer) {
-        if (!answer.accepted) {
-            if (self) self->refused(uploadFailureText(entry.label, answer));
-            return;
-        }
-        // The server holds the result now: store it here too, even when the dialog
-        // has closed. The record is the one stored now (a download may have changed its other
-        // fields since it was picked), else the copy that was picked.
-        try {
-            if (!DB::programList) throw std::runtime_error("the participation box is not open");
-            const std::optional<ParticipantEntry> now = entryNow(entry.id);
-            const Value& base = now ? now->record : entry.record;
-            const Value record = withField(withField(base, "grade", grade), "rank", rank);
-            DB::programList->put(boxstore::Key(entry.id.toStdString()), record);
-            // A download whose request left before this answer must not bring the old result
-            // back.
-            noteConfirmedResult(entry.id, grade, rank);
-        } catch (const std::exception& error) {
-            snack(QStringLiteral("The result of %1 is on the server but could not be "
-                                 "saved on this computer: %2")
-                      .arg(entry.label, QString::fromUtf8(error.what())),
-                  theme::failure);
-            if (self) {
-                self->busy_ = false;
-                self->draw();
+    updateResult(
+        grade, entry.id, rank,
+        [self, entry, grade, rank, historyKey, number](const UploadAnswer& answer) {
+            try {
+                noteAnswer(historyKey,
+                           answer.accepted    ? HistoryAnswer::Stored
+                           : answer.uncertain ? HistoryAnswer::Unknown
+                                              : HistoryAnswer::Refused,
+                           answer.accepted ? QString() : answer.reason);
+            } catch (const std::exception&) {
+                // Only the history misses the answer.
             }
+            // An answer the dialog no longer waits for (it stopped waiting, or sent again).
+            const bool late =
+                !self || self->sendNumber_ != number || self->phase_ != Phase::Sending;
+            if (!late) self->waitTicker_->stop();
+            if (!answer.accepted) {
+                if (late) return;
+                if (answer.uncertain) {
+                    self->settle();
+                    return;
+                }
+                self->refused(uploadFailureText(entry.label, answer));
+                return;
+            }
+            // The server holds the result now: store it here too, even when the dialog
+            // has closed. The record is the one stored now (a download may have changed its other
+            // fields since it was picked), else the copy that was picked.
+            try {
+                if (!DB::programList) throw std::runtime_error("the participation box is not open");
+                const std::optional<ParticipantEntry> now = entryNow(entry.id);
+                const Value& base = now ? now->record : entry.record;
+                const Value record = withField(withField(base, "grade", grade), "rank", rank);
+                DB::programList->put(boxstore::Key(entry.id.toStdString()), record);
+                // A download whose request left before this answer must not bring the old result
+                // back.
+                noteConfirmedResult(entry.id, grade, rank);
+            } catch (const std::exception& error) {
+                snack(QStringLiteral("The result of %1 is on the server but could not be "
+                                     "saved on this computer: %2")
+                          .arg(entry.label, QString::fromUtf8(error.what())),
+                      theme::failure);
+                if (self && !late) {
+                    self->phase_ = Phase::Idle;
+                    self->draw();
+                }
+                return;
+            }
+            if (late) {
+                // The dialog stopped waiting and is idle: it tells what the answer settled.
+                if (self && self->phase_ == Phase::Idle && self->sent_ &&
+                    self->sent_->historyKey == historyKey)
+                    self->showSettled(settledText(entry.label, nullptr, grade, rank, true));
+                return;
+            }
+            self->stored(entry, grade, rank);
+        });
+}
+
+void AddResult::stopWaiting() {
+    if (phase_ != Phase::Sending) return;
+    ++sendNumber_;  // its answer, if it comes, is a late one now
+    waitTicker_->stop();
+    settle();
+}
+
+void AddResult::settle() {
+    if (!sent_) return;
+    phase_ = Phase::Settling;
+    draw();
+    QPointer<AddResult> self(this);
+    const Sent sent = *sent_;
+    downloadParticipationNow([self, sent](const FreshDownload& fresh) {
+        const std::optional<ParticipantEntry> now =
+            fresh.stored ? entryNow(sent.entry.id) : std::nullopt;
+        const bool stored = now && holdsResult(*now, sent.grade, sent.rank);
+        try {
+            if (stored)
+                noteAnswer(sent.historyKey, HistoryAnswer::Stored,
+                           QStringLiteral("no answer came; a download showed it stored"));
+            else if (fresh.stored)
+                noteAnswer(sent.historyKey, HistoryAnswer::Unknown,
+                           QStringLiteral("no answer came; a download did not show it"));
+        } catch (const std::exception&) {
+            // Only the history misses how it was settled.
+        }
+        if (!self || self->phase_ != Phase::Settling) return;
+        self->phase_ = Phase::Idle;
+        if (!fresh.stored) {
+            self->refused(QStringLiteral("No answer from the server in time, and what it holds "
+                                         "could not be downloaded: %1. Sync Participation shows "
+                                         "whether the result of %2 is stored.")
+                              .arg(fresh.failure, sent.entry.label));
             return;
         }
-        if (self) self->stored(entry);
+        if (!stored) {
+            self->refused(settledText(sent.entry.label, nullptr, sent.grade, sent.rank));
+            return;
+        }
+        self->resetForm();
+        self->chosen_.reset();
+        self->showSettled(settledText(sent.entry.label, &*now, sent.grade, sent.rank));
     });
 }
 
+void AddResult::showSettled(const QString& message) {
+    failure_->clear();
+    settled_->setText(message);
+    settled_->setAccessibleName(message);
+    const int width = slot_->contentsRect().width();
+    if (width > 0)
+        slot_->setMinimumHeight(std::max(slot_->minimumHeight(), settled_->heightForWidth(width)));
+    draw();
+    announce(settled_, message);
+    participant_->setFocus(Qt::OtherFocusReason);
+}
+
 void AddResult::refused(const QString& message) {
-    busy_ = false;
+    phase_ = Phase::Idle;
+    settled_->clear();
     failure_->setText(message);
     failure_->setAccessibleName(message);
     // The slot grows to the lines the text needs and keeps that room while the dialog is open,
@@ -411,10 +617,14 @@ void AddResult::refused(const QString& message) {
     button_->setFocus(Qt::OtherFocusReason);
 }
 
-void AddResult::stored(const ParticipantEntry& entry) {
+void AddResult::stored(const ParticipantEntry& entry, const QString& grade, const QString& rank) {
     resetForm();
-    busy_ = false;
-    lastName_ = entry.label;
+    phase_ = Phase::Idle;
+    // Who was given which result, as the field showed them, with the result now recorded.
+    ParticipantEntry now = entry;
+    now.grade = grade;
+    now.rank = rank;
+    lastName_ = participantLine(now);
     confirmed_ = true;
     chosen_.reset();
     draw();

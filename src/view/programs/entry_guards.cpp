@@ -48,6 +48,37 @@ QString rankQuestion(const QString& rank, const QStringList& holders, const QStr
         .arg(rankLabel(rank), joinPossessives(holders), name);
 }
 
+namespace {
+
+QString shownResult(const QString& grade, const QString& rank) {
+    const QString t = resultText(grade, rank);
+    return t.isEmpty() ? QStringLiteral("no grade, no rank") : t;
+}
+
+}  // namespace
+
+QString anotherDeskQuestion(const ParticipantEntry& server, const ParticipantEntry& shown,
+                            const QString& grade, const QString& rank) {
+    if (server.grade == shown.grade && server.rank == shown.rank) return {};
+    if (holdsResult(server, grade, rank)) return {};
+    return QStringLiteral(
+               "Another desk changed %1's result to %2 (this desk showed %3). Replace it with %4?")
+        .arg(server.label, shownResult(server.grade, server.rank),
+             shownResult(shown.grade, shown.rank), shownResult(grade, rank));
+}
+
+bool holdsResult(const ParticipantEntry& server, const QString& grade, const QString& rank) {
+    return server.grade == grade && server.rank == rank;
+}
+
+QString settledText(const QString& name, const ParticipantEntry* server, const QString& grade,
+                    const QString& rank, bool accepted) {
+    if (accepted || (server && holdsResult(*server, grade, rank)))
+        return QStringLiteral("The server has stored %1 for %2")
+            .arg(shownResult(grade, rank), name);
+    return QStringLiteral("The server has not stored it: Add Result sends it again");
+}
+
 QString uploadFailureText(const QString& name, const UploadAnswer& answer) {
     if (answer.uncertain)
         return QStringLiteral(

@@ -4,10 +4,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
+#include <QPainter>
+#include <QStringListModel>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <optional>
 
 #include "components/common/certificate_preview.h"
 #include "components/common/controls.h"
+#include "components/common/data_age.h"
 #include "components/common/flow_layout.h"
 #include "components/common/icons.h"
 #include "components/common/live_view.h"
@@ -15,6 +20,8 @@
 #include "components/common/navigation.h"
 #include "components/common/print_preview.h"
 #include "components/common/theme.h"
+#include "components/common/view_item.h"
+#include "components/result/history_text.h"
 #include "components/result/participants.h"
 #include "functions/text.h"
 #include "models/db.h"
@@ -22,6 +29,50 @@
 #include "view/programs/add_result.h"
 
 namespace {
+
+constexpr int kHistoryRole = Qt::UserRole + 10;
+
+// A participant row as NameDetailDelegate draws it, with its History line (when it has one)
+// under it in the detail's smaller grey text.
+class ParticipantRowDelegate : public NameDetailDelegate {
+public:
+    using NameDetailDelegate::NameDetailDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = NameDetailDelegate::sizeHint(option, index);
+        if (!index.data(kHistoryRole).toString().isEmpty())
+            size.rheight() += QFontMetrics(smallFont(option)).height() + 4;
+        return size;
+    }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const QString history = index.data(kHistoryRole).toString();
+        if (history.isEmpty()) {
+            NameDetailDelegate::paint(painter, option, index);
+            return;
+        }
+        const QFont small = smallFont(option);
+        const int lineHeight = QFontMetrics(small).height() + 4;
+        QStyleOptionViewItem top = option;
+        top.rect.setHeight(option.rect.height() - lineHeight);
+        NameDetailDelegate::paint(painter, top, index);
+        const QRect below(option.rect.left() + option.decorationSize.width() + 12,
+                          top.rect.bottom(),
+                          option.rect.width() - option.decorationSize.width() - 16, lineHeight);
+        painter->save();
+        painter->setFont(small);
+        painter->setPen(theme::secondaryText);
+        painter->drawText(below, Qt::AlignLeft | Qt::AlignVCenter,
+                          QFontMetrics(small).elidedText(history, Qt::ElideRight, below.width()));
+        painter->restore();
+    }
+
+private:
+    static QFont smallFont(const QStyleOptionViewItem& option) {
+        QFont f = option.font;
+        f.setPointSizeF(f.pointSizeF() * 0.85);
+        return f;
+    }
+};
 
 // One line per participant, each with the user icon and its recorded result at the end.
 class ParticipantRowsModel : public QAbstractListModel {
@@ -38,10 +89,18 @@ public:
         const ParticipantRow& row = rows_[std::size_t(index.row())];
         switch (role) {
             case Qt::DisplayRole:
-                return row.text;
-            case Qt::AccessibleTextRole:
-                return row.result.isEmpty() ? row.text
-                                            : row.text + QStringLiteral(", ") + row.result;
+                return row.name;
+            case NameDetailDelegate::DetailRole:
+                return joinNameParts({row.team, row.morvaneId});
+            case Qt::AccessibleTextRole: {
+                QString said = joinNameParts({row.name, row.team, row.morvaneId, row.result});
+                if (!row.history.isEmpty()) said += QStringLiteral(". ") + row.history;
+                return said;
+            }
+            case Qt::ToolTipRole:
+                return row.history.isEmpty() ? QVariant() : QVariant(row.history);
+            case kHistoryRole:
+                return row.history;
             case NameDetailDelegate::AsideRole:
                 return row.result;
             case Qt::DecorationRole:
@@ -70,44 +129,79 @@ QLabel* outlined(const QString& shown) {
 
 std::vector<ParticipantRow> participantRows(const QString& programId,
                                             const boxstore::Box& programList,
-                                            const boxstore::Box& students) {
-    // Four fields of each participation, read in place; only the participants' students are read.
-    static constexpr std::string_view kFields[] = {"programid", "studentid", "grade", "rank"};
+                                            const boxstore::Box& students,
+                                            const boxstore::Box* teams) {
+    // The program's participations are found by "programid" alone, read in place; only theirs
+    // have three more fields read, and only their students and teams are looked up.
+    static constexpr std::string_view kProgram[] = {"programid"};
+    static constexpr std::string_view kFields[] = {"studentid", "grade", "rank"};
+    static constexpr std::string_view kStudent[] = {"name", "team", "morvaneId"};
     const std::string wanted = programId.toStdString();
     const auto textOf = [](const boxstore::TextField& field) {
         const auto t = field.asText();
         return t ? QString::fromUtf8(t->data(), qsizetype(t->size())) : QString();
     };
+    std::vector<boxstore::Key> keys;
+    programList.forEachTextFields(kProgram,
+                                  [&](const boxstore::Key& key, const boxstore::TextFields& f) {
+                                      if (!f.isMap) {
+                                          noteSkippedRecord(programList.name(), key);
+                                          return;
+                                      }
+                                      if (f[0].asText() == std::string_view(wanted))
+                                          keys.push_back(key);
+                                  });
+    TeamNames teamNames(teams);
     std::vector<ParticipantRow> rows;
-    programList.forEachTextFields(
-        kFields, [&](const boxstore::Key& key, const boxstore::TextFields& f) {
-            if (!f.isMap) {
-                noteSkippedRecord(programList.name(), key);
-                return;
-            }
-            if (f[0].asText() != std::string_view(wanted)) return;
-            const auto sid = f[1].asText();
-            const QString studentId =
-                sid ? QString::fromUtf8(sid->data(), qsizetype(sid->size())) : QString();
-            std::optional<StudentObj> student;
-            if (!studentId.isEmpty() && sid->size() <= 255)
-                student = readRecord<StudentObj>(students, boxstore::Key(std::string(*sid)));
-            ParticipantRow row;
-            if (student)
-                row.text = student->name + QStringLiteral(" - ") + student->morvaneId;
-            else
-                row.text = studentId.isEmpty() ? QStringLiteral("Unknown")
-                                               : QStringLiteral("Unknown (%1)").arg(studentId);
-            row.result = resultText(textOf(f[2]), textOf(f[3]));
-            rows.push_back(std::move(row));
+    rows.reserve(keys.size());
+    for (const boxstore::Key& key : keys) {
+        ParticipantRow row;
+        QString studentId;
+        programList.readTextFields(key, kFields, [&](const boxstore::TextFields& f) {
+            studentId = textOf(f[0]);
+            row.grade = textOf(f[1]);
+            row.rank = textOf(f[2]);
         });
+        bool known = false;
+        if (!studentId.isEmpty() && studentId.size() <= 255) {
+            QString team, morvaneId;
+            std::optional<QString> name;
+            known = students.readTextFields(boxstore::Key(studentId.toStdString()), kStudent,
+                                            [&](const boxstore::TextFields& f) {
+                                                if (f[0].asText()) name = textOf(f[0]);
+                                                team = textOf(f[1]);
+                                                morvaneId = textOf(f[2]);
+                                            });
+            if (known && !name) {
+                noteSkippedRecord(students.name(), boxstore::Key(studentId.toStdString()));
+                known = false;
+            }
+            if (known) {
+                row.name = *name;
+                row.team = teamNames.of(team);
+                row.morvaneId = morvaneId;
+            }
+        }
+        if (!known)
+            row.name = studentId.isEmpty() ? QStringLiteral("Unknown")
+                                           : QStringLiteral("Unknown (%1)").arg(studentId);
+        row.result = resultText(row.grade, row.rank);
+        row.textKey = !key.isInt();
+        if (row.textKey) {
+            row.id = QString::fromStdString(key.asText());
+            const QString line = historyLine(participantHistory(row.id, kHistoryShown));
+            if (!line.isEmpty()) row.history = QStringLiteral("History: ") + line;
+        }
+        rows.push_back(std::move(row));
+    }
     return rows;
 }
 
 SingleProgramView::SingleProgramView(const ProgramObj& program, QWidget* parent)
     : QWidget(parent), program_(program) {
     setObjectName(QStringLiteral("singleProgramView"));
-    buildFollowing(this, {DB::program, DB::programList, DB::students, DB::certificateLayout},
+    buildFollowing(this,
+                   {DB::program, DB::programList, DB::students, DB::certificateLayout, DB::history},
                    [this] { build(); });
 }
 
@@ -146,24 +240,36 @@ void SingleProgramView::build() {
         },
         QStringLiteral("Certificates"));
     certificates->setObjectName(QStringLiteral("programViewCertificates"));
+    // The participants are read once, for the list and for this.
+    std::vector<ParticipantRow> rows;
+    if (DB::programList && DB::students)
+        rows = participantRows(program_.id, *DB::programList, *DB::students, DB::campus);
     // Certificates follow the announcement: until then the button says why it is off.
     const QString notYet = notAnnouncedYet(p);
+    const CertificateRule rule = storedLayout(DB::certificateLayout).layout.rule;
     certificates->setEnabled(
-        notYet.isEmpty() && DB::programList &&
-        programEarnsCertificate(*DB::programList, p.id,
-                                storedLayout(DB::certificateLayout).layout.rule));
+        notYet.isEmpty() && std::any_of(rows.begin(), rows.end(), [&](const ParticipantRow& r) {
+            return r.textKey && awardOf(rule, r.rank.toStdString(), r.grade.toStdString()).earned();
+        }));
     if (!notYet.isEmpty()) {
         certificates->setToolTip(notYet);
         certificates->setAccessibleDescription(notYet);
     }
+    auto* history = new FxIconLargeButton(
+        QStringLiteral("history"),
+        [id = p.id, name = p.name] {
+            viewItem(new ProgramHistory(id), QStringLiteral("History – ") + name);
+        },
+        QStringLiteral("History"));
+    history->setObjectName(QStringLiteral("programViewHistory"));
     // The actions wrap onto a second line in a narrow dialog rather than run past its edge.
     auto* actionRow = new QWidget;
     auto* actions = new FlowLayout(actionRow, 12, 12);
     actions->setContentsMargins(0, 0, 0, 0);
     for (QAbstractButton* b :
          {static_cast<QAbstractButton*>(add), static_cast<QAbstractButton*>(printParticipants),
-          static_cast<QAbstractButton*>(printResults),
-          static_cast<QAbstractButton*>(certificates)}) {
+          static_cast<QAbstractButton*>(printResults), static_cast<QAbstractButton*>(certificates),
+          static_cast<QAbstractButton*>(history)}) {
         b->setAccessibleName(b->text());
         b->setFocusPolicy(Qt::StrongFocus);
         actions->addWidget(b);
@@ -174,6 +280,7 @@ void SingleProgramView::build() {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(new DataAgeLine);
     layout->addLayout(labels);
     layout->addWidget(br(16));
     layout->addWidget(actionRow);
@@ -181,9 +288,6 @@ void SingleProgramView::build() {
     layout->addWidget(heading);
     layout->addWidget(br(10));
 
-    std::vector<ParticipantRow> rows;
-    if (DB::programList && DB::students)
-        rows = participantRows(program_.id, *DB::programList, *DB::students);
     if (rows.empty()) {
         auto* none = text(QStringLiteral("No participants found. Add Participants through the "
                                          "web portal"),
@@ -197,8 +301,7 @@ void SingleProgramView::build() {
     list->setObjectName(QStringLiteral("programViewParticipants"));
     list->setAccessibleName(QStringLiteral("Participants"));
     list->setModel(new ParticipantRowsModel(std::move(rows), list));
-    list->setItemDelegate(new NameDetailDelegate(list));
-    list->setUniformItemSizes(true);
+    list->setItemDelegate(new ParticipantRowDelegate(list));
     list->setSpacing(2);
     list->setIconSize(QSize(22, 22));
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -207,4 +310,40 @@ void SingleProgramView::build() {
     const Navigator* nav = Navigator::instance();
     list->setFixedHeight(std::max(160, (nav ? nav->host()->height() : 760) / 2));
     layout->addWidget(list);
+}
+
+QStringList programHistoryLines(const QString& programId) {
+    QStringList lines;
+    for (const HistoryChange& c : programHistory(programId))
+        lines << historyTime(c.at) + QLatin1Char(' ') + historySubject(c) + QStringLiteral(": ") +
+                     historyChangeBody(c);
+    return lines;
+}
+
+ProgramHistory::ProgramHistory(const QString& programId, QWidget* parent)
+    : QWidget(parent), programId_(programId) {
+    setObjectName(QStringLiteral("programHistory"));
+    buildFollowing(this, {DB::history}, [this] {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        const QStringList lines = programHistoryLines(programId_);
+        if (lines.isEmpty()) {
+            auto* none = text(QStringLiteral("Nothing sent for this program from this desk yet"),
+                              {.color = theme::secondaryText, .size = {}});
+            none->setObjectName(QStringLiteral("programHistoryEmpty"));
+            layout->addWidget(none);
+            return;
+        }
+        auto* list = new QListView;
+        list->setObjectName(QStringLiteral("programHistoryList"));
+        list->setAccessibleName(QStringLiteral("History"));
+        list->setModel(new QStringListModel(lines, list));
+        list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        list->setWordWrap(true);
+        list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        const Navigator* nav = Navigator::instance();
+        list->setMinimumHeight(std::max(200, (nav ? nav->host()->height() : 760) / 2));
+        list->setMinimumWidth(560);
+        layout->addWidget(list);
+    });
 }

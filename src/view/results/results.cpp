@@ -14,6 +14,7 @@
 #include "components/common/certificate_preview.h"
 #include "components/common/common_layout.h"
 #include "components/common/controls.h"
+#include "components/common/data_age.h"
 #include "components/common/icons.h"
 #include "components/common/input_deco.h"
 #include "components/common/print_preview.h"
@@ -46,6 +47,7 @@ Results::Results(QWidget* parent)
     decorateSearchField(search_, iconOf(QStringLiteral("search"), QColor(0, 0, 0, 138)), false);
     auto* searchBox = inputDeco(QString(), search_);
     searchBox->setContentsMargins(0, 0, 12, 0);
+    column->addWidget(new DataAgeLine);
     column->addWidget(searchBox);
     column->addWidget(br(8));
     auto* sections = new SectionBar(programSectionChips(), section_);

@@ -112,21 +112,29 @@ QWidget* singleItem(const QString& label, const QString& value) {
 std::vector<StudentProgram> studentPrograms(const boxstore::Box& participations,
                                             const boxstore::Box& programs,
                                             const QString& studentId) {
-    // Matches are collected in one in-place pass over two fields; the names are looked up
-    // afterwards, so that the program box is not read while the participation box is visited.
-    static constexpr std::string_view kFields[] = {"studentid", "programid", "grade", "rank"};
+    // The student's participations are found by "studentid" alone, read in place; only theirs
+    // have their program and result read, and the names are looked up afterwards, so that the
+    // program box is not read while the participation box is visited.
+    static constexpr std::string_view kStudent[] = {"studentid"};
+    static constexpr std::string_view kFields[] = {"programid", "grade", "rank"};
     const std::string id = studentId.toStdString();
     const auto text = [](const boxstore::TextField& field) {
         const auto t = field.asText();
         return t ? std::optional(QString::fromUtf8(t->data(), qsizetype(t->size()))) : std::nullopt;
     };
+    std::vector<boxstore::Key> keys;
+    participations.forEachTextFields(kStudent,
+                                     [&](const boxstore::Key& key, const boxstore::TextFields& f) {
+                                         if (f[0].asText() == std::string_view(id))
+                                             keys.push_back(key);
+                                     });
     std::vector<std::pair<std::optional<QString>, QString>> met;  // program id, result
-    participations.forEachTextFields(
-        kFields, [&](const boxstore::Key&, const boxstore::TextFields& f) {
-            if (f[0].asText() != std::string_view(id)) return;
+    met.reserve(keys.size());
+    for (const boxstore::Key& key : keys)
+        participations.readTextFields(key, kFields, [&](const boxstore::TextFields& f) {
             // A missing, null or non-text "programid" names no program: "Unknown".
-            met.emplace_back(text(f[1]), resultText(text(f[2]).value_or(QString()),
-                                                    text(f[3]).value_or(QString())));
+            met.emplace_back(text(f[0]), resultText(text(f[1]).value_or(QString()),
+                                                    text(f[2]).value_or(QString())));
         });
     if (met.empty()) return {};
     const QSet<QString> shared = programsSharingName(programs);

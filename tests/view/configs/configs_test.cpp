@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -203,6 +204,21 @@ TEST_F(PointConfig, UndoPutsBackEveryKeyAsItWasWhenTheDialogOpened) {
     auto* undo = config->findChild<QPushButton*>("configPointUndo");
     ASSERT_TRUE(undo);
     EXPECT_FALSE(undo->isEnabled());
+    // Its text is greyed while there is nothing to undo: the primary colour appears only once
+    // it can be pressed.
+    const auto primaryShown = [undo] {
+        const QImage image = undo->grab().toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::abs(c.red() - theme::primary.red()) < 24 &&
+                    std::abs(c.green() - theme::primary.green()) < 24 &&
+                    std::abs(c.blue() - theme::primary.blue()) < 24)
+                    return true;
+            }
+        return false;
+    };
+    EXPECT_FALSE(primaryShown());
 
     selectAll(config->field("1-aplus-ind"));
     QTest::keyClicks(config->field("1-aplus-ind"), "15");
@@ -215,6 +231,7 @@ TEST_F(PointConfig, UndoPutsBackEveryKeyAsItWasWhenTheDialogOpened) {
     QTest::keyClicks(config->field("2-a-ind"), "0");
     QApplication::processEvents();
     ASSERT_TRUE(undo->isEnabled());
+    EXPECT_TRUE(primaryShown());
 
     const auto review = [&]() -> PointChangeReview* {
         QTest::mouseClick(undo, Qt::LeftButton);

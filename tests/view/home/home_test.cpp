@@ -105,6 +105,15 @@ TEST_F(Dashboard, ThePanelCountsRecordsResultsAnnouncementsAndPendingChanges) {
     // A result recorded elsewhere shows after the event loop has turned.
     DB::programList->put("13", participation("13", "3"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return textOf(home, "statusResults").endsWith("3"); }));
+    EXPECT_EQ(textOf(home, "statusParticipationsCount"), "4 records");
+    // Records no screen can read are not counted: a numeric id, a rank that is a number.
+    DB::program->put("7", Value::map({{"id", Value::integer(7)}, {"name", "P"}}));
+    DB::programList->put(
+        "14", Value::map({{"id", "14"}, {"programid", "1"}, {"rank", Value::integer(1)}}));
+    QTest::qWait(20);
+    EXPECT_EQ(textOf(home, "statusProgramsCount"), "3 records");
+    EXPECT_EQ(textOf(home, "statusParticipationsCount"), "4 records");
+    EXPECT_EQ(textOf(home, "statusResults"), "Results recorded: 3");
 
     // "Send now" sends both pending changes in the order made; the server refuses (404), so both
     // stay and the button is ready again.
@@ -321,12 +330,15 @@ TEST_F(Dashboard, AHeldReplyStaysAsANoticeUntilReplacedOrOvertaken) {
     ASSERT_TRUE(participations && programs);
     EXPECT_FALSE(participations->isVisible());
 
-    downloads.noteHeld(FestData::Participations, {QDateTime::currentDateTime(), 3, 0});
-    downloads.noteHeld(FestData::Programs, {QDateTime::currentDateTime(), 3, 2});
+    downloads.noteHeld(FestData::Participations, {QDateTime::currentDateTime(), 3, 0, {}});
+    downloads.noteHeld(FestData::Programs,
+                       {QDateTime::currentDateTime(), 3, 2, R"(whose "id" is the number 7)"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return participations->isVisible(); }));
     EXPECT_EQ(participations->text(), "The server sent no participations; the 3 stored are kept");
     EXPECT_TRUE(programs->isVisible());
-    EXPECT_TRUE(programs->text().startsWith("The server sent no programs that could be stored"));
+    EXPECT_EQ(programs->text(),
+              R"(The server sent no programs that could be read (2 could not, for example one )"
+              R"(whose "id" is the number 7); the 3 stored are kept)");
     EXPECT_FALSE(home->findChild<Notice*>("heldTeams")->isVisible());
     QTest::qWait(20);
     for (const Notice* notice : {participations, programs}) {

@@ -149,9 +149,10 @@ TEST_F(SmallWindow, NoControlIsClippedOrLiesOverAnother) {
             }
             c.open(*nav);
             settle();
-            // The previews lay out once their pages are drawn.
+            // The previews lay out once their documents are built and their pages drawn.
             for (DocumentPreview* preview : window->findChildren<DocumentPreview*>())
-                EXPECT_TRUE(QTest::qWaitFor([&] { return !preview->rendering(); }, 10000));
+                EXPECT_TRUE(QTest::qWaitFor(
+                    [&] { return !preview->building() && !preview->rendering(); }, 10000));
             settle();
             ASSERT_EQ(window->size(), size);
             const QStringList faults = layoutFaults(window.get());

@@ -23,7 +23,9 @@
 #include "components/common/question.h"
 #include "components/result/search_select.h"
 #include "components/result/spinning_lines.h"
+#include "functions/result_history.h"
 #include "functions/text.h"
+#include "http/client.h"
 #include "models/db.h"
 #include "platform_skips.h"
 #include "screen_fixture.h"
@@ -81,9 +83,19 @@ protected:
         DialogOverlay* top = nav->topDialog();
         return top ? qobject_cast<Question*>(top->content()) : nullptr;
     }
+    // The question a press asks once its download before sending has returned; null when none
+    // comes.
+    Question* awaitQuestion() const {
+        waitUntil([&] { return question() != nullptr; }, 5000);
+        return question();
+    }
     // Past the interval within which a second key press counts as the first one's double.
     static void pastKeyInterval() {
         QTest::qWait(QGuiApplication::styleHints()->keyboardInputInterval() + 50);
+    }
+    // A participant of the fixture (team T1) as the field and the confirmation name them.
+    static QString line(const char* name, const char* morvaneId, const char* result = "") {
+        return joinNameParts({name, "T1", morvaneId, result});
     }
     static QStringList labels(const SearchSelect* picker) {
         QStringList out;
@@ -151,7 +163,7 @@ TEST_F(AddResultTest, PickerOffersTheProgramsParticipantsAndFindsThemByAnyField)
     ASSERT_TRUE(waitUntil([&] { return nav->openDialogs().size() == 1; }));
     ASSERT_TRUE(dialog->chosen());
     EXPECT_EQ(dialog->chosen()->id, "P2");
-    EXPECT_EQ(field_->shownText(), "Basil");
+    EXPECT_EQ(field_->shownText(), line("Basil", "MV-2"));
     EXPECT_EQ(QApplication::focusWidget(), field_);
 
     // Escape closes the picker only; "Done" closes it without a choice.
@@ -192,7 +204,7 @@ TEST_F(AddResultTest, EveryControlHasItsAccessibleName) {
     QAccessibleInterface* list =
         QAccessible::queryAccessibleInterface(picker->findChild<QListView*>("searchSelectList"));
     ASSERT_TRUE(list && list->childCount() >= 1);
-    EXPECT_EQ(list->child(0)->text(QAccessible::Name), "Anjali, " + joinNameParts({"T1", "MV-1"}));
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name), line("Anjali", "MV-1"));
 }
 
 TEST_F(AddResultTest, StoredEntriesCarryGradeRankAndNameThenTheFormResetsAndConfirms) {
@@ -205,9 +217,10 @@ TEST_F(AddResultTest, StoredEntriesCarryGradeRankAndNameThenTheFormResetsAndConf
         const char* name;
         const char* grade;
         const char* rank;
+        QString confirmed;  // who, with the result now recorded
     } cases[] = {
-        {"anjali", Qt::Key_Home, "P1", "Anjali", "aplus", "1"},
-        {"basil", Qt::Key_End, "P2", "Basil", "nograde", "0"},
+        {"anjali", Qt::Key_Home, "P1", "Anjali", "aplus", "1", line("Anjali", "MV-1", "A+, 1")},
+        {"basil", Qt::Key_End, "P2", "Basil", "nograde", "0", line("Basil", "MV-2")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -239,8 +252,17 @@ TEST_F(AddResultTest, StoredEntriesCarryGradeRankAndNameThenTheFormResetsAndConf
         EXPECT_EQ(rank_->currentIndex(), -1);
         EXPECT_EQ(field_->shownText(), "Select Participant");
         EXPECT_FALSE(dialog->chosen());
-        EXPECT_EQ(confirmation->accessibleName(), QStringLiteral("Updated Result of ") + c.name);
+        EXPECT_EQ(confirmation->accessibleName(), "Updated Result of " + c.confirmed);
         EXPECT_FALSE(alertsSaying(confirmation->accessibleName()).empty());
+        // Success reads as success: the check mark beside the text, where the offline warning
+        // has its crossed-out wireless.
+        const auto iconOf = [](QWidget* chip) {
+            auto* icon = chip->findChild<QLabel*>("chipIcon");
+            return icon ? icon->property("icon").toString() : QString();
+        };
+        EXPECT_EQ(iconOf(confirmation), "check_circle");
+        EXPECT_EQ(iconOf(dialog->findChild<QWidget*>("addResultOffline")), "wifi_off");
+        EXPECT_TRUE(confirmation->findChild<QLabel*>("chipIcon")->isVisible());
         ASSERT_TRUE(waitUntil([&] { return !confirmation->isVisible(); }, 6000));
     }
     // The reset needs new choices: a press now only shows the two messages.
@@ -314,7 +336,7 @@ TEST_F(AddResultTest, RefusedEntryKeepsTheChoicesStoresNothingAndSaysWhy) {
         EXPECT_EQ(button_->text(), "Add Result");
         EXPECT_TRUE(button_->isEnabled());
         ASSERT_TRUE(dialog->chosen());
-        EXPECT_EQ(field_->shownText(), "Anjali");
+        EXPECT_EQ(field_->shownText(), line("Anjali", "MV-1"));
         EXPECT_EQ(grade_->currentText(), "A+");
         EXPECT_EQ(rank_->currentText(), "1");
         EXPECT_EQ(field(DB::programList, "P1", "grade"), "nograde");
@@ -402,13 +424,16 @@ TEST_F(AddResultTest, DropDownsAnswerTheKeyboardTheSameEveryTime) {
         EXPECT_TRUE(gradeField->isLabelFloating());
         pick(who);
         QTest::mouseClick(button_, Qt::LeftButton);
+        const auto stored = [&] {
+            return dialog->lastName().contains(QString(who), Qt::CaseInsensitive) &&
+                   !dialog->busy();
+        };
+        // Asked once the download before sending has returned.
+        ASSERT_TRUE(waitUntil([&] { return question() || stored(); }));
         if (question())
             QTest::mouseClick(question()->findChild<QPushButton*>("questionYes"),
                               Qt::LeftButton);  // rank 1 is Anjali's by now
-        ASSERT_TRUE(waitUntil([&] {
-            return dialog->lastName().startsWith(QString(who), Qt::CaseInsensitive) &&
-                   !dialog->busy();
-        }));
+        ASSERT_TRUE(waitUntil(stored));
     }
     // Reset after the second result: Up on a closed, empty drop-down takes the first item, as
     // Down does.
@@ -479,7 +504,7 @@ TEST_F(AddResultTest, AcceptedResultThatCannotBeSavedKeepsTheChoicesForASecondPr
     EXPECT_EQ(bars[0].second, theme::failure);
     EXPECT_EQ(field(DB::programList, "P2", "grade"), "nograde");
     EXPECT_FALSE(dialog->confirmed());
-    EXPECT_EQ(field_->shownText(), "Basil");
+    EXPECT_EQ(field_->shownText(), line("Basil", "MV-2"));
     EXPECT_EQ(grade_->currentText(), "A+");
 
     QTest::mouseClick(button_, Qt::LeftButton);
@@ -495,7 +520,7 @@ TEST_F(AddResultTest, DialogClosedDuringTheUploadStillStoresTheResult) {
     choose(grade_, Qt::Key_End);
     choose(rank_, Qt::Key_Home);
     QTest::mouseClick(button_, Qt::LeftButton);
-    ASSERT_TRUE(requestsTo(kUpdate).empty() || true);
+    ASSERT_TRUE(waitUntil([&] { return requestsTo(kUpdate).size() == 1; }));
     nav->openDialogs().back()->dismiss();
     ASSERT_TRUE(waitUntil([&] { return nav->openDialogs().isEmpty(); }));
 
@@ -639,13 +664,16 @@ TEST_F(AddResultTest, ReplacingARecordedResultAsksFirstReadingTheBoxAsItIsNow) {
     pick("anjali");  // picked while her participation records nothing
     chooseRow(grade_, 1);
     choose(rank_, Qt::Key_Home);
-    // Another desk records a result for her meanwhile.
+    // Another desk records a result for her meanwhile: the download before sending shows it,
+    // and the question names it as the other desk's.
     putParticipation("P1", "1", "S1", "0", "aplus");
 
     // Escape keeps what is recorded: nothing is sent and the choices stay.
-    const QString asked = "Anjali has A+, no rank. Replace with A, 1?";
+    const QString asked =
+        "Another desk changed Anjali's result to A+, no rank (this desk showed no grade, no "
+        "rank). Replace it with A, 1?";
     QTest::mouseClick(button_, Qt::LeftButton);
-    Question* q = question();
+    Question* q = awaitQuestion();
     ASSERT_TRUE(q);
     EXPECT_EQ(q->findChild<QLabel*>("questionText")->text(), asked);
     EXPECT_FALSE(alertsSaying(asked).empty());
@@ -661,7 +689,7 @@ TEST_F(AddResultTest, ReplacingARecordedResultAsksFirstReadingTheBoxAsItIsNow) {
     EXPECT_TRUE(requestsTo(kUpdate).empty());
     EXPECT_FALSE(dialog->asking());
     EXPECT_FALSE(dialog->busy());
-    EXPECT_EQ(field_->shownText(), "Anjali");
+    EXPECT_EQ(field_->shownText(), line("Anjali", "MV-1"));
     EXPECT_EQ(grade_->currentText(), "A");
     EXPECT_EQ(rank_->currentText(), "1");
     EXPECT_EQ(field(DB::programList, "P1", "grade"), "aplus");
@@ -669,7 +697,7 @@ TEST_F(AddResultTest, ReplacingARecordedResultAsksFirstReadingTheBoxAsItIsNow) {
 
     // Enter in the form asks again; Enter on the question replaces.
     QTest::keyClick(rank_, Qt::Key_Return);
-    ASSERT_TRUE(question());
+    ASSERT_TRUE(awaitQuestion());
     pastKeyInterval();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return dialog->confirmed(); }));
@@ -691,7 +719,7 @@ TEST_F(AddResultTest, GivingARankOthersHoldAsksAfterTheReplaceQuestion) {
     const QString share =
         "Rank 1 is already Basil's and Unknown (S9)'s. Give it to Anjali as well?";
     const auto answer = [&](const QString& expected, const char* button) {
-        Question* q = question();
+        Question* q = awaitQuestion();
         ASSERT_TRUE(q) << expected.toStdString();
         EXPECT_EQ(q->text(), expected);
         EXPECT_FALSE(alertsSaying(expected).empty());
@@ -732,7 +760,7 @@ TEST_F(AddResultTest, ADoubleClickOrASecondEnterAsksOnceAndAnswersNothing) {
     QTest::mouseDClick(handle, Qt::LeftButton, {},
                        button_->mapTo(window.get(), button_->rect().center()));
     QTest::qWait(300);
-    ASSERT_TRUE(question());
+    ASSERT_TRUE(awaitQuestion());
     EXPECT_EQ(nav->openDialogs().size(), 2) << "one question over the form";
     EXPECT_TRUE(requestsTo(kUpdate).empty());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -743,7 +771,7 @@ TEST_F(AddResultTest, ADoubleClickOrASecondEnterAsksOnceAndAnswersNothing) {
     QTest::keyClick(rank_, Qt::Key_Return);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTest::qWait(200);
-    ASSERT_TRUE(question());
+    ASSERT_TRUE(awaitQuestion());
     EXPECT_EQ(nav->openDialogs().size(), 2);
     EXPECT_TRUE(requestsTo(kUpdate).empty());
     EXPECT_FALSE(dialog->busy());
@@ -768,12 +796,53 @@ TEST_F(AddResultTest, PickerRowsShowEachParticipantsResultAndFollowTheBox) {
     EXPECT_EQ(results(), QStringList({"", "A+, 1", ""}));
     QAccessibleInterface* rows = QAccessible::queryAccessibleInterface(list);
     ASSERT_TRUE(rows && rows->childCount() >= 2);
-    EXPECT_EQ(rows->child(1)->text(QAccessible::Name),
-              "Basil, " + joinNameParts({"T1", "MV-2"}) + ", A+, 1");
+    EXPECT_EQ(rows->child(1)->text(QAccessible::Name), line("Basil", "MV-2", "A+, 1"));
 
     putParticipation("P1", "1", "S1", "0", "b");
     ASSERT_TRUE(waitUntil([&] { return results()[0] == "B, no rank"; }));
     EXPECT_EQ(results(), QStringList({"B, no rank", "A+, 1", ""}));
+}
+
+// The picker is as wide as the entry dialog, and each row holds its name, team, Morvane ID and
+// result whole: a row too long for its width wraps and grows, never overlapping the next, and a
+// wider window gives it back its shorter height.
+TEST_F(AddResultTest, PickerRowsAreWholeAtTheEntryDialogsWidth) {
+    DB::campus->put(boxstore::Key("T1"),
+                    boxstore::Value::map({{"campusId", "T1"},
+                                          {"name",
+                                           "Government Higher Secondary School Kondotty "
+                                           "North Campus"}}));
+    putStudent("S7", "Muhammed Safwan Rahman Kunnummal Valappil Puthanpurayil", "MV2419001234");
+    putParticipation("P7", "1", "S7", "1", "aplus");
+    const struct { QSize window; } sizes[] = {{QSize(1000, 700)}, {QSize(1920, 1080)}};
+    std::vector<int> longRow;
+    for (const auto& c : sizes) {
+        SCOPED_TRACE(c.window.width());
+        window->resize(c.window);
+        QTest::qWait(20);
+        AddResult* dialog = openDialog();
+        SearchSelect* picker = openPicker();
+        ASSERT_TRUE(picker);
+        EXPECT_EQ(picker->width(), dialog->width());
+        auto* list = picker->findChild<QListView*>("searchSelectList");
+        ASSERT_TRUE(
+            waitUntil([&] { return list->visualRect(list->model()->index(3, 0)).height() > 0; }));
+        QTest::qWait(50);
+        std::vector<QRect> rows;
+        for (int r = 0; r < list->model()->rowCount(); ++r)
+            rows.push_back(list->visualRect(list->model()->index(r, 0)));
+        ASSERT_EQ(rows.size(), 4u);
+        for (std::size_t r = 1; r < rows.size(); ++r)
+            EXPECT_GE(rows[r].top(), rows[r - 1].bottom()) << "row " << r;
+        if (c.window.width() == 1000) {
+            EXPECT_GT(rows[3].height(), rows[0].height()) << "the long row wraps";
+        }
+        longRow.push_back(rows[3].height());
+        nav->openDialogs().back()->dismiss();
+        nav->openDialogs().back()->dismiss();
+        ASSERT_TRUE(waitUntil([&] { return nav->openDialogs().isEmpty(); }));
+    }
+    EXPECT_LT(longRow[1], longRow[0]) << "fewer lines where the dialog is wider";
 }
 
 // A failure text longer than its two lines is shown whole: the dialog grows, and keeps that
@@ -825,3 +894,142 @@ TEST_F(AddResultTest, AStoredResultOutlastsARefillFromAnEarlierDownload) {
 }
 
 }  // namespace
+
+namespace {
+
+// The changes of the result history, oldest first.
+std::vector<HistoryChange> history() { return allHistory(*DB::history); }
+
+}  // namespace
+
+// Before sending, the desk downloads the participations: a result another desk recorded since the
+// participant was picked is asked about with the server's value (and the box shows it at once);
+// a download that fails says so and asks whether to send anyway.
+TEST_F(AddResultTest, AnotherDesksChangeIsSeenBeforeItIsOverwritten) {
+    AddResult* dialog = openDialog();
+    pick("anjali");  // this desk shows no result for her
+    chooseRow(grade_, 3);
+    choose(rank_, Qt::Key_End);
+    // Another desk gives her A+, 3 on the server.
+    putParticipation("P1", "1", "S1", "3", "aplus");
+    const QByteArray served = participationsReply().raw;
+    putParticipation("P1", "1", "S1");
+    participationAnswer = [&](const ReceivedRequest&) { return CraftedReply{served}; };
+
+    const QString asked =
+        "Another desk changed Anjali's result to A+, 3 (this desk showed no grade, no rank). "
+        "Replace it with B, no rank?";
+    for (const char* answer : {"questionNo", "questionYes"}) {
+        SCOPED_TRACE(answer);
+        QTest::mouseClick(button_, Qt::LeftButton);
+        Question* q = awaitQuestion();
+        ASSERT_TRUE(q);
+        EXPECT_EQ(q->text(), asked);
+        EXPECT_FALSE(alertsSaying(asked).empty());
+        EXPECT_EQ(field(DB::programList, "P1", "rank"), "3") << "the box follows the server";
+        EXPECT_TRUE(requestsTo(kUpdate).empty());
+        QTest::mouseClick(q->findChild<QPushButton*>(answer), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !question(); }));
+    }
+    // No second question about the same result: it is sent.
+    ASSERT_TRUE(waitUntil([&] { return dialog->confirmed(); }));
+    ASSERT_EQ(requestsTo(kUpdate).size(), 1u);
+    EXPECT_TRUE(requestsTo(kUpdate)[0].body.endsWith("&id=P1&grade=b&rank=0"));
+    EXPECT_EQ(field(DB::programList, "P1", "grade"), "b");
+    const auto kept = history();
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].before, "aplus,3") << "the value the server held before";
+    EXPECT_EQ(kept[0].sent, "b,0");
+    EXPECT_EQ(kept[0].answer, HistoryAnswer::Stored);
+
+    // The download fails: the desk cannot know, says why and asks.
+    participationAnswer = [](const ReceivedRequest&) {
+        return CraftedReply{httpResponse(500, "text/plain", "down")};
+    };
+    pick("basil");
+    choose(grade_, Qt::Key_Home);
+    choose(rank_, Qt::Key_End);
+    for (const char* answer : {"questionNo", "questionYes"}) {
+        SCOPED_TRACE(answer);
+        QTest::mouseClick(button_, Qt::LeftButton);
+        Question* q = awaitQuestion();
+        ASSERT_TRUE(q);
+        EXPECT_EQ(q->text(),
+                  "Could not check whether another desk changed Basil's result: Failed to get "
+                  "the participations: the server answered with HTTP status 500. Send the result "
+                  "anyway?");
+        QTest::mouseClick(q->findChild<QPushButton*>(answer), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !question(); }));
+        QTest::qWait(100);
+        EXPECT_EQ(requestsTo(kUpdate).size(), answer == std::string("questionNo") ? 1u : 2u);
+    }
+    ASSERT_TRUE(waitUntil([&] { return dialog->confirmed() && !dialog->busy(); }));
+    EXPECT_EQ(field(DB::programList, "P2", "grade"), "aplus");
+}
+
+// An upload the server does not answer can be left after 5 s ("Stop waiting"), and one that
+// times out is settled the same way: a download tells whether the server stored it.
+TEST_F(AddResultTest, ASlowUploadCanBeLeftAndADownloadSettlesIt) {
+    uploadAnswer = [](const ReceivedRequest&) { return CraftedReply{{}, 0, true}; };
+    const struct {
+        const char* what;
+        bool stop;    // pressed "Stop waiting"; otherwise the upload times out
+        bool stored;  // the server stored it
+        QString said;
+    } cases[] = {
+        {"stopped, stored", true, true, "The server has stored B, no rank for Anjali"},
+        {"stopped, not stored", true, false,
+         "The server has not stored it: Add Result sends it again"},
+        {"timed out, stored", false, true, "The server has stored B, no rank for Anjali"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        putParticipation("P1", "1", "S1");
+        // What the server holds once the upload has arrived.
+        putParticipation("P1", "1", "S1", "0", c.stored ? "b" : "nograde");
+        const QByteArray after = participationsReply().raw;
+        putParticipation("P1", "1", "S1");
+        const std::size_t sentBefore = requestsTo(kUpdate).size();
+        participationAnswer = [&, after, sentBefore](const ReceivedRequest&) {
+            return requestsTo(kUpdate).size() > sentBefore ? CraftedReply{after}
+                                                           : participationsReply();
+        };
+        http::setTimeoutsForTesting(c.stop ? 0 : 1500, 0);
+        AddResult* dialog = openDialog();
+        pick("anjali");
+        chooseRow(grade_, 3);
+        choose(rank_, Qt::Key_End);
+        QTest::mouseClick(button_, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return requestsTo(kUpdate).size() == sentBefore + 1; }));
+        auto* waited = dialog->findChild<QLabel*>("addResultWaited");
+        auto* stop = dialog->findChild<QPushButton*>("addResultStopWaiting");
+        EXPECT_TRUE(waited->isVisible());
+        EXPECT_TRUE(waited->text().startsWith("Waiting for the server: "))
+            << waited->text().toStdString();
+        EXPECT_FALSE(stop->isVisible());
+        if (c.stop) {
+            ASSERT_TRUE(waitUntil([&] { return stop->isVisible(); }, 8000));
+            EXPECT_EQ(waited->text(), "Waiting for the server: 5 s");
+            EXPECT_FALSE(alertsSaying("Stop waiting").empty());
+            QTest::mouseClick(stop, Qt::LeftButton);
+        }
+        ASSERT_TRUE(waitUntil([&] { return !dialog->busy(); }, 8000));
+        auto* settled = dialog->findChild<QLabel*>("addResultSettled");
+        auto* failure = dialog->findChild<QLabel*>("addResultFailure");
+        QLabel* said = c.stored ? settled : failure;
+        EXPECT_TRUE(said->isVisible());
+        EXPECT_EQ(said->text(), c.said);
+        EXPECT_FALSE(alertsSaying(c.said).empty());
+        // Stored: the box follows the server and the form is ready for the next participant;
+        // not stored: the choices stay for Add Result to send again.
+        EXPECT_EQ(field(DB::programList, "P1", "grade"), c.stored ? "b" : "nograde");
+        EXPECT_EQ(field_->shownText(),
+                  c.stored ? QString("Select Participant") : line("Anjali", "MV-1"));
+        EXPECT_EQ(grade_->currentIndex() >= 0, !c.stored);
+        EXPECT_EQ(history().back().answer,
+                  c.stored ? HistoryAnswer::Stored : HistoryAnswer::Unknown);
+        nav->openDialogs().back()->dismiss();
+        ASSERT_TRUE(waitUntil([&] { return nav->openDialogs().isEmpty(); }));
+    }
+    http::setTimeoutsForTesting(0, 0);
+}

@@ -94,7 +94,9 @@ TEST_F(DialogKeys, AfterEveryActionTheKeyboardStaysInTheTopmostDialog) {
          [&] {
              putParticipation("P2", "1", "S2", "2", "b");  // another desk's result
              QTest::keyClick(rank, Qt::Key_Return);
-             ASSERT_TRUE(qobject_cast<Question*>(nav->topDialog()->content()));
+             // Asked once the download before sending has returned.
+             ASSERT_TRUE(waitUntil(
+                 [&] { return qobject_cast<Question*>(nav->topDialog()->content()) != nullptr; }));
              QTest::qWait(QGuiApplication::styleHints()->keyboardInputInterval() + 50);
              QTest::keyClick(focus(), Qt::Key_Return);
          }},

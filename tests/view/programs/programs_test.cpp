@@ -12,13 +12,18 @@
 #include <QTest>
 #include <QToolTip>
 
+#include "api/download_status.h"
 #include "components/common/controls.h"
+#include "components/common/data_age.h"
 #include "components/common/name_detail.h"
 #include "components/common/snack.h"
 #include "components/common/theme.h"
 #include "components/common/view_item.h"
+#include "components/result/history_text.h"
 #include "components/result/search_select.h"
+#include "functions/result_history.h"
 #include "functions/settings.h"
+#include "functions/text.h"
 #include "models/db.h"
 #include "platform_skips.h"
 #include "screen_fixture.h"
@@ -131,6 +136,7 @@ TEST_F(ProgramsTest, EveryWordFindsNameIdOrSectionAndChipsNarrowTheSearch) {
     putProgram("19", "Kolkali", "senior");
     putProgram("20", "ഒപ്പന", "junior");
     putProgram("21", "نشيد", "minor");
+    putProgram("22", "Sub Journalism", "senior");
     Programs* page = open();
     auto* search = page->findChild<QLineEdit*>("programsSearch");
     auto* chips = page->findChild<SectionBar*>("programsSections");
@@ -163,11 +169,12 @@ TEST_F(ProgramsTest, EveryWordFindsNameIdOrSectionAndChipsNarrowTheSearch) {
         {"all", "ഒപ്പന junior", {"20"}, nullptr},
         {"all", "نشيد", {"21"}, nullptr},
         {"all", "kolkali premier", {}, "No programs match “kolkali premier”"},
+        {"all", "sub j", {"17", "22"}, nullptr},  // begins Sub Junior, or as typed in a name
         {"junior", "", {"18", "20"}, nullptr},
         {"junior", "kolkali", {"18"}, nullptr},
         {"senior", "ഒപ്പന", {}, "No Senior programs match “ഒപ്പന”"},
         {"premier", "", {}, "No Premier programs"},
-        {"all", "", {"17", "18", "19", "20", "21"}, nullptr},
+        {"all", "", {"17", "18", "19", "20", "21", "22"}, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.chip) + " " + c.typed);
@@ -193,9 +200,9 @@ TEST_F(ProgramsTest, EveryWordFindsNameIdOrSectionAndChipsNarrowTheSearch) {
     QTest::keyClick(chips->button("junior"), Qt::Key_Space);
     QTest::keyClicks(search, "kol");
     EXPECT_EQ(ids(), QStringList({"18"}));
-    putProgram("22", "Kolkali B", "junior");
+    putProgram("23", "Kolkali B", "junior");
     ASSERT_TRUE(waitUntil([&] { return ids().size() == 2; }));
-    EXPECT_EQ(ids(), QStringList({"18", "22"}));
+    EXPECT_EQ(ids(), QStringList({"18", "23"}));
 }
 
 // The result-sync button reads as the press it is: its tooltip and the row's description say
@@ -254,8 +261,10 @@ TEST_F(ProgramsTest, SyncPressWritesTheFlagAtOnceWithTheServerDownAndOffersUndo)
     bar = nav->snacks().currentOffer();
     ASSERT_TRUE(bar && bar->action());
     EXPECT_EQ(bar->message(), "Marked the result of Kathaprasangam (Senior) not synced.");
+    ASSERT_EQ(QApplication::focusWidget(), list);
     QTest::mouseClick(bar->action(), Qt::LeftButton);
     EXPECT_EQ(field(DB::program, "7", "resultDeclared"), "1");
+    EXPECT_EQ(QApplication::focusWidget(), list) << "the keyboard stays on the list";
     EXPECT_EQ(bar->message(), "Undone: the result of Kathaprasangam (Senior) is marked synced.");
     ASSERT_TRUE(waitUntil(synced));
     QStringList told;
@@ -265,6 +274,28 @@ TEST_F(ProgramsTest, SyncPressWritesTheFlagAtOnceWithTheServerDownAndOffersUndo)
     }
     EXPECT_EQ(told, QStringList({"Marked the result of Kathaprasangam (Senior) synced.",
                                  "Marked the result of Kathaprasangam (Senior) not synced."}));
+}
+
+// After a sync press the rows stay where they are while the pointer is on the list, also when a
+// download puts a program above them meanwhile; when the pointer leaves, the list takes the box's
+// order with the pressed program current and in view.
+TEST_F(ProgramsTest, RowsStayUnderThePointerAfterASyncPress) {
+    putProgram("5", "Oppana");
+    putProgram("7", "Kathaprasangam");
+    Programs* page = open();
+    auto* list = page->findChild<QListView*>("programsList");
+    ASSERT_TRUE(waitUntil([&] { return shownNames(page).size() == 2; }));
+    clickSync(page, rowOf(page, "Kathaprasangam"));
+    putProgram("10", "Duffmuttu");  // "10" comes first in the box's order
+    ASSERT_TRUE(waitUntil([&] { return shownNames(page).size() == 3; }));
+    EXPECT_EQ(shownNames(page), QStringList({"Oppana", "Kathaprasangam", "Duffmuttu"}));
+    EXPECT_TRUE(rowOf(page, "Kathaprasangam").data(ProgramListModel::SyncedRole).toBool());
+
+    QEvent left(QEvent::Leave);
+    QApplication::sendEvent(list->viewport(), &left);
+    ASSERT_TRUE(waitUntil([&] { return shownNames(page).first() == "Duffmuttu"; }));
+    EXPECT_EQ(shownNames(page), QStringList({"Duffmuttu", "Oppana", "Kathaprasangam"}));
+    EXPECT_EQ(list->currentIndex(), rowOf(page, "Kathaprasangam"));
 }
 
 TEST_F(ProgramsTest, SyncToggleThatCannotBeSavedShowsARedBar) {
@@ -296,8 +327,12 @@ TEST_F(ProgramsTest, ProgramViewShowsKindSectionAndParticipantsWithUnknownStuden
         const char* kind;
         QStringList rows;  // empty: the "no participants" text
     } cases[] = {
-        {"1", "s", "Individual", {"Basil - MV-102", "Unknown (S9)", "Anjali - MV-101"}},
-        {"2", "g", "Group", {"Anjali - MV-101"}},
+        {"1",
+         "s",
+         "Individual",
+         {joinNameParts({"Basil", "T1", "MV-102"}), joinNameParts({"Unknown (S9)"}),
+          joinNameParts({"Anjali", "T1", "MV-101"})}},
+        {"2", "g", "Group", {joinNameParts({"Anjali", "T1", "MV-101"})}},
         {"3", "", "Group", {}},
     };
     for (const auto& c : cases) {
@@ -322,7 +357,7 @@ TEST_F(ProgramsTest, ProgramViewShowsKindSectionAndParticipantsWithUnknownStuden
         EXPECT_FALSE(none);
         QStringList rows;
         for (int r = 0; r < list->model()->rowCount(); ++r)
-            rows << list->model()->index(r, 0).data().toString();
+            rows << list->model()->index(r, 0).data(Qt::AccessibleTextRole).toString();
         EXPECT_EQ(rows, c.rows);
         EXPECT_EQ(list->height(), window->height() / 2);
     }
@@ -377,7 +412,8 @@ TEST_F(ProgramsTest, ProgramViewRowsShowTheRecordedResultInGreyAndFollowTheBox) 
     };
     EXPECT_EQ(rows(NameDetailDelegate::AsideRole), QStringList({"A+, 1", ""}));
     EXPECT_EQ(rows(Qt::AccessibleTextRole),
-              QStringList({"Anjali - MV-101, A+, 1", "Basil - MV-102"}));
+              QStringList({joinNameParts({"Anjali", "T1", "MV-101", "A+, 1"}),
+                           joinNameParts({"Basil", "T1", "MV-102"})}));
 
     // Painted at the row's end in the secondary colour: the darkest ink there is grey, where the
     // name's is near black.
@@ -477,3 +513,113 @@ TEST_F(ProgramsTest, ProgramsSharingNameAndSectionShowTheirIdAfterTheName) {
 }
 
 }  // namespace
+
+// Under each participant, the last results this desk sent for them with the server's answers and
+// what later downloads showed; "History" shows every change of the program, flags included,
+// newest first. Both follow the history box while open.
+TEST_F(ProgramsTest, ProgramViewShowsEachParticipantsHistoryAndTheProgramsHistory) {
+    putProgram("1", "Mappilappattu");
+    putStudent("S1", "Anjali", "MV-101");
+    putStudent("S2", "Basil", "MV-102");
+    putParticipation("P1", "1", "S1");
+    putParticipation("P2", "1", "S2");
+    const QString first = noteResultSent("1", "P1", "S1", "Anjali", "nograde,0", "aplus,0");
+    noteAnswer(first, HistoryAnswer::Stored);
+    const QString second = noteResultSent("1", "P1", "S1", "Anjali", "aplus,0", "b,0");
+    noteAnswer(second, HistoryAnswer::Stored);
+    putParticipation("P1", "1", "S1", "0", "b");
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    EXPECT_EQ(noteDownloadedResults(*DB::programList, now), 0) << "the server holds what was sent";
+    putParticipation("P1", "1", "S1", "3", "aplus");  // another desk's change, downloaded
+    EXPECT_EQ(noteDownloadedResults(*DB::programList, now), 1);
+    EXPECT_EQ(noteDownloadedResults(*DB::programList, now), 0) << "noted once";
+    const QString refused = noteResultSent("1", "P2", "S2", "Basil", "nograde,0", "a,1");
+    noteAnswer(refused, HistoryAnswer::Refused, "the server answered with status 500");
+
+    const auto kept = allHistory(*DB::history);
+    ASSERT_EQ(kept.size(), 3u);
+    const QString t1 = historyTime(kept[0].at), t2 = historyTime(kept[1].at),
+                  t3 = historyTime(kept[2].at), seen = historyTime(now);
+    const QString anjali = "History: " + t2 + " A+, no rank → B, no rank — stored by the server; " +
+                           seen + " changed to A+, 3 elsewhere; " + t1 +
+                           " no grade, no rank → A+, no rank — stored by the server";
+    const QString basil = "History: " + t3 +
+                          " no grade, no rank → A, 1 — refused by the server: the server "
+                          "answered with status 500";
+    const auto rows = participantRows("1", *DB::programList, *DB::students);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].history, anjali);
+    EXPECT_EQ(rows[1].history, basil);
+
+    SingleProgramView view(ProgramObj(*DB::program->get(boxstore::Key("1"))));
+    auto* list = view.findChild<QListView*>("programViewParticipants");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->model()->index(0, 0).data(Qt::AccessibleTextRole).toString(),
+              joinNameParts({"Anjali", "T1", "MV-101", "A+, 3"}) + ". " + anjali);
+
+    QTest::mouseClick(view.findChild<MaterialButton*>("programViewHistory"), Qt::LeftButton);
+    auto* history = nav->openDialogs().back()->findChild<QWidget*>("programHistory");
+    ASSERT_TRUE(history);
+    const auto lines = [&] {
+        QStringList out;
+        auto* shown = history->findChild<QListView*>("programHistoryList");
+        for (int r = 0; shown && r < shown->model()->rowCount(); ++r)
+            out << shown->model()->index(r, 0).data().toString();
+        return out;
+    };
+    const QStringList before = {
+        t3 + " Basil: no grade, no rank → A, 1 — refused by the server: the server answered "
+             "with status 500",
+        t2 + " Anjali: A+, no rank → B, no rank — stored by the server; " + seen +
+            " changed to A+, 3 elsewhere",
+        t1 + " Anjali: no grade, no rank → A+, no rank — stored by the server"};
+    EXPECT_EQ(lines(), before);
+
+    // An announcement sent while both are open joins the history view and leaves the rows alone.
+    noteFlagSent(HistoryKind::ResultAnnounced, "1", "0", "1");
+    QTest::qWait(50);
+    const auto flagChange = allHistory(*DB::history).back();
+    EXPECT_EQ(lines().value(0), historyTime(flagChange.at) +
+                                    " Announcement: not announced → announced — no answer yet");
+    EXPECT_EQ(lines().mid(1), before);
+    EXPECT_EQ(participantRows("1", *DB::programList, *DB::students)[1].history, basil);
+
+    // A program nothing was sent for says so.
+    putProgram("2", "Elocution");
+    EXPECT_EQ(programHistoryLines("2"), QStringList());
+    ProgramHistory empty("2");
+    ASSERT_TRUE(empty.findChild<QLabel*>("programHistoryEmpty"));
+    EXPECT_FALSE(empty.findChild<QListView*>("programHistoryList"));
+}
+
+// A desk whose participations are older than five minutes says so where results are read and
+// entered, and its link downloads them at once.
+TEST_F(ProgramsTest, ViewsSayHowOldTheParticipationsAre) {
+    const QDateTime now(QDate(2027, 1, 4), QTime(14, 9));
+    const struct {
+        std::optional<QDateTime> last;
+        bool running;
+        QString shown;
+    } cases[] = {
+        {std::nullopt, false,
+         "Participations not downloaded since the application started — Sync Participation"},
+        {std::nullopt, true, ""},  // the first download is under way
+        {now.addSecs(-4 * 60 - 59), false, ""},
+        {now.addSecs(-7 * 60), false, "Data from 14:02 (7 minutes ago) — Sync Participation"},
+        {now.addSecs(-90 * 60), false, "Data from 12:39 (over an hour ago) — Sync Participation"},
+        {now.addDays(-1), false, "Data from 3 Jan 14:09 (24 hours ago) — Sync Participation"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dataAgeText(c.last, now, c.running), c.shown) << c.shown.toStdString();
+
+    putProgram("1", "Mappilappattu");
+    SingleProgramView view(ProgramObj(*DB::program->get(boxstore::Key("1"))));
+    auto* line = view.findChild<DataAgeLine*>("dataAge");
+    ASSERT_TRUE(line);
+    DownloadStatus::instance().noteRefilled(FestData::Participations);
+    EXPECT_TRUE(line->isHidden()) << "just downloaded";
+    const std::size_t before = requestsTo("/participation/get.php").size();
+    emit line->linkActivated(QStringLiteral("sync"));
+    EXPECT_TRUE(
+        waitUntil([&] { return requestsTo("/participation/get.php").size() == before + 1; }));
+}

@@ -6,6 +6,9 @@
 #endif
 
 #include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 #include "components/result/announce.h"
@@ -20,6 +23,8 @@ void ScreenTest::SetUp() {
     server.setAnswer([this](const ReceivedRequest& r, int) {
         if (r.target == "/probe")
             return CraftedReply{httpResponse(online ? 200 : 503, "text/plain", "ok")};
+        if (r.target == "/participation/get.php")
+            return participationAnswer ? participationAnswer(r) : participationsReply();
         return uploadAnswer ? uploadAnswer(r) : uploadReply("success");
     });
     setAppSettings({server.url(), QStringLiteral("0123456789abcdef0123456789abcdef"),
@@ -112,6 +117,23 @@ bool ScreenTest::waitUntil(const std::function<bool()>& done, int ms) {
     QDeadlineTimer deadline(ms);
     while (!done() && !deadline.hasExpired()) QTest::qWait(10);
     return done();
+}
+
+CraftedReply ScreenTest::participationsReply(int delayMs) {
+    QJsonArray data;
+    if (DB::programList) {
+        for (const boxstore::Value& record : DB::programList->values()) {
+            if (!record.isMap()) continue;
+            QJsonObject item;
+            for (const auto& [k, v] : record.asMap())
+                if (k.isText() && v.isText()) item[toQString(k.asText())] = toQString(v.asText());
+            data.append(item);
+        }
+    }
+    const QJsonObject body{{"status", "available"}, {"data", data}};
+    return CraftedReply{
+        httpResponse(200, "application/json; charset=utf-8", QJsonDocument(body).toJson()),
+        delayMs};
 }
 
 CraftedReply uploadReply(const char* status, int delayMs) {

@@ -51,8 +51,14 @@ protected:
     Navigator* nav = nullptr;
 
     bool online = true;
-    // The answer to every request but the probe; success by default.
+    // The answer to every request but the probe and the participation download; success by
+    // default.
     std::function<CraftedReply(const ReceivedRequest&)> uploadAnswer;
+    // The answer to the participation download; by default participationsReply(): the server
+    // holds what the participation box holds.
+    std::function<CraftedReply(const ReceivedRequest&)> participationAnswer;
+    // A participation reply holding every record of the participation box as it is now.
+    static CraftedReply participationsReply(int delayMs = 0);
 
     std::vector<std::pair<QString, QColor>> bars;
     std::vector<Alert> alerts;

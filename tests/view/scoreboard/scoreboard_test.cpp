@@ -11,6 +11,7 @@
 
 #include "components/common/controls.h"
 #include "functions/scoreboard/announcement_log.h"
+#include "functions/scoreboard/board_painter.h"
 #include "models/db.h"
 #include "screen_fixture.h"
 #include "tool_run.h"
@@ -179,6 +180,49 @@ TEST_F(ScoreboardTest, WithoutPointsTheBoardSaysWhyInsteadOfListingZeros) {
     EXPECT_FALSE(b->frame().noPoints);
     EXPECT_EQ(rowsOf(b), standingsOf("all"));
     EXPECT_EQ(board->child(1)->role(), QAccessible::ListItem);
+}
+
+// Every winner of places 1 to 3 is on the window's card of a result and in its read-out: two
+// firsts, a second and a third are four places.
+TEST_F(ScoreboardTest, ALatestResultShowsEveryWinnerTiesIncluded) {
+    put(*DB::programList, "6",
+        {{"id", "6"},
+         {"programid", "J1"},
+         {"studentid", "S2"},
+         {"campusId", "C1"},
+         {"rank", "1"},
+         {"grade", "aplus"}});
+    put(*DB::programList, "9",
+        {{"id", "9"},
+         {"programid", "J1"},
+         {"studentid", "S9"},
+         {"campusId", "C3"},
+         {"rank", "3"},
+         {"grade", "a"}});
+    Scoreboard* b = board();
+    // Announced again, so that J1 is the latest result.
+    for (const char* flag : {"0", "1"}) {
+        put(*DB::program, "J1",
+            {{"id", "J1"},
+             {"name", "Elocution"},
+             {"section", "junior"},
+             {"type", "s"},
+             {"resultDeclared", "1"},
+             {"resultAnnounced", flag}});
+        settle();
+    }
+    ASSERT_EQ(latestOf(b).value(0), "J1");
+    const BoardResult& j1 = b->frame().latest[0];
+    EXPECT_EQ(
+        boardResultName(j1),
+        "Elocution, Junior: 1, Anu, Alpha; 1, Bala, Alpha; 2, Chitra, Beta; 3, Unknown, Gamma");
+    QAccessibleInterface* board = QAccessible::queryAccessibleInterface(b);
+    ASSERT_TRUE(board);
+    QStringList names;
+    for (int i = 0; i < board->childCount(); ++i) names << board->child(i)->text(QAccessible::Name);
+    EXPECT_TRUE(names.contains(boardResultName(j1))) << names.join(" / ").toStdString();
+    const ResultCard card = latestCards(boardLayout(b->size()), b->frame().latest).front();
+    EXPECT_EQ(card.badges.size(), 4u) << "four places fit, on smaller lines";
 }
 
 TEST_F(ScoreboardTest, ChangesShowAtOnceWithoutAJumpAndPlacesSlide) {

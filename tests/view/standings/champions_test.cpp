@@ -52,13 +52,15 @@ TEST_F(ChampionsTest, SectionsStartOnMinorAtEveryVisitAndRankTheirStudents) {
     EXPECT_EQ(page->sectionFilter(), "minor");
     EXPECT_TRUE(bar->button("minor")->isChecked());
 
-    // Nobody ranked in an individual minor program.
+    // Nobody ranked in an individual minor program: nothing to print either.
     ASSERT_EQ(stack->currentWidget()->objectName(), "championsEmpty");
+    EXPECT_FALSE(page->findChild<QWidget*>("printChampions")->isEnabled());
     EXPECT_EQ(stack->currentWidget()->findChild<QLabel*>("emptyMessage")->text(),
               "No Student Found");
 
     QTest::mouseClick(bar->button("junior"), Qt::LeftButton);
     ASSERT_EQ(stack->currentWidget(), list);
+    EXPECT_TRUE(page->findChild<QWidget*>("printChampions")->isEnabled());
     // Chitra's unannounced result counts; the group program and rank 0 add nothing.
     EXPECT_EQ(rowsOf(list), QStringList({"Chitra | 70", "Anu | 40", "Unknown | 30"}));
     QTest::mouseClick(bar->button("senior"), Qt::LeftButton);

@@ -397,10 +397,9 @@ TEST_F(LiveTest, ScreensAndViewsFollowEveryBoxTheyRead) {
          [&](QWidget* w) { return listOf(w, "programViewParticipants"); },
          [] {
              put(*DB::students, "S2",
-                 {{"id", "S2"}, {"name", "Bala"}, {"team", "C1"}, {"morvaneId", "M22"}});
+                 {{"id", "S2"}, {"name", "Bala R"}, {"team", "C1"}, {"morvaneId", "M2"}});
          },
-         "Anu - M1 | A+, 1; Chitra - M3 | A, 2; Bala - M2",
-         "Anu - M1 | A+, 1; Chitra - M3 | A, 2; Bala - M22"},
+         "Anu | A+, 1; Chitra | A, 2; Bala", "Anu | A+, 1; Chitra | A, 2; Bala R"},
     };
     runFollowCases(cases);
 }
@@ -468,7 +467,7 @@ TEST_F(LiveTest, EveryFigureFollowsAResultStoredWhileItIsOpen) {
                         ? QStringLiteral("none")
                         : listOf(w, "programViewParticipants");
          },
-         stored, "none", "Bala - M2 | A+, 1"},
+         stored, "none", "Bala | A+, 1"},
         {"student view, programs",
          [] {
              return new SingleStudentView(StudentObj(Value::map(

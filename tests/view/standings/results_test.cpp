@@ -292,6 +292,24 @@ TEST_F(ResultsTest, AQuestionTellsAnUnsyncedResultAndTheRowsReorderAfterAQuietSp
     EXPECT_TRUE(page->list()->isExpanded(page->model()->index(2, 0))) << "P1 stays open";
 }
 
+// Announcements in quick succession: while the next question covers the list, the rows stay
+// where the pointer left them, however long it takes to answer.
+TEST_F(ResultsTest, RowsStayStillUnderTheNextQuestion) {
+    auto* page = show(new Results);
+    clickAnnounce(page, "P4");
+    answer(true);
+    clickAnnounce(page, "P1");
+    ASSERT_TRUE(question());
+    leave(page->list());  // the question's scrim covers the list
+    QTest::qWait(StillRows::kHoldMs + 300);
+    EXPECT_EQ(shownIds(page), QStringList({"P2", "P1", "P4"}));
+    answer(true);
+    EXPECT_EQ(shownIds(page), QStringList({"P2", "P1", "P4"}));
+    leave(page->list());
+    EXPECT_EQ(shownIds(page), QStringList({"P1", "P2", "P4"}));
+    EXPECT_EQ(page->list()->currentIndex(), page->model()->index(0, 0));
+}
+
 // Undo of a withdrawal puts the program back where it was among the hall's latest results: it
 // was not announced anew.
 TEST_F(ResultsTest, UndoOfAWithdrawalKeepsTheProgramsPlaceOnTheBoard) {
@@ -316,6 +334,25 @@ TEST_F(ResultsTest, UndoOfAWithdrawalKeepsTheProgramsPlaceOnTheBoard) {
     settle();
     EXPECT_EQ(storedFlag("P2"), "1");
     EXPECT_EQ(logged(), QStringList({"P2", "P5"}));
+
+    // An Undo that cannot be written says so and leaves the program withdrawn.
+    leave(page->list());
+    clickAnnounce(page, "P2");
+    answer(true);
+    EXPECT_EQ(logged(), QStringList({"P5"}));
+    bars.clear();
+    {
+        FileSizeLimit limit(DB::announcementLog->fileSize());
+        pressUndo();
+    }
+    EXPECT_EQ(storedFlag("P2"), "0");
+    ASSERT_TRUE(offer());
+    EXPECT_EQ(offer()->message(), "Could not undo: Essay (Junior) is not announced.");
+    ASSERT_FALSE(bars.empty());
+    EXPECT_TRUE(bars[0].text.startsWith(
+        "Could not keep the place of Essay (Junior) among the latest results: "))
+        << bars[0].text.toStdString();
+    EXPECT_EQ(bars[0].color, theme::failure);
 }
 
 TEST_F(ResultsTest, AnnouncementThatCannotBeStoredShowsARedBarAndSendsNothing) {

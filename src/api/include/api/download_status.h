@@ -33,7 +33,8 @@ struct DownloadFailure {
 struct HeldReply {
     QDateTime at;
     int stored = 0;   // records in the box when the reply was held
-    int dropped = 0;  // items of the reply that were not stored (no key member, for instance)
+    int dropped = 0;  // items of the reply that could not be read (no key member, for instance)
+    QString example;  // why the first of them could not be: "whose \"id\" is the number 7"
 };
 
 // A download under way: from its request until its reply has been examined and its refill
@@ -44,7 +45,9 @@ struct RunningDownload {
 };
 
 // The lasting notice of a held reply, naming the data and the counts: "The server sent no
-// participations; the 100,000 stored are kept", with the dropped items when there were any.
+// participations; the 100,000 stored are kept", with the unreadable items and one example when
+// there were any: "The server sent no programs that could be read (150 could not, for example
+// one whose "id" is the number 7); the 40 stored are kept".
 QString heldReplyText(FestData data, const HeldReply& held);
 
 class DownloadStatus : public QObject {
@@ -119,6 +122,18 @@ private:
 // press, the periodic refresh or the first screen's downloads). Returns whether one was started;
 // `done` runs only for a download that was started, when it returns.
 bool syncParticipation(std::function<void()> done = {});
+
+// The outcome of a participation download started by downloadParticipationNow().
+struct FreshDownload {
+    bool stored = false;  // the box holds what the server sent (a refill was written)
+    QString failure;      // why not, as the message bar said it; empty when stored
+};
+
+// Downloads the participations now, as Sync Participation does, also while another participation
+// download is running (its request may have left before what the caller needs to see), and tells
+// `done` whether the box now holds what the server sent. Used before a result is sent and to
+// settle an upload whose answer did not come.
+void downloadParticipationNow(std::function<void(const FreshDownload&)> done);
 
 // Downloads the participations through syncParticipation() every `interval` while it lives. An
 // interval of zero or less does nothing.

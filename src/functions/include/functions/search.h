@@ -32,7 +32,8 @@ std::vector<int> searchMatches(const QStringList& folded, const QString& search)
 // The programs' search, which takes what is typed as words: a program matches when every word is
 // found in its name or its id (anywhere, as searchMatches finds a text), or begins its section
 // key ("jun" or "junior" for "junior"; "senior" does not find "subjunior"). The words of a
-// section's label go together as its key: "sub junior" (or "sub jun") is "subjunior". So
+// section's label go together as its key: "sub junior" (or "sub jun") begins "subjunior", or is
+// found as typed in the name. So
 // "kolkali junior" finds Kolkali of the junior section, and "17" finds program 17 by its id.
 //
 // The text of a program as that search reads it (folded by SearchTexts like any other).

@@ -9,8 +9,8 @@
 
 // The boxes start-up opens, in order, as the application spells them ("mainBox" is opened and not
 // kept). The store lower-cases them for its file names and Box::name().
-// "outboxBox", "announcementLogBox" and then the two certificate boxes come last: they were added
-// after the first six, whose order stays as it was.
+// "outboxBox", "announcementLogBox", the two certificate boxes and the result history come last:
+// they were added after the first six, whose order stays as it was.
 inline constexpr const char* kBoxNames[] = {"mainBox",
                                             "programBox",
                                             "studentsBox",
@@ -20,7 +20,8 @@ inline constexpr const char* kBoxNames[] = {"mainBox",
                                             "outboxBox",
                                             "announcementLogBox",
                                             "certificateLayoutBox",
-                                            "certificateNumberBox"};
+                                            "certificateNumberBox",
+                                            "resultHistoryBox"};
 
 // Whether the downloads refill the box (programs, students, teams, participations): what damage
 // takes from it the next download brings back. Names compare without regard to case.
@@ -47,4 +48,6 @@ struct DB {
     static boxstore::Box* certificateLayout;
     // "certificateNumberBox": certificate numbers and when each was printed (numbers.h)
     static boxstore::Box* certificateNumbers;
+    // "resultHistoryBox": every result and flag this desk sent (functions/result_history.h)
+    static boxstore::Box* history;
 };

@@ -84,6 +84,18 @@ public:
     QString name;
 };
 
+// The kinds of record the downloads bring, for the checks below. Programs, students and teams
+// read as ProgramObj, StudentObj and TeamObj convert them; a participation (which has no model
+// class) reads when it is a map whose "programid", "studentid", "campusId", "rank" and "grade" are
+// each missing, null or a text, as the computations read it.
+enum class RecordKind { Program, Student, Team, Participation };
+
+// Throws RecordError (saying which field breaks which rule) when `record` does not read as `kind`.
+void checkRecord(RecordKind kind, const boxstore::Value& record);
+
+// How many records of `box` read as `kind`, each read in place.
+std::size_t countReadable(const boxstore::Box& box, RecordKind kind);
+
 namespace detail {
 // Every record of `box` for which `keep` (given the fields of Obj::fieldNames(), read in place)
 // is true, converted as Obj; a record that does not convert is left out and noted once. `expected`

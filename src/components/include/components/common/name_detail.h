@@ -1,17 +1,19 @@
 #pragma once
-// One line of a list row that names a person: the name, then what tells people of the same name
-// apart (their team and Morvane ID) in smaller grey text. The name keeps the line's start and
-// gives way first when the line is short; the detail is elided after it.
+// One line of a list row that names a person: the name, then, after a " · ", what tells people of
+// the same name apart (their team and Morvane ID, joined by joinNameParts) in smaller grey text.
+// The name keeps the line's start and gives way first when the line is short; the detail is
+// elided after it.
 
 #include <QFont>
 #include <QRect>
 #include <QString>
 #include <QStyledItemDelegate>
+#include <optional>
 
 class QPainter;
 
-// Paints `name` in `font` and `detail` after it, in `rect` (vertically centred, left to right
-// whatever the script of the name, so the detail stays after it).
+// Paints `name` in `font` and "· " and `detail` after it, in `rect` (vertically centred, left to
+// right whatever the script of the name, so the detail stays after it).
 void paintNameWithDetail(QPainter* painter, const QRect& rect, const QFont& font,
                          const QString& name, const QString& detail);
 
@@ -32,4 +34,16 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+    // One line of the row's font beside its icon, whatever the texts: measured once per font and
+    // icon size, so that laying out a list of many rows shapes none of their texts.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    struct Measured {
+        QFont font;
+        QSize decoration;
+        bool icon = false;
+        QSize size;
+    };
+    mutable std::optional<Measured> measured_;
 };

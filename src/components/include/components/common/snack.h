@@ -31,11 +31,11 @@
 // beyond 80, and never more than kMaxFailureDurationMs.
 int snackDurationMs(const QString& message, const QColor& color);
 
+class QPushButton;
+
 // One message bar. It is created when asked for, shown when its turn comes and deleted after it
 // has been shown; hold it in a QPointer. Assistive technology sees it as an alert (AlertMessage,
 // named by its text), and an Alert event is sent when it appears.
-class QPushButton;
-
 class SnackBar : public QWidget {
     Q_OBJECT
 public:
@@ -49,6 +49,9 @@ public:
     QPushButton* addAction(const QString& label);
     QColor color() const { return color_; }
     int durationMs() const { return durationMs_; }
+    // Keeps the bar `ms` in sight instead of its colour's time (before it shows): for a bar that
+    // says what was done and must not be missed ("Sent to PRINTER: 2 pages").
+    void setDurationMs(int ms) { durationMs_ = ms; }
     // A failure bar closes on a click; a bar with a button takes the mouse and does nothing with
     // it beside the button; any other bar is transparent for the mouse.
     bool closesOnClick() const { return closesOnClick_; }
@@ -98,6 +101,8 @@ public:
     static constexpr int kFailureDurationMs = 8000;
     static constexpr int kMaxFailureDurationMs = 20000;
     static constexpr int kOfferDurationMs = 10000;
+    // A bar reporting work done that must not be missed (a printing, a saved file).
+    static constexpr int kLastingDurationMs = 8000;
 
 signals:
     void shown(const QString& message, const QColor& color);

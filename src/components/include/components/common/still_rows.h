@@ -5,6 +5,8 @@
 // changes a row the list holds: every row stays where it is (arrange()) until the pointer has
 // left the list, or kHoldMs have passed without a click in it; then the list re-orders (the
 // `reorder` it was made with) and the changed row becomes its current row, scrolled into view.
+// While a dialog is open over the window (the question of the next press) the rows stay as they
+// are: the dialog covers the list, the pointer has not left it.
 //
 // The list's owner calls hold() after the press, and arrange() wherever it orders its rows; a
 // change the owner makes on purpose (a new search) calls cancel() first.

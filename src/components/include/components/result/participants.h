@@ -9,11 +9,13 @@
 //
 // Each entry also carries the participation's grade and rank as stored, so that the picker can
 // show what stands recorded for each participant (resultText) and the entry form can see what a
-// new result would replace.
+// new result would replace; and the student's team and Morvane ID, which tell students of the
+// same name apart (participantLine).
 
 #include <boxstore/box.h>
 #include <boxstore/value.h>
 
+#include <QHash>
 #include <QString>
 #include <optional>
 #include <vector>
@@ -24,26 +26,50 @@ struct ParticipantEntry {
     QString name;            // the "name" put into `record`
     QString label;           // the name, or "Unknown (<studentid>)" when there is none
     QString team;            // the student's "team" (a campusId), empty when not known
+    QString teamName;        // that team's name, its campusId in capitals when the team box
+                             // has none (or is not given), empty without a team
     QString morvaneId;       // the student's "morvaneId", empty when not known
     QString grade;           // the participation's "grade" as stored, empty when not a text
     QString rank;            // the participation's "rank" as stored, empty when not a text
 };
 
+// The names of teams by campusId as rows show them, each read once from the team box: the
+// team's "name", else its campusId in capitals (also without a team box); empty for "".
+class TeamNames {
+public:
+    explicit TeamNames(const boxstore::Box* teams) : teams_(teams) {}
+    QString of(const QString& campusId);
+
+private:
+    const boxstore::Box* teams_;
+    QHash<QString, QString> names_;
+};
+
 // Every participation of `programList` whose "programid" is `programId`, as entries, in box
-// order: one pass over the participation box and one lookup per participant in `students`.
-// Records that are not maps, or whose "id" is not a text, are left out.
+// order: one pass over the participation box reading "programid" in place, then one lookup per
+// participant in `programList` and `students` and one per team in `teams` (the team box; null
+// leaves the team names as campusIds). Records that are not maps, or whose "id" is not a text,
+// are left out.
 std::vector<ParticipantEntry> participantEntries(const QString& programId,
                                                  const boxstore::Box& programList,
-                                                 const boxstore::Box& students);
+                                                 const boxstore::Box& students,
+                                                 const boxstore::Box* teams = nullptr);
 
 // The entry built from one participation record.
 ParticipantEntry participantEntry(const boxstore::Value& participation,
-                                  const boxstore::Box& students);
+                                  const boxstore::Box& students,
+                                  const boxstore::Box* teams = nullptr);
 
 // The entry of participation `id` as `programList` holds it now; nothing when the box holds no
 // record under `id` or the record is not a map.
 std::optional<ParticipantEntry> storedEntry(const QString& id, const boxstore::Box& programList,
-                                            const boxstore::Box& students);
+                                            const boxstore::Box& students,
+                                            const boxstore::Box* teams = nullptr);
+
+// Who the entry is, as the entry form shows the chosen participant and the confirmation names
+// them: "name · team · Morvane ID · recorded result" (joinNameParts; the parts that are empty
+// are left out).
+QString participantLine(const ParticipantEntry& entry);
 
 // The label of a stored grade ("aplus" -> "A+"), or of a stored rank ("1" -> "1"); empty for the
 // values that record nothing ("nograde", rank "0") and for the empty text. A value the tables do

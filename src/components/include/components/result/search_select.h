@@ -36,8 +36,10 @@ class SearchSelect : public QWidget {
     Q_OBJECT
 public:
     // Lists the participations of `programId` from DB::programList (names, teams and Morvane IDs
-    // from DB::students, team names from DB::campus), each with its team and Morvane ID in grey
-    // after the name and its recorded result (resultText) in grey at the row's end, and redraws
+    // from DB::students, team names from DB::campus), each with its recorded result (resultText)
+    // in grey at the end of the name's line and its team and Morvane ID in grey under the name,
+    // every text whole (wrapped where the row is too narrow); each row is read out as
+    // participantLine gives it. It redraws
     // once per event-loop turn after any change of those boxes, keeping the search text (the rows
     // are its matches among the new entries) and the current entry. The search matches the entry's
     // text form (entryText) or the Morvane ID, as functions/search.h compares texts. `onSelect`
@@ -78,7 +80,8 @@ private:
 };
 
 // The bordered, full-width field of the entry form: "Select Participant" until a participant is
-// chosen, then the participant's label. A click or Space opens the picker over the dialog; the
+// chosen, then who was chosen as participantLine gives it ("name · team · Morvane ID · result"),
+// on two lines where one is too short. A click or Space opens the picker over the dialog; the
 // choice is shown and handed to `onSelect`. Its accessible name is "Participant"; its accessible
 // description is the text it shows.
 class SearchSelectFormField : public QAbstractButton {
@@ -113,6 +116,7 @@ private:
     void openPicker();
     // The bordered box, above the message line.
     QRect boxRect() const;
+    int boxHeight() const;
 
     ParticipantCallback onSelect_;
     QString hint_;

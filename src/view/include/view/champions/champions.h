@@ -3,9 +3,9 @@
 // students of the selected section ranked by the points of their individual results, announced
 // or not: each row shows the place (equal points share one), the name, the team's name and the
 // Morvane ID, and the points. A tap opens the student's view. "Print" opens the preview of the
-// champions document of the section, as the list shows it. Computed afresh once per event-loop turn
-// after any change of the participations, programs, students or point table, and at every press of
-// a section button (SectionPage).
+// champions document of the section, as the list shows it (off while the section has none).
+// Computed afresh once per event-loop turn after any change of the participations, programs,
+// students, teams or point table, and at every press of a section button (SectionPage).
 //
 // Object names: "champions", "sectionBar" (its buttons "section_<key>"), "printChampions",
 // "championsList", "championsEmpty" (with "emptyMessage" and "emptyAction"); the preview is

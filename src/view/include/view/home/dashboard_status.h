@@ -30,9 +30,15 @@ struct DashboardStatus {
     int reappliedPrograms = 0;
 };
 
-// Reads the open boxes of DB (a null handle counts as an empty box), DownloadStatus and the
-// current outbox. Records that cannot be read count as records but never as results.
-DashboardStatus readDashboardStatus();
+// The records of each fest data's box that the screens can read (models/records.h: countReadable),
+// in the order of FestData; a null handle counts as an empty box. One pass over each box.
+using ReadableCounts = std::array<int, 4>;
+ReadableCounts readableCounts();
+
+// Reads DownloadStatus, the current outbox and the open boxes of DB. The records of each line are
+// the readable ones: `readable` when given (counted since the boxes last changed), otherwise
+// counted now. Records that cannot be read count neither as records nor as results.
+DashboardStatus readDashboardStatus(const ReadableCounts* readable = nullptr);
 
 // "12 records", "1 record", "100,000 records".
 QString recordsText(int records);

@@ -33,6 +33,9 @@
 
 #include <QDateTime>
 #include <QWidget>
+#include <optional>
+
+#include "view/home/dashboard_status.h"
 
 class Notice;
 class QAbstractButton;
@@ -64,6 +67,9 @@ private:
     QPushButton* sendNow_ = nullptr;
     QAbstractButton* everything_ = nullptr;
     bool redrawPending_ = false;
+    // The readable records of each box, counted at the first redraw after the boxes changed
+    // (progress and status signals redraw the panel far more often than the boxes change).
+    std::optional<ReadableCounts> readable_;
     QDateTime downloadStarted_;  // when "Download everything" was pressed
     int downloadStep_ = 0;       // its step under way, 0 when none
 };

@@ -29,6 +29,21 @@ QStringList rankHolders(const QString& programId, const QString& rank, const QSt
 // when `holders` is empty.
 QString rankQuestion(const QString& rank, const QStringList& holders, const QString& name);
 
+// "Another desk changed Zainab Abdulla's result to A+, 3 (this desk showed A+, no rank). Replace
+// it with B, no rank?" when `server` (the participation as a fresh download left it) holds
+// another result than `shown` (what the desk showed when the participant was picked) and than
+// the one about to be sent (`grade`, `rank`); empty otherwise.
+QString anotherDeskQuestion(const ParticipantEntry& server, const ParticipantEntry& shown,
+                            const QString& grade, const QString& rank);
+
+// What the settling download found for an upload of `grade` and `rank` for `name` whose answer
+// did not come: "The server has stored A, 1 for Zainab Abdulla" when `server` holds it (or the
+// server's answer `accepted` it after all), else "The server has not stored it: Add Result sends
+// it again".
+QString settledText(const QString& name, const ParticipantEntry* server, const QString& grade,
+                    const QString& rank, bool accepted = false);
+bool holdsResult(const ParticipantEntry& server, const QString& grade, const QString& rank);
+
 // The failure line for an upload of `name`'s result that was not accepted. When the request may
 // have reached the server without an answer coming back, the office cannot know whether the
 // result is stored there and is sent to Sync Participation; otherwise the line says why the

@@ -38,13 +38,35 @@ struct Document {
     // the name of its print job. Set by the builders on success.
     QString name;
     int pages = 0;  // the PDF's page count, set by the builders
+    // What the reader of the paper must know before printing it ("No points configured yet …",
+    // "No results recorded …"), which the preview shows above the pages; empty for none.
+    QString notice;
+    // The print action asks once before printing a document with this notice (a result whose
+    // Point column is all 0 for want of a point table).
+    bool askBeforePrinting = false;
 
     bool ok() const { return error.isEmpty(); }
 };
 
+// The second step of a document: its layout and writing, which read no box and may run on any
+// thread (a worker, so that a long text never stops the window). The first step, which reads the
+// boxes and must run on the thread that owns them, is the prepare… function that returns it.
+using DocumentWriter = std::function<Document()>;
+
+// The participant list of `program`, read now and written by the writer returned.
+DocumentWriter prepareParticipantPrint(const PageFormat& format, const ProgramObj& program);
+// The result of the program `programId`, read now and written by the writer returned.
+DocumentWriter prepareResultPrint(const PageFormat& format, const QString& programId);
+// The team points of `standings` for `sectionFilter`, read now and written by the writer.
+DocumentWriter prepareTeamScorePrint(const PageFormat& format, const Standings& standings,
+                                     const QString& sectionFilter);
+
+// The same documents in one call on the calling thread (prepare… and its writer).
+//
 // The participant list of `program`: one to three pages (more when rows would not fit).
 Document generateParticipantPrint(const PageFormat& format, const ProgramObj& program);
-// The result of the program `programId`: one page of its ranked participants in rank order.
+// The result of the program `programId`: one page of its ranked participants in rank order;
+// without any, the empty table under "No results recorded for this program yet".
 Document generateResultPrint(const PageFormat& format, const QString& programId);
 
 // A row of the result document, cell texts as printed, with the records it comes from.
@@ -66,6 +88,11 @@ struct ResultRows {
     QString error;
     bool ok() const { return error.isEmpty(); }
 };
+
+// The line of a result document without a ranked participant, above its empty table.
+QString noResultsText();
+// The notice of a result document printed on a desk without a point table.
+QString noPointTableText();
 
 // The rows of the result document of `programId`.
 ResultRows resultRows(const QString& programId);

@@ -56,6 +56,14 @@ public:
     double fit(double width);
     double lineHeight() const;
     int lineCount() const;  // after fit()
+    // For a text taller than its box can show: keeps what the first `lines` lines hold at the
+    // width last fitted, ends it with "…" on the last of them (at a character boundary, so a
+    // conjunct is never split) and lays it out again. Nothing when the text has no more lines.
+    void cutAfterLines(int lines);
+    // Before fitting a long text into a box of `width` × `height`: cuts it (with "…") to half
+    // again as many characters as the box holds at the text's average advance, so that laying
+    // it out costs what the box shows, not what the text holds. Nothing for a text that fits.
+    void cutToArea(double width, double height);
     const TextStyle& style() const;
 
 private:

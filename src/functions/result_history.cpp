@@ -1,0 +1,377 @@
+#include "functions/result_history.h"
+
+#include <boxstore/key.h>
+#include <boxstore/value.h>
+
+#include <QHash>
+#include <algorithm>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "models/db.h"
+
+namespace {
+
+using boxstore::Box;
+using boxstore::Key;
+using boxstore::Value;
+
+constexpr int kKeyDigits = 15;
+
+QString qs(std::string_view t) { return QString::fromUtf8(t.data(), qsizetype(t.size())); }
+Value text(const QString& s) { return Value(s.toStdString()); }
+
+QString textOf(const Value& map, const char* field) {
+    const Value* v = map.find(field);
+    return v && v->isText() ? QString::fromStdString(v->asText()) : QString();
+}
+
+std::optional<QDateTime> timeOf(const QString& ms) {
+    bool ok = false;
+    const qint64 n = ms.toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(n, Qt::UTC);
+}
+
+std::optional<HistoryKind> kindNamed(const QString& name) {
+    for (HistoryKind k :
+         {HistoryKind::Result, HistoryKind::ResultDeclared, HistoryKind::ResultAnnounced})
+        if (historyKindName(k) == name) return k;
+    return std::nullopt;
+}
+
+std::optional<HistoryAnswer> answerNamed(const QString& name) {
+    for (HistoryAnswer a : {HistoryAnswer::Waiting, HistoryAnswer::Stored, HistoryAnswer::Refused,
+                            HistoryAnswer::Unknown})
+        if (historyAnswerName(a) == name) return a;
+    return std::nullopt;
+}
+
+// The latest change of one participant or one program flag, as a download compares it.
+struct Latest {
+    QString key;
+    bool stored = false;
+    QString compareTo;  // the last value seen later, else the value sent
+};
+
+// What the index keeps of the history box: the keys of each program and participant, oldest
+// first, and the latest change of each participant and flag. Only this module adds entries, so
+// an index whose entry count still matches the box is current.
+struct Index {
+    const Box* box = nullptr;
+    std::weak_ptr<int> alive;  // expires with the box (a listener holds it)
+    std::size_t count = 0;
+    QHash<QString, std::vector<QString>> byProgram;
+    QHash<QString, std::vector<QString>> byParticipation;
+    QHash<QString, Latest> results;  // participation id
+    QHash<QString, Latest> flags;    // "<program id>|<flag key>"
+    qint64 lastMs = 0;
+};
+
+Index& index() {
+    static Index i;
+    return i;
+}
+
+void indexOne(Index& ix, const QString& key, const QString& kind, const QString& programId,
+              const QString& participationId, const QString& answer, const QString& sent,
+              const QString& seen) {
+    ix.byProgram[programId].push_back(key);
+    const Latest latest{key, answer == historyAnswerName(HistoryAnswer::Stored),
+                        seen.isEmpty() ? sent : seen};
+    if (kind == historyKindName(HistoryKind::Result)) {
+        ix.byParticipation[participationId].push_back(key);
+        ix.results[participationId] = latest;
+    } else {
+        ix.flags[programId + QLatin1Char('|') + kind] = latest;
+    }
+    ix.lastMs = std::max(ix.lastMs, key.toLongLong());
+}
+
+// The index of DB::history, built again when the box is another or holds other entries.
+Index* currentIndex() {
+    Box* box = DB::history;
+    if (!box) return nullptr;
+    Index& ix = index();
+    const bool sameBox = ix.box == box && !ix.alive.expired();
+    if (sameBox && ix.count == box->count()) return &ix;
+    std::weak_ptr<int> alive = ix.alive;
+    ix = Index{};
+    ix.box = box;
+    if (sameBox) {
+        ix.alive = alive;
+    } else {
+        auto token = std::make_shared<int>(0);
+        ix.alive = token;
+        box->listen([token](std::span<const boxstore::BoxEvent>) {});
+    }
+    static constexpr std::string_view kFields[] = {"kind",   "programid", "participationid",
+                                                   "answer", "sent",      "seen"};
+    box->forEachTextFields(kFields, [&](const Key& key, const boxstore::TextFields& f) {
+        ++ix.count;
+        if (!f.isMap || key.isInt()) return;
+        const auto t = [&](std::size_t i) { return qs(f[i].asText().value_or("")); };
+        indexOne(ix, QString::fromStdString(key.asText()), t(0), t(1), t(2), t(3), t(4), t(5));
+    });
+    return &ix;
+}
+
+QString newKey(Index& ix) {
+    const qint64 ms = std::max(QDateTime::currentMSecsSinceEpoch(), ix.lastMs + 1);
+    ix.lastMs = ms;
+    return QStringLiteral("%1").arg(ms, kKeyDigits, 10, QLatin1Char('0'));
+}
+
+QString note(Value::Map fields, const QString& kind, const QString& programId,
+             const QString& participationId, const QString& sent) {
+    Index* ix = currentIndex();
+    if (!ix) return {};
+    const QString key = newKey(*ix);
+    fields.insert(fields.begin(), {Value("time"), text(QString::number(key.toLongLong()))});
+    fields.emplace_back(Value("answer"), text(historyAnswerName(HistoryAnswer::Waiting)));
+    DB::history->put(Key(key.toStdString()), Value::map(std::move(fields)));
+    ++ix->count;
+    indexOne(*ix, key, kind, programId, participationId, historyAnswerName(HistoryAnswer::Waiting),
+             sent, {});
+    return key;
+}
+
+std::vector<HistoryChange> readKeys(const std::vector<QString>& keys, std::size_t limit) {
+    std::vector<HistoryChange> out;
+    if (!DB::history) return out;
+    for (auto it = keys.rbegin(); it != keys.rend() && out.size() < limit; ++it) {
+        const Key key(it->toStdString());
+        if (const auto v = DB::history->get(key))
+            if (auto c = readHistoryChange(key, *v)) out.push_back(std::move(*c));
+    }
+    return out;
+}
+
+// Adds `value` seen at `at` to the entry under `key`; returns whether it was written.
+bool addLater(const QString& key, const QString& value, const QDateTime& at) {
+    const Key k(key.toStdString());
+    const auto v = DB::history->get(k);
+    if (!v || !v->isMap()) return false;
+    Value::Map fields = v->asMap();
+    Value::List later;
+    const Value* old = v->find("later");
+    if (old && old->kind() == boxstore::Kind::List) later = old->asList();
+    later.push_back(Value::map({{Value("time"), text(QString::number(at.toMSecsSinceEpoch()))},
+                                {Value("value"), text(value)}}));
+    bool hadLater = false, hadSeen = false;
+    for (auto& [name, field] : fields) {
+        if (name == Value("later")) {
+            field = Value::list(later);
+            hadLater = true;
+        } else if (name == Value("seen")) {
+            field = text(value);
+            hadSeen = true;
+        }
+    }
+    if (!hadLater) fields.emplace_back(Value("later"), Value::list(later));
+    if (!hadSeen) fields.emplace_back(Value("seen"), text(value));
+    DB::history->put(k, Value::map(std::move(fields)));
+    return true;
+}
+
+}  // namespace
+
+QString resultValue(const QString& grade, const QString& rank) {
+    return grade + QLatin1Char(',') + rank;
+}
+
+std::pair<QString, QString> splitResultValue(const QString& value) {
+    const qsizetype comma = value.indexOf(QLatin1Char(','));
+    if (comma < 0) return {value, QString()};
+    return {value.left(comma), value.mid(comma + 1)};
+}
+
+QString historyFlagKey(HistoryKind kind) {
+    switch (kind) {
+        case HistoryKind::ResultDeclared:
+            return QStringLiteral("resultDeclared");
+        case HistoryKind::ResultAnnounced:
+            return QStringLiteral("resultAnnounced");
+        case HistoryKind::Result:
+            break;
+    }
+    return {};
+}
+
+QString historyKindName(HistoryKind kind) {
+    return kind == HistoryKind::Result ? QStringLiteral("result") : historyFlagKey(kind);
+}
+
+QString historyAnswerName(HistoryAnswer answer) {
+    switch (answer) {
+        case HistoryAnswer::Waiting:
+            return QStringLiteral("waiting");
+        case HistoryAnswer::Stored:
+            return QStringLiteral("stored");
+        case HistoryAnswer::Refused:
+            return QStringLiteral("refused");
+        case HistoryAnswer::Unknown:
+            return QStringLiteral("unknown");
+    }
+    return {};
+}
+
+std::optional<HistoryChange> readHistoryChange(const Key& key, const Value& value) {
+    if (key.isInt() || !value.isMap()) return std::nullopt;
+    HistoryChange c;
+    c.key = QString::fromStdString(key.asText());
+    const auto at = timeOf(textOf(value, "time"));
+    const auto kind = kindNamed(textOf(value, "kind"));
+    const auto answer = answerNamed(textOf(value, "answer"));
+    if (!at || !kind || !answer) return std::nullopt;
+    c.at = *at;
+    c.kind = *kind;
+    c.answer = *answer;
+    c.programId = textOf(value, "programid");
+    c.participationId = textOf(value, "participationid");
+    c.studentId = textOf(value, "studentid");
+    c.name = textOf(value, "name");
+    c.before = textOf(value, "before");
+    c.sent = textOf(value, "sent");
+    c.reason = textOf(value, "reason");
+    c.answeredAt = timeOf(textOf(value, "answeredAt"));
+    if (const Value* later = value.find("later"); later && later->kind() == boxstore::Kind::List) {
+        for (const Value& seen : later->asList()) {
+            if (!seen.isMap()) continue;
+            if (const auto t = timeOf(textOf(seen, "time")))
+                c.later.emplace_back(*t, textOf(seen, "value"));
+        }
+    }
+    return c;
+}
+
+std::vector<HistoryChange> allHistory(const Box& history, const std::optional<QString>& programId) {
+    std::vector<HistoryChange> out;
+    history.forEach([&](const Key& key, const Value& value) {
+        auto c = readHistoryChange(key, value);
+        if (c && (!programId || c->programId == *programId)) out.push_back(std::move(*c));
+    });
+    return out;
+}
+
+QString noteResultSent(const QString& programId, const QString& participationId,
+                       const QString& studentId, const QString& name, const QString& before,
+                       const QString& sent) {
+    const QString kind = historyKindName(HistoryKind::Result);
+    return note({{Value("kind"), text(kind)},
+                 {Value("programid"), text(programId)},
+                 {Value("participationid"), text(participationId)},
+                 {Value("studentid"), text(studentId)},
+                 {Value("name"), text(name)},
+                 {Value("before"), text(before)},
+                 {Value("sent"), text(sent)}},
+                kind, programId, participationId, sent);
+}
+
+QString noteFlagSent(HistoryKind kind, const QString& programId, const QString& before,
+                     const QString& sent) {
+    const QString name = historyKindName(kind);
+    return note({{Value("kind"), text(name)},
+                 {Value("programid"), text(programId)},
+                 {Value("before"), text(before)},
+                 {Value("sent"), text(sent)}},
+                name, programId, {}, sent);
+}
+
+void noteAnswer(const QString& key, HistoryAnswer answer, const QString& reason) {
+    if (key.isEmpty() || !DB::history) return;
+    const Key k(key.toStdString());
+    const auto v = DB::history->get(k);
+    if (!v || !v->isMap()) return;
+    Value::Map fields;
+    for (const auto& [name, field] : v->asMap())
+        if (!(name == Value("answer") || name == Value("reason") || name == Value("answeredAt")))
+            fields.emplace_back(name, field);
+    fields.emplace_back(Value("answer"), text(historyAnswerName(answer)));
+    if (!reason.isEmpty()) fields.emplace_back(Value("reason"), text(reason));
+    fields.emplace_back(Value("answeredAt"),
+                        text(QString::number(QDateTime::currentMSecsSinceEpoch())));
+    DB::history->put(k, Value::map(std::move(fields)));
+    if (Index* ix = currentIndex()) {
+        const bool stored = answer == HistoryAnswer::Stored;
+        for (auto* latest : {&ix->results, &ix->flags})
+            for (Latest& l : *latest)
+                if (l.key == key) l.stored = stored;
+    }
+}
+
+void noteFlagResent(HistoryKind kind, const QString& programId, bool value) {
+    Index* ix = currentIndex();
+    if (!ix) return;
+    const auto it = ix->flags.constFind(programId + QLatin1Char('|') + historyKindName(kind));
+    if (it == ix->flags.constEnd() || it->stored) return;
+    const auto v = DB::history->get(Key(it->key.toStdString()));
+    if (!v || textOf(*v, "sent") != (value ? QLatin1String("1") : QLatin1String("0"))) return;
+    noteAnswer(it->key, HistoryAnswer::Stored, QStringLiteral("sent again by the outbox"));
+}
+
+int noteDownloadedResults(const Box& programList, const QDateTime& at) {
+    Index* ix = currentIndex();
+    if (!ix) return 0;
+    static constexpr std::string_view kFields[] = {"grade", "rank"};
+    int noted = 0;
+    for (auto it = ix->results.begin(); it != ix->results.end(); ++it) {
+        Latest& latest = it.value();
+        if (!latest.stored) continue;
+        QString now;
+        const bool found = programList.readTextFields(
+            Key(it.key().toStdString()), kFields, [&](const boxstore::TextFields& f) {
+                now = resultValue(qs(f[0].asText().value_or("")), qs(f[1].asText().value_or("")));
+            });
+        if (!found || now == latest.compareTo) continue;
+        if (addLater(latest.key, now, at)) {
+            latest.compareTo = now;
+            ++noted;
+        }
+    }
+    return noted;
+}
+
+int noteDownloadedFlags(const Box& programs, const QDateTime& at) {
+    Index* ix = currentIndex();
+    if (!ix) return 0;
+    int noted = 0;
+    for (auto it = ix->flags.begin(); it != ix->flags.end(); ++it) {
+        Latest& latest = it.value();
+        if (!latest.stored) continue;
+        const QString& flagged = it.key();
+        const qsizetype bar = flagged.lastIndexOf(QLatin1Char('|'));
+        const std::string member = flagged.mid(bar + 1).toStdString();
+        const std::string_view fields[] = {member};
+        QString now;
+        const bool found = programs.readTextFields(
+            Key(flagged.left(bar).toStdString()), fields, [&](const boxstore::TextFields& f) {
+                now = qs(f[0].asText().value_or("0")) == QLatin1String("1") ? QStringLiteral("1")
+                                                                            : QStringLiteral("0");
+            });
+        if (!found || now == latest.compareTo) continue;
+        if (addLater(latest.key, now, at)) {
+            latest.compareTo = now;
+            ++noted;
+        }
+    }
+    return noted;
+}
+
+std::vector<HistoryChange> programHistory(const QString& programId) {
+    Index* ix = currentIndex();
+    if (!ix) return {};
+    const auto it = ix->byProgram.constFind(programId);
+    if (it == ix->byProgram.constEnd()) return {};
+    return readKeys(*it, it->size());
+}
+
+std::vector<HistoryChange> participantHistory(const QString& participationId, std::size_t limit) {
+    Index* ix = currentIndex();
+    if (!ix) return {};
+    const auto it = ix->byParticipation.constFind(participationId);
+    if (it == ix->byParticipation.constEnd()) return {};
+    return readKeys(*it, limit);
+}
