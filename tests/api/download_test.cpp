@@ -580,6 +580,12 @@ TEST_F(DownloadTest, UnreadableItemsAreLeftOutAndCountedInAMessage) {
          {"s2"},
          R"(1 of the 2 students the server sent could not be read and were not stored )"
          R"((for example one "id" "s1", whose "point" must be a text when present))"},
+        // An id that holds the key and is cut for the message: the key is hidden first.
+        {"getStudents",
+         R"([{"id":"abcdefghij)" + kApiKey.toLatin1() + R"(","name":5}])",
+         {},
+         R"(1 of the 1 students the server sent could not be read and were not stored )"
+         R"((for example one "id" "abcdefghij***", whose "name" must be a text when present))"},
         {"getCampuses",
          R"([{"id":1,"campusId":"C1"},{"id":"2","campusId":"C2"}])",
          {"C2"},
@@ -590,6 +596,7 @@ TEST_F(DownloadTest, UnreadableItemsAreLeftOutAndCountedInAMessage) {
         SCOPED_TRACE(c.data.toStdString());
         const Download& d = download(c.download);
         server.setAnswer([&](const ReceivedRequest&, int) { return jsonReply(okBody(d, c.data)); });
+        (*d.box)->clear();
         shown.clear();
         StdoutCapture out;
         runDownload(d.run);

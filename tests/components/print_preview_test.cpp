@@ -19,8 +19,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrintDialog>
-#include <QPushButton>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -488,11 +488,13 @@ TEST_F(Preview, SaveAsPdfWritesTheDocumentOnShowUnderItsOwnName) {
     });
     const std::size_t built = calls.size();
     QTest::mouseClick(preview->findChild<QToolButton*>("previewSave"), Qt::LeftButton);
-    // The dialog opens on the proposal (in the folder it is in, where that exists).
+    // The dialog opens on the proposal, in Documents or else the home folder.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString folder = QFileInfo(documents).isDir() ? documents : QDir::homePath();
     EXPECT_EQ(QFileInfo(offered).fileName(), "Result – Kolkali #17 (Sub Junior).pdf");
+    EXPECT_EQ(QFileInfo(offered).absolutePath(), QFileInfo(folder).absoluteFilePath());
     EXPECT_EQ(preview->proposedFile(),
-              QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
-                  .filePath("Result – Kolkali #17 (Sub Junior).pdf"));
+              QDir(folder).filePath("Result – Kolkali #17 (Sub Junior).pdf"));
     QFile saved(target);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     // The document on show, on Letter, is what the file holds: nothing is built again.
@@ -1069,6 +1071,9 @@ TEST_F(Documents, TheResultSaysAboveThePagesWhatItLacks) {
         built(preview);
         EXPECT_EQ(preview->notice(), c.notice) << c.what;
         EXPECT_EQ(preview->pageCount(), 1) << c.what;
+        // The notice takes its line; the preview stays as tall as the dialog allows.
+        QApplication::processEvents();
+        EXPECT_GT(preview->height(), 0.8 * window.height()) << c.what;
         auto* notice = preview->findChild<QWidget*>("previewNotice");
         ASSERT_TRUE(notice) << c.what;
         EXPECT_EQ(notice->isVisible(), !c.notice.isEmpty()) << c.what;

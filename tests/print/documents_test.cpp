@@ -124,6 +124,22 @@ protected:
     }
 };
 
+// A NUL in a name or an id from the server is shown, never the end of the text.
+TEST_F(ParticipantList, ANulIsShownAndCutsNothing) {
+    const QString nul(QChar(u'\0'));
+    addProgram("p1", "Quiz" + nul + "Final", "senior");
+    addStudent("s1", "Ab" + nul + "cd", "t1", "M" + nul + "7");
+    addParticipation("a", "p1", "s1");
+    const Document document =
+        generateParticipantPrint(PageFormat::a4(), ProgramObj(*DB::program->get("p1")));
+    ASSERT_TRUE(document.ok()) << document.error.toStdString();
+    const QString text = readPdf(document.pdf).pages.at(0).text;
+    for (const char* shown : {"Quiz\\x00Final", "Ab\\x00cd",
+                              "M\\x00"
+                              "7"})
+        EXPECT_TRUE(text.contains(QLatin1String(shown))) << shown << "\n" << text.toStdString();
+}
+
 // The Part's split wherever its pages hold their rows (19 rows fill an A4 page in any script);
 // where one does not, the rows from that page on fill each page, and every page is numbered.
 TEST_F(ParticipantList, RowsPerPage) {
@@ -275,6 +291,12 @@ TEST_F(ResultDocument, RanksInOrderWithGradesAndPoints) {
         addParticipation(id, "p1", "s" + id, rank, grade);
     }
     addParticipation("x", "p2", "sa", "1", "a");  // another program
+    // Without a rank (missing or null) a participation records no result, as "0".
+    DB::programList->put("f", record({{"programid", "p1"}, {"studentid", "sa"}, {"grade", "a"}}));
+    DB::programList->put("g", boxstore::Value::map({{"programid", "p1"},
+                                                    {"studentid", "sa"},
+                                                    {"rank", boxstore::Value()},
+                                                    {"grade", "a"}}));
     setPoint("1-aplus-ind", "05");
     setPoint("1-aplus-grp", "9");
     setPoint("0-a-ind", "7");
@@ -405,6 +427,26 @@ TEST_F(ParticipantList, TextsLongerThanAPageEndInAnEllipsisWhereTheirCellEnds) {
     }
 }
 
+// A document is named as the office calls the program: by its section's name, and with its id
+// where another program of the section has the same name, as its title says.
+TEST_F(ResultDocument, NamedByTheProgramAsItsTitleCallsIt) {
+    addProgram("17", "Kolkali", "subjunior");
+    addProgram("18", "Kolkali", "subjunior");
+    addProgram("19", "Kolkali", "junior");
+    const std::pair<const char*, const char*> cases[] = {
+        {"17", "Result – Kolkali #17 (Sub Junior)"},
+        {"18", "Result – Kolkali #18 (Sub Junior)"},
+        {"19", "Result – Kolkali (Junior)"},
+    };
+    for (const auto& [id, name] : cases) {
+        const Document document = generateResultPrint(PageFormat::a4(), id);
+        ASSERT_TRUE(document.ok()) << id;
+        EXPECT_EQ(document.name, QString::fromUtf8(name)) << id;
+    }
+    EXPECT_EQ(generateParticipantPrint(PageFormat::a4(), ProgramObj(*DB::program->get("17"))).name,
+              QStringLiteral("Participants – Kolkali #17 (Sub Junior)"));
+}
+
 TEST_F(ResultDocument, FailuresNameTheRecord) {
     struct Case {
         const char* what;
@@ -420,9 +462,12 @@ TEST_F(ResultDocument, FailuresNameTheRecord) {
         {"missing student of an unranked participation",
          [](ResultDocument& t) { t.addParticipation("a", "p1", "s9", "0", "a"); }, "p1",
          "Student s9 of participation a is not in the student box"},
-        {"no rank",
+        {"rank not a text",
          [](ResultDocument&) {
-             DB::programList->put("a", record({{"programid", "p1"}, {"studentid", "s1"}}));
+             DB::programList->put("a",
+                                  boxstore::Value::map({{"programid", "p1"},
+                                                        {"studentid", "s1"},
+                                                        {"rank", boxstore::Value::integer(1)}}));
          },
          "p1", "Participation a has no \"rank\" text"},
         {"rank not a whole number",

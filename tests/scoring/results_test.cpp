@@ -12,16 +12,19 @@ using Results = FixtureBoxes;
 TEST_F(Results, EnteredProgramsCountsRankedParticipationsIncludingMissingPrograms) {
     program("p1", "junior", "s", "1");
     program("p2", "junior", "s", "1");  // only unranked participants: not entered
-    program("p3", "junior", "s", "1");  // no participants
+    program("p3", "junior", "s", "1");  // only participants without a rank: not entered
     entry("e1", "p1", "s1", "C1", "0", "a");
     entry("e2", "p1", "s2", "C1", "2", "a");
     entry("e3", "p1", "s3", "C1", "1", "a");
     entry("e4", "p2", "s1", "C1", "0", "nograde");
-    entry("e5", "gone", "s1", "C1", "1", "a");                // no program record
-    participations.put("e6", record({{"programid", "p3"}}));  // no rank: counts as ranked
+    entry("e5", "gone", "s1", "C1", "1", "a");  // no program record
+    // Without a rank, or with null there, a participation records no result.
+    participations.put("e6", record({{"programid", "p3"}}));
+    participations.put("e7",
+                       boxstore::Value::map({{"programid", "p3"}, {"rank", boxstore::Value()}}));
 
     EXPECT_EQ(enteredPrograms(participations),
-              (QSet<QString>{QStringLiteral("p1"), QStringLiteral("gone"), QStringLiteral("p3")}));
+              (QSet<QString>{QStringLiteral("p1"), QStringLiteral("gone")}));
 
     // The same set from the ranked participants, which a first drawing reads anyway.
     EXPECT_EQ(enteredPrograms(rankedByProgram(participations)), enteredPrograms(participations));

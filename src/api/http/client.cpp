@@ -1,6 +1,7 @@
 #include "http/client.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -128,8 +129,10 @@ QString endedText(const Transfer& t) {
                        : QStringLiteral("The answer took longer than %1 seconds")
                              .arg(QString::number(t.deadlineMs / 1000.0));
         case EndedBy::Rate:
-            return QStringLiteral("The answer came too slowly (under %1 bytes in %2 s)")
-                .arg(orDefault(int(endOverride.minBytes), int(kMinBytes)))
+            return QStringLiteral("The answer came too slowly (under %1 in %2 s)")
+                .arg(QLocale(QLocale::English)
+                         .formattedDataSize(orDefault(int(endOverride.minBytes), int(kMinBytes)), 0,
+                                            QLocale::DataSizeTraditionalFormat))
                 .arg(QString::number(orDefault(endOverride.rateWindowMs, kRateWindowMs) / 1000.0));
         case EndedBy::Cancel:
             return QStringLiteral("Cancelled");

@@ -51,8 +51,9 @@ std::unordered_map<const Box*, std::uint64_t>& generations() {
 // At most this many characters of a server's text are quoted in a message.
 constexpr qsizetype kQuoted = 40;
 
+// The key is hidden before the text is cut: a cut through it would leave most of it readable.
 QString quoted(const std::string& utf8) {
-    QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    QString text = redact(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
     if (text.size() > kQuoted) text = text.left(kQuoted) + QChar(0x2026);
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
@@ -347,7 +348,7 @@ void settle(const Endpoint& endpoint, const QString& where, Examined found, std:
                     ? QStringLiteral("The server sent no %1: its \"%2\" is missing or not a text")
                           .arg(name, QLatin1String(endpoint.statusMember))
                     : QStringLiteral("The server has no %1 to give: it answered \"%2\"")
-                          .arg(name, found.word.left(80)));
+                          .arg(name, redact(found.word).left(80)));
             return;
         case Examined::Outcome::NotAnArray:
             reportError(data, QStringLiteral("The member \"data\" is not an array") + where);

@@ -240,7 +240,9 @@ Document DocumentPreview::paperFor(const PageFormat& format) const {
 }
 
 QString DocumentPreview::proposedFile() const {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // The user's Documents folder, or the home folder where there is none.
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QFileInfo(folder).isDir()) folder = QDir::homePath();
     return QDir(folder).filePath(
         readableFileName(shown_.name.isEmpty() ? QStringLiteral("Document") : shown_.name));
 }

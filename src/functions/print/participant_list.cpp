@@ -28,11 +28,11 @@ DocumentWriter prepareParticipantPrint(const PageFormat& format, const ProgramOb
         return print::failedWriter(error);
     if (!print::headerImage()) return print::failedWriter(print::headerImageError());
 
+    const bool shared = programsSharingName(*DB::program).contains(program.id);
     print::TableDocument document;
-    document.name = QStringLiteral("Participants – ") + print::programLabel(program);
+    document.name = QStringLiteral("Participants – ") + print::programLabel(program, shared);
     document.subject = QStringLiteral("Participant list of program %1").arg(program.id);
-    document.title = programTitle(program.name, program.id,
-                                  programsSharingName(*DB::program).contains(program.id));
+    document.title = programTitle(program.name, program.id, shared);
     document.sectionLine = program.section.toUpper();
     document.columns = {QStringLiteral("Name"), QStringLiteral("Team"),
                         QStringLiteral("Morvane ID"), QStringLiteral("Code"),

@@ -153,6 +153,15 @@ struct ScriptRun {
     guint end;
 };
 
+// Pango and cairo end a text at a NUL, whatever length they are given: a NUL from the server is
+// shown as the console shows it, "\x00", so that nothing after it is lost.
+QString withVisibleNul(const QString& text) {
+    if (!text.contains(QChar(u'\0'))) return text;
+    QString out = text;
+    out.replace(QChar(u'\0'), QStringLiteral("\\x00"));
+    return out;
+}
+
 std::vector<ScriptRun> scriptRuns(const QByteArray& utf8) {
     std::vector<ScriptRun> runs;
     const char* begin = utf8.constData();
@@ -403,7 +412,7 @@ TextBlock::TextBlock(const QString& text, const TextStyle& style)
     : impl_(std::make_unique<Impl>()) {
     Impl& d = *impl_;
     d.style = style;
-    QString shown = text;
+    QString shown = withVisibleNul(text);
     shown.replace(QChar::LineSeparator, QLatin1Char('\n'));
     d.line = faceLine(style.face, style.size, style.bold);
     d.layout = pango_layout_new(pangoContext());
@@ -533,7 +542,8 @@ struct PdfCanvas::Impl {
         surface = cairo_pdf_surface_create_for_stream(&Impl::write, &bytes, width, height);
         const QByteArray created = info.created.toUTC().toString(Qt::ISODate).toUtf8();
         auto set = [&](cairo_pdf_metadata_t key, const QString& value) {
-            if (!value.isEmpty()) cairo_pdf_surface_set_metadata(surface, key, value.toUtf8());
+            if (!value.isEmpty())
+                cairo_pdf_surface_set_metadata(surface, key, withVisibleNul(value).toUtf8());
         };
         set(CAIRO_PDF_METADATA_TITLE, info.title);
         set(CAIRO_PDF_METADATA_AUTHOR, info.author);

@@ -61,6 +61,9 @@ public:
             return fail(QStringLiteral("Student %1 of participation %2 is not in the student box")
                             .arg(*studentId, participationId));
 
+        // Without a rank (missing or null) a participation records no result, as "0".
+        const boxstore::Value* rankValue = participation.find("rank");
+        if (!rankValue || rankValue->isNull()) return;
         const auto rank = print::textField(participation, "rank");
         if (!rank)
             return fail(
@@ -198,12 +201,11 @@ DocumentWriter prepareResultPrint(const PageFormat& format, const QString& progr
     ResultRows rows = rowsOfProgram(*program);
     if (!rows.ok()) return print::failedWriter(rows.error);
 
+    const bool shared = programsSharingName(*DB::program).contains(program->id);
     print::TableDocument document;
-    document.name = QStringLiteral("Result – ") + print::programLabel(*program);
+    document.name = QStringLiteral("Result – ") + print::programLabel(*program, shared);
     document.subject = QStringLiteral("Result of program %1").arg(program->id);
-    document.title = QStringLiteral("Result: ") +
-                     programTitle(program->name, program->id,
-                                  programsSharingName(*DB::program).contains(program->id));
+    document.title = QStringLiteral("Result: ") + programTitle(program->name, program->id, shared);
     document.sectionLine = program->section.toUpper();
     document.columns = {QStringLiteral("Name"),       QStringLiteral("Team"),
                         QStringLiteral("Morvane ID"), QStringLiteral("Grade"),

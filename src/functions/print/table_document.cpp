@@ -7,6 +7,7 @@
 
 #include "assets.h"
 #include "functions/print/pdf_canvas.h"
+#include "functions/text.h"
 #include "models/db.h"
 
 namespace print {
@@ -452,10 +453,11 @@ QString capitalised(const QString& text) {
     return text.isEmpty() ? text : text.left(1).toUpper() + text.mid(1);
 }
 
-QString programLabel(const ProgramObj& program) {
-    return program.section.isEmpty() ? program.name
-                                     : program.name + QStringLiteral(" (") +
-                                           capitalised(program.section) + QLatin1Char(')');
+QString programLabel(const ProgramObj& program, bool shared) {
+    const QString name = programTitle(program.name, program.id, shared);
+    return program.section.isEmpty()
+               ? name
+               : name + QStringLiteral(" (") + getSection(program.section) + QLatin1Char(')');
 }
 
 QString keyText(const boxstore::Key& key) {

@@ -65,8 +65,9 @@ DocumentWriter failedWriter(const QString& error);
 
 // A text with its first letter in capitals ("minor" is "Minor").
 QString capitalised(const QString& text);
-// A program as document names call it: "Elocution English (Minor)".
-QString programLabel(const ProgramObj& program);
+// A program as document names call it: "Elocution English (Minor)", with its id when another
+// program has the same name ("Kolkali #17 (Sub Junior)"), as its title says.
+QString programLabel(const ProgramObj& program, bool shared = false);
 
 // The record key as the failure texts name it.
 QString keyText(const boxstore::Key& key);

@@ -6,9 +6,9 @@
 // A participation converts like the model classes' records: it must be a map; each of the fields
 // read here takes the empty text when it is missing or null and must be a text otherwise (a name
 // the map repeats counts once, by its first entry, as the records read it). A record that does
-// not convert is skipped by the computations and noted once (noteSkippedRecord). A missing "rank"
-// reads as the empty text, which is not "0": such a participation counts as ranked, as the
-// results screen's "Total Entered" counts it.
+// not convert is skipped by the computations and noted once (noteSkippedRecord). A participation
+// is ranked when its "rank" is not the text "0": one without a "rank" (or with null there)
+// records no result anywhere, as the result export reads it.
 
 #include <boxstore/box.h>
 
@@ -48,14 +48,16 @@ inline constexpr std::array<std::string_view, 5> kParticipationFieldNames = {
     "programid", "studentid", "campusId", "rank", "grade"};
 
 // One participation read in place (with kParticipationFieldNames): its fields when it is ranked
-// and converts; nothing when it is unranked (its "rank" is the text "0", "No Rank") or does not
-// convert, which is then noted. An unranked record is left out before anything else is looked
-// at, so it is never noted.
+// and converts; nothing when it is unranked (its "rank" is the text "0", "No Rank", null or
+// missing) or does not convert, which is then noted. An unranked record is left
+// out before anything else is looked at, so it is never noted.
 inline std::optional<ParticipationFields> rankedFields(const boxstore::Box& participations,
                                                        const boxstore::Key& key,
                                                        const boxstore::TextFields& read) {
     using State = boxstore::TextField::State;
-    if (read.isMap && read[3].state == State::Text && read[3].text == "0") return std::nullopt;
+    if (read.isMap && (read[3].state == State::Missing || read[3].state == State::Null ||
+                       (read[3].state == State::Text && read[3].text == "0")))
+        return std::nullopt;
     bool converts = read.isMap;
     for (const boxstore::TextField& field : read.fields)
         converts = converts && field.state != State::Other;

@@ -126,9 +126,11 @@ std::optional<bool> groupColumnFor(PointConsumer consumer, const QString& type) 
 }
 
 bool isRanked(const boxstore::Value& participation) {
-    const std::string* rank = textField(participation, "rank");
-    if (!rank) return true;
-    return *rank != "0";
+    if (!participation.isMap()) return true;
+    const boxstore::Value* rank = participation.find("rank");
+    if (!rank || rank->isNull()) return false;
+    if (!rank->isText()) return true;
+    return rank->asText() != "0";
 }
 
 std::int64_t participationPoints(const PointTable& table, PointConsumer consumer,

@@ -106,13 +106,18 @@ TEST_F(Dashboard, ThePanelCountsRecordsResultsAnnouncementsAndPendingChanges) {
     DB::programList->put("13", participation("13", "3"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return textOf(home, "statusResults").endsWith("3"); }));
     EXPECT_EQ(textOf(home, "statusParticipationsCount"), "4 records");
+    // A participation without a rank is a record but no result.
+    DB::programList->put("15", Value::map({{"id", "15"}, {"programid", "1"}}));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return textOf(home, "statusParticipationsCount") == "5 records"; }));
+    EXPECT_EQ(textOf(home, "statusResults"), "Results recorded: 3");
     // Records no screen can read are not counted: a numeric id, a rank that is a number.
     DB::program->put("7", Value::map({{"id", Value::integer(7)}, {"name", "P"}}));
     DB::programList->put(
         "14", Value::map({{"id", "14"}, {"programid", "1"}, {"rank", Value::integer(1)}}));
     QTest::qWait(20);
     EXPECT_EQ(textOf(home, "statusProgramsCount"), "3 records");
-    EXPECT_EQ(textOf(home, "statusParticipationsCount"), "4 records");
+    EXPECT_EQ(textOf(home, "statusParticipationsCount"), "5 records");
     EXPECT_EQ(textOf(home, "statusResults"), "Results recorded: 3");
 
     // "Send now" sends both pending changes in the order made; the server refuses (404), so both

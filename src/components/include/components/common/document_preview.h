@@ -131,7 +131,8 @@ public:
     // offers "Open folder" for 8 s, a red bar says why it could not be written. False then.
     bool saveTo(const QString& path);
     // The file Save as PDF proposes: the document's name made safe for a file name, ".pdf", in
-    // the user's Documents folder ("Result – Kolkali #17 (Sub Junior).pdf").
+    // the user's Documents folder, or the home folder where there is none ("Result – Kolkali #17
+    // (Sub Junior).pdf").
     QString proposedFile() const;
 
     // For a document that brings its own page format (certificates): the page format selector
@@ -147,6 +148,8 @@ public:
     void setPrintedAction(std::function<void()> action);
 
     QSize sizeHint() const override;
+    // Its height is the dialog's, not what its wrapped notice would ask for its width.
+    bool hasHeightForWidth() const override { return false; }
 
 public slots:
     // Builds the document again and shows it (for a builder whose document changed).

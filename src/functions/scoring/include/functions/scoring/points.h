@@ -83,7 +83,8 @@ enum class PointConsumer {
 std::optional<bool> groupColumnFor(PointConsumer consumer, const QString& type);
 
 // True when a participation's rank holds a result: every rank but the text "0" (a record without
-// a "rank", or with a non-text one, also counts as ranked, as "Total Entered" reads it).
+// a "rank", or with null there, records none; a non-text one counts as ranked, as "Total
+// Entered" reads it, and is refused where it is read).
 bool isRanked(const boxstore::Value& participation);
 
 // The points one participation earns for `consumer`, given its program's type: 0 for rank "0",

@@ -14,10 +14,10 @@
 
 // The ids named by the "programid" of at least one ranked participation, including ids that have
 // no program record. Its size is "Total Entered". A participation is ranked when its "rank" is not
-// the text "0" (a missing rank counts as ranked). A record that is not a map, or whose
-// "programid", "studentid", "campusId", "rank" or "grade" is neither missing, null nor a text, does
-// not convert: it is skipped and noted once (noteSkippedRecord); missing or null fields read as
-// the empty text.
+// the text "0" (a missing or null rank does not: such a participation records no result). A
+// record that is not a map, or whose "programid", "studentid", "campusId", "rank" or "grade" is
+// neither missing, null nor a text, does not convert: it is skipped and noted once
+// (noteSkippedRecord); missing or null fields read as the empty text.
 QSet<QString> enteredPrograms(const boxstore::Box& participations);
 
 // All programs in the results screen's order: by "resultAnnounced", then by "resultDeclared",
