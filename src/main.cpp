@@ -28,6 +28,7 @@
 #include "api/outbox.h"
 #include "components/common/theme.h"
 #include "functions/certificates/numbers.h"
+#include "functions/result_history.h"
 #include "functions/scoreboard/announcement_log.h"
 #include "functions/scoring/ranked_index.h"
 #include "functions/settings.h"
@@ -144,6 +145,8 @@ int main(int argc, char** argv) {
     CertificateNumberRecorder certificateNumbers(*DB::certificateNumbers, *DB::programList,
                                                  *DB::certificateLayout);
     ParticipationRefresh refresh(std::chrono::minutes(appSettings().participationRefreshMinutes));
+    // The result history's index is built here, not when the first program view opens.
+    loadHistoryIndex();
     MyApp window;
     window.show();
     QObject::connect(&instances, &InstanceServer::showRequested, &window, [&window] {

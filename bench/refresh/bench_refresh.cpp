@@ -12,10 +12,11 @@
 // wait, so it is no stall. A 1 ms timer rather than a 0 ms one: a 0 ms timer keeps this thread
 // busy between ticks and takes a processor from the work done elsewhere (the server, a worker).
 //
-// Each run must rewrite its box: before it, a copy of one record is put under a key the server
-// never sends; after it, that key must be gone, the box must hold as many records as before, its
-// listeners must have been told of one change of the whole box (a refill) and the refill must
-// have been signalled once.
+// Each run must rewrite its box: before it, copies of one record are put under 2,000 keys the
+// server never sends (so many that the refill replaces the whole box rather than writing only
+// what the reply changes); after it, those keys must be gone, the box must hold as many records as
+// before, its listeners must have been told of one change of the whole box (a refill) and the
+// refill must have been signalled once.
 //
 // Printed per download: the longest stall, median and worst over the runs, against the goal of
 // no stall over 50 ms; beside it, for context, the median of this thread's processor time within
@@ -47,6 +48,7 @@
 #include "bench_support.h"
 #include "components/common/theme.h"
 #include "functions/scoring/ranked_index.h"
+#include "heartbeat.h"
 #include "models/db.h"
 #include "teams_window.h"
 #include "view/teams/teams.h"
@@ -56,55 +58,6 @@ namespace {
 constexpr double kGoalMs = 50;
 // A run that has not ended by then is reported as unfinished.
 constexpr int kRunTimeoutMs = 120000;
-
-// Ticks every millisecond on the event loop while it runs and keeps the longest time between two
-// consecutive ticks; start() and stop() count as ticks, so the first and last stretches count.
-// It also keeps this thread's processor time within that longest gap: work done on the thread,
-// as opposed to waiting (for the disk, or for a processor other processes hold).
-class Heartbeat {
-public:
-    Heartbeat() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(1);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-    }
-    void start() {
-        longestNs_ = 0;
-        overGoal_ = 0;
-        clock_.start();
-        lastNs_ = 0;
-        lastCpuMs_ = bench::threadCpuMs();
-        timer_.start();
-    }
-    void stop() {
-        tick();
-        timer_.stop();
-    }
-    double longestMs() const { return double(longestNs_) / 1e6; }
-    double longestCpuMs() const { return longestCpuMs_; }
-    int overGoal() const { return overGoal_; }
-
-private:
-    void tick() {
-        const qint64 now = clock_.nsecsElapsed();
-        const double cpu = bench::threadCpuMs();
-        const qint64 gap = now - lastNs_;
-        if (gap > longestNs_) {
-            longestNs_ = gap;
-            longestCpuMs_ = cpu - lastCpuMs_;
-        }
-        overGoal_ += double(gap) > kGoalMs * 1e6;
-        lastNs_ = now;
-        lastCpuMs_ = cpu;
-    }
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 lastNs_ = 0;
-    qint64 longestNs_ = 0;
-    double lastCpuMs_ = 0;
-    double longestCpuMs_ = 0;
-    int overGoal_ = 0;
-};
 
 struct Download {
     const char* name;
@@ -139,13 +92,16 @@ void settle(int ms) {
     loop.exec();
 }
 
-// The key planted before each run; the server never sends it, so a refill must remove it.
-const boxstore::Key kPlanted(std::string("bench-refresh-planted"));
+// The keys planted before each run; the server never sends them, so a refill must remove them.
+// A reply that changes fewer records than this is written as those records alone
+// (api/http/refill_diff.h); so many make each run the whole refill this measures.
+constexpr int kPlanted = 2000;
+boxstore::Key planted(int i) { return boxstore::Key("bench-refresh-planted-" + std::to_string(i)); }
 
 // One run of one download, from the request to the end described at the top of the file.
 class RefreshRun : public QObject {
 public:
-    RefreshRun(const Download& download, Teams& teams, Heartbeat& heartbeat)
+    RefreshRun(const Download& download, Teams& teams, bench::Heartbeat& heartbeat)
         : download_(download),
           box_(**download.box),
           teams_(teams),
@@ -154,7 +110,10 @@ public:
 
     Run measure() {
         const std::size_t records = box_.count();
-        box_.put(kPlanted, *box_.get(box_.keys().front()));
+        const boxstore::Value copy = *box_.get(box_.keys().front());
+        std::vector<std::pair<boxstore::Key, boxstore::Value>> plants;
+        for (int i = 0; i < kPlanted; ++i) plants.emplace_back(planted(i), copy);
+        box_.putAll(std::move(plants));
         settle(300);
 
         const auto listener = box_.listen([this](std::span<const boxstore::BoxEvent> events) {
@@ -186,7 +145,7 @@ public:
         run_.longestStallMs = heartbeat_.longestMs();
         run_.longestStallCpuMs = heartbeat_.longestCpuMs();
         run_.stallsOverGoal = heartbeat_.overGoal();
-        run_.rewritten = refills_ == 1 && !box_.contains(kPlanted) && box_.count() == records &&
+        run_.rewritten = refills_ == 1 && !box_.contains(planted(0)) && box_.count() == records &&
                          wholeBoxChanges_ == 1;
         return run_;
     }
@@ -245,7 +204,7 @@ private:
     boxstore::Box& box_;
     Teams& teams_;
     QWidget* viewport_;
-    Heartbeat& heartbeat_;
+    bench::Heartbeat& heartbeat_;
     QEventLoop loop_;
     QElapsedTimer clock_;
     double cpuStart_ = 0;
@@ -294,7 +253,7 @@ int main(int argc, char** argv) {
         "thread, wall clock\n",
         runs);
     std::fflush(stdout);
-    Heartbeat heartbeat;
+    bench::Heartbeat heartbeat(kGoalMs);
     struct Summary {
         const Download* download = nullptr;
         std::size_t records = 0;

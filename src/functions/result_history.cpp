@@ -3,12 +3,13 @@
 #include <boxstore/key.h>
 #include <boxstore/value.h>
 
-#include <QHash>
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "models/db.h"
 
@@ -20,7 +21,6 @@ using boxstore::Value;
 
 constexpr int kKeyDigits = 15;
 
-QString qs(std::string_view t) { return QString::fromUtf8(t.data(), qsizetype(t.size())); }
 Value text(const QString& s) { return Value(s.toStdString()); }
 
 QString textOf(const Value& map, const char* field) {
@@ -51,10 +51,15 @@ std::optional<HistoryAnswer> answerNamed(const QString& name) {
 
 // The latest change of one participant or one program flag, as a download compares it.
 struct Latest {
-    QString key;
+    std::string key;
     bool stored = false;
-    QString compareTo;  // the last value seen later, else the value sent
+    std::string compareTo;  // the last value seen later, else the value sent
 };
+
+// Plain strings, not QStrings: the index of 100,000 changes is built in one pass on the event
+// loop, and what it costs is mostly its keys.
+template <class T>
+using ByText = std::unordered_map<std::string, T>;
 
 // What the index keeps of the history box: the keys of each program and participant, oldest
 // first, and the latest change of each participant and flag. Only this module adds entries, so
@@ -63,10 +68,10 @@ struct Index {
     const Box* box = nullptr;
     std::weak_ptr<int> alive;  // expires with the box (a listener holds it)
     std::size_t count = 0;
-    QHash<QString, std::vector<QString>> byProgram;
-    QHash<QString, std::vector<QString>> byParticipation;
-    QHash<QString, Latest> results;  // participation id
-    QHash<QString, Latest> flags;    // "<program id>|<flag key>"
+    ByText<std::vector<std::string>> byProgram;
+    ByText<std::vector<std::string>> byParticipation;
+    ByText<Latest> results;  // participation id
+    ByText<Latest> flags;    // "<program id>|<flag key>"
     qint64 lastMs = 0;
 };
 
@@ -75,19 +80,19 @@ Index& index() {
     return i;
 }
 
-void indexOne(Index& ix, const QString& key, const QString& kind, const QString& programId,
-              const QString& participationId, const QString& answer, const QString& sent,
-              const QString& seen) {
-    ix.byProgram[programId].push_back(key);
-    const Latest latest{key, answer == historyAnswerName(HistoryAnswer::Stored),
-                        seen.isEmpty() ? sent : seen};
-    if (kind == historyKindName(HistoryKind::Result)) {
-        ix.byParticipation[participationId].push_back(key);
-        ix.results[participationId] = latest;
+void indexOne(Index& ix, const std::string& key, std::string_view kind, std::string_view programId,
+              std::string_view participationId, std::string_view answer, std::string_view sent,
+              std::string_view seen) {
+    ix.byProgram[std::string(programId)].push_back(key);
+    Latest latest{key, answer == "stored", std::string(seen.empty() ? sent : seen)};
+    if (kind == "result") {
+        const std::string id(participationId);
+        ix.byParticipation[id].push_back(key);
+        ix.results[id] = std::move(latest);
     } else {
-        ix.flags[programId + QLatin1Char('|') + kind] = latest;
+        ix.flags[std::string(programId) + '|' + std::string(kind)] = std::move(latest);
     }
-    ix.lastMs = std::max(ix.lastMs, key.toLongLong());
+    ix.lastMs = std::max(ix.lastMs, qint64(std::strtoll(key.c_str(), nullptr, 10)));
 }
 
 // The index of DB::history, built again when the box is another or holds other entries.
@@ -112,8 +117,8 @@ Index* currentIndex() {
     box->forEachTextFields(kFields, [&](const Key& key, const boxstore::TextFields& f) {
         ++ix.count;
         if (!f.isMap || key.isInt()) return;
-        const auto t = [&](std::size_t i) { return qs(f[i].asText().value_or("")); };
-        indexOne(ix, QString::fromStdString(key.asText()), t(0), t(1), t(2), t(3), t(4), t(5));
+        const auto t = [&](std::size_t i) { return f[i].asText().value_or(std::string_view()); };
+        indexOne(ix, key.asText(), t(0), t(1), t(2), t(3), t(4), t(5));
     });
     return &ix;
 }
@@ -133,16 +138,16 @@ QString note(Value::Map fields, const QString& kind, const QString& programId,
     fields.emplace_back(Value("answer"), text(historyAnswerName(HistoryAnswer::Waiting)));
     DB::history->put(Key(key.toStdString()), Value::map(std::move(fields)));
     ++ix->count;
-    indexOne(*ix, key, kind, programId, participationId, historyAnswerName(HistoryAnswer::Waiting),
-             sent, {});
+    indexOne(*ix, key.toStdString(), kind.toStdString(), programId.toStdString(),
+             participationId.toStdString(), "waiting", sent.toStdString(), {});
     return key;
 }
 
-std::vector<HistoryChange> readKeys(const std::vector<QString>& keys, std::size_t limit) {
+std::vector<HistoryChange> readKeys(const std::vector<std::string>& keys, std::size_t limit) {
     std::vector<HistoryChange> out;
     if (!DB::history) return out;
     for (auto it = keys.rbegin(); it != keys.rend() && out.size() < limit; ++it) {
-        const Key key(it->toStdString());
+        const Key key(*it);
         if (const auto v = DB::history->get(key))
             if (auto c = readHistoryChange(key, *v)) out.push_back(std::move(*c));
     }
@@ -150,8 +155,8 @@ std::vector<HistoryChange> readKeys(const std::vector<QString>& keys, std::size_
 }
 
 // Adds `value` seen at `at` to the entry under `key`; returns whether it was written.
-bool addLater(const QString& key, const QString& value, const QDateTime& at) {
-    const Key k(key.toStdString());
+bool addLater(const std::string& key, const QString& value, const QDateTime& at) {
+    const Key k(key);
     const auto v = DB::history->get(k);
     if (!v || !v->isMap()) return false;
     Value::Map fields = v->asMap();
@@ -296,20 +301,28 @@ void noteAnswer(const QString& key, HistoryAnswer answer, const QString& reason)
     DB::history->put(k, Value::map(std::move(fields)));
     if (Index* ix = currentIndex()) {
         const bool stored = answer == HistoryAnswer::Stored;
-        for (auto* latest : {&ix->results, &ix->flags})
-            for (Latest& l : *latest)
-                if (l.key == key) l.stored = stored;
+        const std::string sk = k.asText();
+        // Only the latest change of a participant or flag is compared with downloads.
+        const auto mark = [&](ByText<Latest>& latest, const std::string& id) {
+            auto it = latest.find(id);
+            if (it != latest.end() && it->second.key == sk) it->second.stored = stored;
+        };
+        mark(ix->results, textOf(*v, "participationid").toStdString());
+        mark(ix->flags,
+             (textOf(*v, "programid") + QLatin1Char('|') + textOf(*v, "kind")).toStdString());
     }
 }
 
 void noteFlagResent(HistoryKind kind, const QString& programId, bool value) {
     Index* ix = currentIndex();
     if (!ix) return;
-    const auto it = ix->flags.constFind(programId + QLatin1Char('|') + historyKindName(kind));
-    if (it == ix->flags.constEnd() || it->stored) return;
-    const auto v = DB::history->get(Key(it->key.toStdString()));
+    const auto it =
+        ix->flags.find((programId + QLatin1Char('|') + historyKindName(kind)).toStdString());
+    if (it == ix->flags.end() || it->second.stored) return;
+    const auto v = DB::history->get(Key(it->second.key));
     if (!v || textOf(*v, "sent") != (value ? QLatin1String("1") : QLatin1String("0"))) return;
-    noteAnswer(it->key, HistoryAnswer::Stored, QStringLiteral("sent again by the outbox"));
+    noteAnswer(QString::fromStdString(it->second.key), HistoryAnswer::Stored,
+               QStringLiteral("sent again by the outbox"));
 }
 
 int noteDownloadedResults(const Box& programList, const QDateTime& at) {
@@ -317,16 +330,16 @@ int noteDownloadedResults(const Box& programList, const QDateTime& at) {
     if (!ix) return 0;
     static constexpr std::string_view kFields[] = {"grade", "rank"};
     int noted = 0;
-    for (auto it = ix->results.begin(); it != ix->results.end(); ++it) {
-        Latest& latest = it.value();
+    for (auto& [id, latest] : ix->results) {
         if (!latest.stored) continue;
-        QString now;
-        const bool found = programList.readTextFields(
-            Key(it.key().toStdString()), kFields, [&](const boxstore::TextFields& f) {
-                now = resultValue(qs(f[0].asText().value_or("")), qs(f[1].asText().value_or("")));
+        std::string now;
+        const bool found =
+            programList.readTextFields(Key(id), kFields, [&](const boxstore::TextFields& f) {
+                now = std::string(f[0].asText().value_or("")) + ',' +
+                      std::string(f[1].asText().value_or(""));
             });
         if (!found || now == latest.compareTo) continue;
-        if (addLater(latest.key, now, at)) {
+        if (addLater(latest.key, QString::fromStdString(now), at)) {
             latest.compareTo = now;
             ++noted;
         }
@@ -338,21 +351,18 @@ int noteDownloadedFlags(const Box& programs, const QDateTime& at) {
     Index* ix = currentIndex();
     if (!ix) return 0;
     int noted = 0;
-    for (auto it = ix->flags.begin(); it != ix->flags.end(); ++it) {
-        Latest& latest = it.value();
+    for (auto& [flagged, latest] : ix->flags) {
         if (!latest.stored) continue;
-        const QString& flagged = it.key();
-        const qsizetype bar = flagged.lastIndexOf(QLatin1Char('|'));
-        const std::string member = flagged.mid(bar + 1).toStdString();
+        const std::size_t bar = flagged.rfind('|');
+        const std::string member = flagged.substr(bar + 1);
         const std::string_view fields[] = {member};
-        QString now;
+        std::string now;
         const bool found = programs.readTextFields(
-            Key(flagged.left(bar).toStdString()), fields, [&](const boxstore::TextFields& f) {
-                now = qs(f[0].asText().value_or("0")) == QLatin1String("1") ? QStringLiteral("1")
-                                                                            : QStringLiteral("0");
+            Key(flagged.substr(0, bar)), fields, [&](const boxstore::TextFields& f) {
+                now = f[0].asText().value_or("0") == "1" ? "1" : "0";
             });
         if (!found || now == latest.compareTo) continue;
-        if (addLater(latest.key, now, at)) {
+        if (addLater(latest.key, QString::fromStdString(now), at)) {
             latest.compareTo = now;
             ++noted;
         }
@@ -360,18 +370,20 @@ int noteDownloadedFlags(const Box& programs, const QDateTime& at) {
     return noted;
 }
 
+void loadHistoryIndex() { currentIndex(); }
+
 std::vector<HistoryChange> programHistory(const QString& programId) {
     Index* ix = currentIndex();
     if (!ix) return {};
-    const auto it = ix->byProgram.constFind(programId);
-    if (it == ix->byProgram.constEnd()) return {};
-    return readKeys(*it, it->size());
+    const auto it = ix->byProgram.find(programId.toStdString());
+    if (it == ix->byProgram.end()) return {};
+    return readKeys(it->second, it->second.size());
 }
 
 std::vector<HistoryChange> participantHistory(const QString& participationId, std::size_t limit) {
     Index* ix = currentIndex();
     if (!ix) return {};
-    const auto it = ix->byParticipation.constFind(participationId);
-    if (it == ix->byParticipation.constEnd()) return {};
-    return readKeys(*it, limit);
+    const auto it = ix->byParticipation.find(participationId.toStdString());
+    if (it == ix->byParticipation.end()) return {};
+    return readKeys(it->second, limit);
 }

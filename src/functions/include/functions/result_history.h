@@ -93,6 +93,10 @@ int noteDownloadedResults(const boxstore::Box& programList, const QDateTime& at)
 // The same for the flags, after a program download.
 int noteDownloadedFlags(const boxstore::Box& programs, const QDateTime& at);
 
+// Builds the index below now, when it is not built yet (start-up does, so that the first view
+// that reads the history does not pay for it: 55 ms for 100,000 changes).
+void loadHistoryIndex();
+
 // The changes of one program (newest first), or of one participation (newest first, at most
 // `limit`), through an index of the box kept in memory and built on first use.
 std::vector<HistoryChange> programHistory(const QString& programId);
