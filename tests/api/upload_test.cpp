@@ -131,9 +131,16 @@ TEST_F(UploadTest, AnswersAndConsoleLines) {
          false,
          "Err: The response is not valid US-ASCII \\(byte \\d+ is 0xFF\\) \\(URL\\)"},
         {"no answer", {{}, 0, true}, false, "Err: No answer in time \\(URL\\)"},
+        // Never silent for long, and never done: the upload's deadline ends it.
+        {"an answer a byte at a time",
+         {httpResponse(200, "application/json", R"({"status":"success"}    )"), 0, false, false,
+          100},
+         false,
+         "Err: The answer took longer than 1.5 seconds \\(URL\\)"},
         {"connection refused", {}, false, "Err: Connection refused \\(URL\\)", true},
     };
     http::setTimeoutsForTesting(300, 300);
+    http::setEndLimitsForTesting({0, 1500, 0, 0});
     const QUrl refusing = closedPortUrl();
     const Upload u = uploads().front();
     for (const Case& c : cases) {

@@ -304,6 +304,37 @@ TEST_F(ExportTool, ResultsAllNamesEveryFileSafelyInsideTheFolder) {
     EXPECT_FALSE(run.err.contains("p1.pdf"));
 }
 
+// A NUL or a terminal control in an id is told whole and visible on standard error, never the
+// end of the message, and the document shows it too.
+TEST_F(ExportTool, MessagesShowControlCharactersOfIdsWhole) {
+    boxstore::Box& programs = store_->open("programBox");
+    boxstore::Box& participations = store_->open("programListBox");
+    const QString id = QStringLiteral("n") + QChar(u'\0') + QStringLiteral("ul\x1b[2J");
+    programs.put(id.toStdString(), FestBoxes::record({{"id", id},
+                                                      {"name", "Program " + id},
+                                                      {"section", "senior"},
+                                                      {"type", "s"},
+                                                      {"resultAnnounced", "1"}}));
+    participations.put(
+        "x1",
+        FestBoxes::record(
+            {{"id", "x1"}, {"programid", id}, {"studentid", "s3"}, {"rank", "1"}, {"grade", "a"}}));
+    before_ = snapshot();
+    const QString folder = QDir(out_.path()).filePath("all");
+    const ToolRun run = exportRun({"results-all", "-o", folder});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(R"(Program "n\x00ul\x1B[2J" is written as )"))
+        << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains('\0'));
+    EXPECT_FALSE(run.err.contains('\x1b'));
+    QStringList written = QDir(folder).entryList(QDir::Files);
+    written.removeAll("p1.pdf");  // the fixture's own program
+    ASSERT_EQ(written.size(), 1);
+    QFile file(QDir(folder).filePath(written[0]));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(readPdf(file.readAll()).pages.at(0).text.contains(R"(Program n\x00ul)"));
+}
+
 #ifndef Q_OS_WIN
 // A link already in the output folder under a document's name is replaced by the document; the
 // file it led to is left as it was.

@@ -47,9 +47,12 @@ class ParticipantListModel : public QAbstractListModel {
 public:
     static constexpr int DetailRole = Qt::UserRole + 1;
     static constexpr int ResultRole = Qt::UserRole + 2;
+    static constexpr int CurrentIconRole = Qt::UserRole + 3;  // the icon on the highlighted row
 
     ParticipantListModel(const QString& kind, QObject* parent)
-        : QAbstractListModel(parent), icon_(iconOf(iconForKind(kind), theme::primary, kRowIcon)) {}
+        : QAbstractListModel(parent),
+          icon_(iconOf(iconForKind(kind), theme::primary, kRowIcon)),
+          currentIcon_(iconOf(iconForKind(kind), Qt::white, kRowIcon)) {}
 
     void reset(const std::vector<ParticipantEntry>* full, const QStringList* details,
                std::vector<int> rows) {
@@ -78,6 +81,8 @@ public:
                 return resultText(e.grade, e.rank);
             case Qt::DecorationRole:
                 return icon_;
+            case CurrentIconRole:
+                return currentIcon_;
             default:
                 return {};
         }
@@ -85,6 +90,7 @@ public:
 
 private:
     QIcon icon_;
+    QIcon currentIcon_;
     const std::vector<ParticipantEntry>* full_ = nullptr;
     const QStringList* details_ = nullptr;
     std::vector<int> rows_;
@@ -120,7 +126,11 @@ public:
         const QPoint at = option.rect.topLeft();
         const QFontMetrics nameMetrics(option.font);
         const int iconY = kRowPadY + (nameMetrics.height() - kRowIcon) / 2;
-        const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+        // On the highlighted row's primary-coloured ground the icon is white.
+        const bool lit = option.state & QStyle::State_Selected;
+        const QIcon icon =
+            index.data(lit ? ParticipantListModel::CurrentIconRole : Qt::DecorationRole)
+                .value<QIcon>();
         icon.paint(p, QRect(at + QPoint(kRowPadX, iconY), QSize(kRowIcon, kRowIcon)));
 
         const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::AlignAbsolute | g.wrap;

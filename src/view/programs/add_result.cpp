@@ -118,6 +118,10 @@ public:
         row->addWidget(label_, 1);
     }
     void setText(const QString& shown) {
+        // One line where the dialog has room for it, two where it has not.
+        const QWidget* room = parentWidget();
+        const int width = (room ? room->width() : 600) - 80;
+        label_->setWordWrap(label_->fontMetrics().horizontalAdvance(shown) > width);
         label_->setText(shown);
         setAccessibleName(shown);
     }

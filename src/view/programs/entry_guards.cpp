@@ -1,12 +1,23 @@
 #include "view/programs/entry_guards.h"
 
 #include "api/api.h"
+#include "functions/text.h"
 
 namespace {
 
 constexpr qsizetype kNamesShown = 4;
 
-QString possessive(const QString& name) { return name + QStringLiteral("'s"); }
+// A name inside a sentence: one written right to left is isolated in its own direction, so
+// that the sentence still reads from the left and the name's neighbours keep their places ("'s",
+// "has"); a name without right-to-left letters needs nothing.
+QString named(const QString& name) {
+    for (const QChar c : name)
+        if (c.direction() == QChar::DirR || c.direction() == QChar::DirAL)
+            return isolateDirection(name);
+    return name;
+}
+
+QString possessive(const QString& name) { return named(name) + QStringLiteral("'s"); }
 
 // "A's", "A's and B's", "A's, B's and C's"; past kNamesShown the rest is counted.
 QString joinPossessives(const QStringList& names) {
@@ -30,7 +41,7 @@ QString replaceQuestion(const ParticipantEntry& stored, const QString& grade, co
     if (stored.grade == grade && stored.rank == rank) return {};
     QString wanted = resultText(grade, rank);
     if (wanted.isEmpty()) wanted = QStringLiteral("no grade, no rank");
-    return QStringLiteral("%1 has %2. Replace with %3?").arg(stored.label, now, wanted);
+    return QStringLiteral("%1 has %2. Replace with %3?").arg(named(stored.label), now, wanted);
 }
 
 QStringList rankHolders(const QString& programId, const QString& rank, const QString& exceptId,
@@ -45,7 +56,7 @@ QStringList rankHolders(const QString& programId, const QString& rank, const QSt
 QString rankQuestion(const QString& rank, const QStringList& holders, const QString& name) {
     if (holders.isEmpty()) return {};
     return QStringLiteral("Rank %1 is already %2. Give it to %3 as well?")
-        .arg(rankLabel(rank), joinPossessives(holders), name);
+        .arg(rankLabel(rank), joinPossessives(holders), named(name));
 }
 
 namespace {
@@ -63,7 +74,7 @@ QString anotherDeskQuestion(const ParticipantEntry& server, const ParticipantEnt
     if (holdsResult(server, grade, rank)) return {};
     return QStringLiteral(
                "Another desk changed %1's result to %2 (this desk showed %3). Replace it with %4?")
-        .arg(server.label, shownResult(server.grade, server.rank),
+        .arg(named(server.label), shownResult(server.grade, server.rank),
              shownResult(shown.grade, shown.rank), shownResult(grade, rank));
 }
 

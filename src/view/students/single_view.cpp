@@ -40,6 +40,22 @@ public:
         setContentsMargins(kProgramIconSize + kIconGap, kLineMargin, 0, kLineMargin);
     }
 
+    // Hints that lay out no text: a line's height is asked for its width (heightForWidth, kept
+    // per width), so the text need not be laid out at QLabel's trial widths as well, which for a
+    // student with many programs cost more than the rest of the view.
+    QSize sizeHint() const override {
+        const QMargins m = contentsMargins();
+        const QFontMetrics metrics(font());
+        return {m.left() + m.right() + metrics.averageCharWidth() * int(text().size()),
+                m.top() + m.bottom() + metrics.height()};
+    }
+    QSize minimumSizeHint() const override {
+        const QMargins m = contentsMargins();
+        const QFontMetrics metrics(font());
+        return {m.left() + m.right() + metrics.averageCharWidth() * 8,
+                m.top() + m.bottom() + metrics.height()};
+    }
+
 protected:
     void paintEvent(QPaintEvent* event) override {
         if (tagLength_ == 0) {

@@ -27,6 +27,7 @@
 #include "functions/text.h"
 #include "http/client.h"
 #include "models/db.h"
+#include "platform_skips.h"
 #include "screen_fixture.h"
 #include "view/programs/entry_guards.h"
 
@@ -485,6 +486,7 @@ TEST_F(AddResultTest, OfflineChipDisablesTheButtonAndLeavesWhenTheNetworkReturns
 }
 
 TEST_F(AddResultTest, AcceptedResultThatCannotBeSavedKeepsTheChoicesForASecondPress) {
+    SKIP_WITHOUT_FILE_SIZE_LIMIT();
     AddResult* dialog = openDialog();
     pick("basil");
     choose(grade_, Qt::Key_Home);
@@ -645,6 +647,20 @@ TEST(EntryGuardTexts, SayWhatIsRecordedAndWhatWouldChange) {
     };
     for (const auto& c : shared)
         EXPECT_EQ(rankQuestion("1", c.holders, QStringLiteral("Zoë Çelik")), c.asked) << c.asked;
+
+    // A name written right to left is isolated, so that each question still reads from the
+    // left: "زينب النور has …", "… is already عمر الأمين's".
+    const QString zainab = QString::fromUtf8("زينب النور"), umar = QString::fromUtf8("عمر الأمين");
+    ParticipantEntry arabic;
+    arabic.label = zainab;
+    arabic.grade = "aplus";
+    arabic.rank = "0";
+    const QString replace = replaceQuestion(arabic, "aplus", "1");
+    EXPECT_EQ(replace, isolateDirection(zainab) + " has A+, no rank. Replace with A+, 1?");
+    const QString share = rankQuestion("1", {umar}, zainab);
+    EXPECT_EQ(share, "Rank 1 is already " + isolateDirection(umar) + "'s. Give it to " +
+                         isolateDirection(zainab) + " as well?");
+    for (const QString& asked : {replace, share}) EXPECT_FALSE(asked.isRightToLeft());
 
     // An upload that may have reached the server says so, whatever its reason; any other
     // failure says why nothing was stored.
