@@ -11,7 +11,9 @@
 ; The uninstaller removes the program and keeps the office's box files (in %LOCALAPPDATA%) unless
 ; their removal is ticked (/REMOVEDATA when silent).
 
-Unicode true
+; A 64-bit installer for a 64-bit program: it also runs where Windows (or Wine) has no 32-bit
+; layer.
+Target amd64-unicode
 !define NAME "Zelvari Software"
 !define PUBLISHER "Zelvari Software"
 !define UNINSTKEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\ZelvariSoftware"
@@ -47,6 +49,7 @@ VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
 !include LogicLib.nsh
 !include FileFunc.nsh
 !include x64.nsh
+!include StrFunc.nsh
 
 Var BaseUrl
 Var ApiKey
@@ -80,12 +83,52 @@ Function .onInit
   ${EndIf}
   SetRegView 64
   !insertmacro MULTIUSER_INIT
-  ${GetParameters} $R0
-  ClearErrors
-  ${GetOptions} $R0 "/BASEURL=" $BaseUrl
-  ${GetOptions} $R0 "/APIKEY=" $ApiKey
-  ${GetOptions} $R0 "/PROBEURL=" $ProbeUrl
+  Push "/BASEURL="
+  Call OptionValue
+  Pop $BaseUrl
+  Push "/APIKEY="
+  Call OptionValue
+  Pop $ApiKey
+  Push "/PROBEURL="
+  Call OptionValue
+  Pop $ProbeUrl
   StrCpy $KeepSettings "0"
+FunctionEnd
+
+; The value of the option on the stack ("/BASEURL=") in the command line: what follows it up to
+; the next " /" or the end, without quotes around it; "" when the option is not given. (GetOptions
+; would end a value at its first "/", and every URL has some.)
+Function OptionValue
+  Exch $0
+  Push $1
+  Push $2
+  Push $3
+  ${GetParameters} $1
+  ${StrStr} $2 $1 $0
+  ${If} $2 == ""
+    StrCpy $0 ""
+  ${Else}
+    StrLen $3 $0
+    StrCpy $2 $2 "" $3
+    ${StrStr} $3 $2 " /"
+    StrLen $3 $3
+    StrLen $1 $2
+    IntOp $1 $1 - $3
+    StrCpy $2 $2 $1
+    StrCpy $3 $2 1
+    ${If} $3 == '"'
+      StrCpy $2 $2 "" 1
+    ${EndIf}
+    StrCpy $3 $2 1 -1
+    ${If} $3 == '"'
+      StrCpy $2 $2 -1
+    ${EndIf}
+    StrCpy $0 $2
+  ${EndIf}
+  Pop $3
+  Pop $2
+  Pop $1
+  Exch $0
 FunctionEnd
 
 Function un.onInit

@@ -18,6 +18,7 @@
 #include "functions/settings.h"
 #include "http/client.h"
 #include "models/db.h"
+#include "platform_skips.h"
 
 namespace {
 
@@ -678,6 +679,7 @@ TEST_F(DownloadTest, BodiesAreDecodedByTheCharsetTheyName) {
 // box goes back to the records its file still holds, and the user hears that the download could
 // not be stored.
 TEST_F(DownloadTest, ARefillThatCannotBeWrittenKeepsTheOldRecordsAndSaysSo) {
+    SKIP_WITHOUT_FILE_SIZE_LIMIT();
     for (const char* name : {"getPrograms", "getParticipation"}) {
         SCOPED_TRACE(name);
         const Download& d = download(name);

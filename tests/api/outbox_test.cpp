@@ -22,6 +22,7 @@
 #include "functions/settings.h"
 #include "models/db.h"
 #include "outbox_child.h"
+#include "platform_skips.h"
 
 namespace {
 
@@ -201,6 +202,7 @@ TEST_F(OutboxTest, APressThatCannotBeWrittenIsNotSent) {
 // saved, and only then is the server told. When the record cannot be saved (a full disk), nothing
 // is sent and the outbox is as it was.
 TEST_F(OutboxTest, APressIsWrittenAheadAndSavedBeforeItIsSent) {
+    SKIP_WITHOUT_FILE_SIZE_LIMIT();
     DB::program->put(boxstore::Key("7"),
                      Value::map({{"id", "7"}, {"name", "Essay"}, {"resultDeclared", "0"}}));
     // A program file well larger than the outbox's, so that a size limit can stop the one only.

@@ -1,8 +1,10 @@
 #include "refill_child.h"
 
 #include <boxstore/store.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <unistd.h>
+#endif
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -35,7 +37,9 @@ int runRefillChild(int argc, char** argv) {
         }
         std::puts("waiting");
         std::fflush(stdout);
+#ifndef _WIN32
         if (kill) ::kill(getpid(), SIGKILL);
+#endif
         // Let the 500 ms wait and the refill run, then leave.
         QTimer::singleShot(1500, [&code] {
             code = DB::program->count() == 3 ? 0 : 5;

@@ -16,6 +16,7 @@
 #include <QTest>
 
 #include "api_fixture.h"
+#include "platform_skips.h"
 #include "refill_child.h"
 
 namespace {
@@ -32,6 +33,7 @@ QStringList programKeys(const QString& dir) {
 }
 
 TEST(RefillCrashTest, AKillDuringTheWaitKeepsTheOldRecords) {
+    SKIP_WITHOUT_SIGKILL();
     CraftedServer server;
     server.setAnswer([](const ReceivedRequest&, int) {
         return CraftedReply{httpResponse(
@@ -60,7 +62,9 @@ TEST(RefillCrashTest, AKillDuringTheWaitKeepsTheOldRecords) {
         EXPECT_TRUE(said.contains("waiting")) << said.toStdString();
         if (kill) {
             EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+#ifndef _WIN32
             EXPECT_EQ(child.exitCode(), SIGKILL);
+#endif
             EXPECT_EQ(programKeys(dir.path()), (QStringList{"old1", "old2"}));
         } else {
             EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);

@@ -1,6 +1,22 @@
 #pragma once
 // Makes every write that would grow a file of this process past `bytes` fail (EFBIG, as on a full
-// disk) while it lives: the next append to a box whose file is at least that long fails.
+// disk) while it lives: the next append to a box whose file is at least that long fails. Windows
+// has no such limit: there ok() is false and the tests that need one skip.
+
+#ifdef _WIN32
+
+#include <cstdint>
+
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(std::uint64_t) {}
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool ok() const { return false; }
+};
+
+#else
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -24,3 +40,5 @@ private:
     rlimit saved_{};
     bool ok_ = false;
 };
+
+#endif

@@ -28,6 +28,7 @@
 
 #ifdef Q_OS_UNIX
 #include "file_size_limit.h"
+#include "platform_skips.h"
 #endif
 
 namespace {
@@ -312,6 +313,7 @@ TEST_F(PointConfig, ValuesSurviveEachWayOfClosingAndShowWhenReopened) {
 
 #ifdef Q_OS_UNIX
 TEST_F(PointConfig, FailedWriteShowsRedBarAndTheFieldKeepsWhatWasTyped) {
+    SKIP_WITHOUT_FILE_SIZE_LIMIT();
     ConfigPoint* config = open();
     ASSERT_TRUE(config);
     QLineEdit* field = config->field("1-aplus-ind");

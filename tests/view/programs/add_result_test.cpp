@@ -27,6 +27,7 @@
 #include "functions/text.h"
 #include "http/client.h"
 #include "models/db.h"
+#include "platform_skips.h"
 #include "screen_fixture.h"
 #include "view/programs/entry_guards.h"
 
@@ -485,6 +486,7 @@ TEST_F(AddResultTest, OfflineChipDisablesTheButtonAndLeavesWhenTheNetworkReturns
 }
 
 TEST_F(AddResultTest, AcceptedResultThatCannotBeSavedKeepsTheChoicesForASecondPress) {
+    SKIP_WITHOUT_FILE_SIZE_LIMIT();
     AddResult* dialog = openDialog();
     pick("basil");
     choose(grade_, Qt::Key_Home);

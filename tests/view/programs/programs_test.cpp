@@ -25,6 +25,7 @@
 #include "functions/settings.h"
 #include "functions/text.h"
 #include "models/db.h"
+#include "platform_skips.h"
 #include "screen_fixture.h"
 #include "view/programs/add_result.h"
 #include "view/programs/single_view.h"
@@ -298,6 +299,7 @@ TEST_F(ProgramsTest, RowsStayUnderThePointerAfterASyncPress) {
 }
 
 TEST_F(ProgramsTest, SyncToggleThatCannotBeSavedShowsARedBar) {
+    SKIP_WITHOUT_FILE_SIZE_LIMIT();
     putProgram("7", "Kathaprasangam");
     Programs* page = open();
     {

@@ -1,7 +1,9 @@
 #include "screen_fixture.h"
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
+#endif
 
 #include <QDeadlineTimer>
 #include <QJsonArray>
@@ -140,6 +142,11 @@ CraftedReply uploadReply(const char* status, int delayMs) {
         delayMs};
 }
 
+#ifdef _WIN32
+// Windows has no file size limit; the tests that need one skip there (platform_skips.h).
+FileSizeLimit::FileSizeLimit(std::uint64_t) {}
+FileSizeLimit::~FileSizeLimit() = default;
+#else
 FileSizeLimit::FileSizeLimit(std::uint64_t bytes) {
     signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG instead
     rlimit limit{};
@@ -155,3 +162,4 @@ FileSizeLimit::~FileSizeLimit() {
     limit.rlim_cur = saved_;
     setrlimit(RLIMIT_FSIZE, &limit);
 }
+#endif

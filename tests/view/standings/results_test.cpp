@@ -21,6 +21,7 @@
 #include "functions/scoreboard/announcement_log.h"
 #include "functions/text.h"
 #include "models/db.h"
+#include "platform_skips.h"
 #include "screen_fixture.h"
 #include "view/my_app.h"
 #include "view/teams/section_bar.h"
@@ -355,6 +356,7 @@ TEST_F(ResultsTest, UndoOfAWithdrawalKeepsTheProgramsPlaceOnTheBoard) {
 }
 
 TEST_F(ResultsTest, AnnouncementThatCannotBeStoredShowsARedBarAndSendsNothing) {
+    SKIP_WITHOUT_FILE_SIZE_LIMIT();
     auto* page = show(new Results);
     clickAnnounce(page, "P1");
     {
