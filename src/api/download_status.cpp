@@ -49,8 +49,11 @@ QString heldReplyText(FestData data, const HeldReply& held) {
     const QLocale english(QLocale::English);
     QString text = QStringLiteral("The server sent no %1").arg(festDataName(data));
     if (held.dropped > 0)
-        text += QStringLiteral(" that could be read (%1 could not, for example one %2)")
-                    .arg(english.toString(held.dropped), held.example);
+        text += held.example.isEmpty()
+                    ? QStringLiteral(" that could be read (%1 could not)")
+                          .arg(english.toString(held.dropped))
+                    : QStringLiteral(" that could be read (%1 could not, for example one %2)")
+                          .arg(english.toString(held.dropped), held.example);
     text += QStringLiteral("; the %1 stored %2 kept")
                 .arg(english.toString(held.stored),
                      held.stored == 1 ? QStringLiteral("is") : QStringLiteral("are"));

@@ -359,7 +359,7 @@ int noteDownloadedFlags(const Box& programs, const QDateTime& at) {
         std::string now;
         const bool found = programs.readTextFields(
             Key(flagged.substr(0, bar)), fields, [&](const boxstore::TextFields& f) {
-                now = f[0].asText().value_or("0") == "1" ? "1" : "0";
+                now.assign(1, f[0].asText().value_or("0") == "1" ? '1' : '0');
             });
         if (!found || now == latest.compareTo) continue;
         if (addLater(latest.key, QString::fromStdString(now), at)) {

@@ -970,6 +970,8 @@ TEST_F(PrintedPaper, ThePrintDialogOpensOnThePreviewsPaperAndTheJobFollowsIt) {
          kKeptA5},
     };
     for (const Case& c : cases) {
+        // The bar of the case before (it stays 8 s) is ended, so that this case's shows at once.
+        delete nav->snacks().current();
         bars.clear();
         DocumentPreview* preview = openOn(c.keepsA5, c.what);
         auto* print = preview->findChild<QToolButton*>("previewPrint");
@@ -988,7 +990,6 @@ TEST_F(PrintedPaper, ThePrintDialogOpensOnThePreviewsPaperAndTheJobFollowsIt) {
         const auto received = cups.nextJob();
         ASSERT_TRUE(received) << c.what << ": the printer got no job";
         expectPrinted(*received, c.printed, preview, c.what);
-        // The bar of the case before may still be showing.
         EXPECT_TRUE(QTest::qWaitFor([&] { return !bars.empty(); }, 5000)) << c.what;
         EXPECT_EQ(QStringList(bars.begin(), bars.end()).join(" / ").toStdString(),
                   QStringLiteral("Sent to %1: %2 pages")

@@ -179,6 +179,43 @@ TEST(PdfCanvas, FittedTextShrinksUntilItFitsItsBox) {
             ASSERT_EQ(page.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
 }
 
+// A text far longer than its box (a megabyte of one word, or of words with line breaks) is cut
+// to about what the box can show, fitted or not, wrapping or not; a fitted, wrapping text ends in
+// an ellipsis in the box.
+TEST(PdfCanvas, ATextFarLongerThanItsBoxIsCutToWhatTheBoxShows) {
+    struct Case {
+        const char* what;
+        QString text;
+        bool wrap;
+        bool fit;
+    };
+    const QString word(1 << 20, QLatin1Char('x'));
+    const QString lines = QStringLiteral("Anandu Nair\n").repeated((1 << 20) / 12);
+    const Case cases[] = {
+        {"a word, wrapped and fitted", word, true, true},
+        {"a word on one line, fitted", word, false, true},
+        {"lines, wrapped", lines, true, false},
+        {"lines, not wrapped, fitted", lines, false, true},
+    };
+    for (const Case& c : cases) {
+        PdfCanvas canvas(DocumentInfo{});
+        canvas.beginPage(842, 595);
+        TextStyle style;
+        style.wrap = c.wrap;
+        const QRectF box(100, 100, 300, 120);
+        const double height = canvas.drawText(box, c.text, style, c.fit);
+        EXPECT_GT(height, 0) << c.what;
+        const QByteArray pdf = canvas.finish();
+        const auto text = pdfToText(pdf);
+        ASSERT_TRUE(text) << c.what;
+        EXPECT_LT(text->size(), 100000) << c.what;
+        if (c.wrap && c.fit) {
+            EXPECT_LE(height, box.height() + 1e-6) << c.what;
+            EXPECT_TRUE(text->contains(QChar(0x2026))) << c.what;
+        }
+    }
+}
+
 // The faces are read from one cached copy each, named by content, that later runs reuse.
 TEST(PdfCanvas, FacesComeFromTheUsersCacheNamedByTheirContent) {
     PdfCanvas canvas(DocumentInfo{});

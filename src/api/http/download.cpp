@@ -217,7 +217,8 @@ struct Examined {
     QString example;         // why the first of them cannot be
 };
 
-// Runs on a worker thread: touches neither the boxes nor the screens nor the settings.
+// Runs on a worker thread: touches neither the boxes nor the screens nor the settings (it only
+// reads the key the console hides, set once at start-up, to hide it in quoted ids).
 // `aheadPath` is where the records may be written ahead for the box's refill (Box::refillPath),
 // empty when there is no box to refill.
 Examined examine(const Endpoint& endpoint, const QString& where, Reply reply,

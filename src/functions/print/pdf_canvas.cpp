@@ -616,17 +616,39 @@ void PdfCanvas::drawText(const TextBlock& text, QPointF topLeft) {
 }
 
 double PdfCanvas::drawText(const QRectF& box, const QString& text, TextStyle style, bool fit) {
-    TextBlock block(text, style);
+    const double smallest = fit ? style.size / 2 : style.size;
+    // A text longer than the box could show at the smallest size it may take (as many lines as
+    // the box is high, each as wide as the box in the narrowest letters, twice over for marks)
+    // is cut first, with an ellipsis, so that a name of a megabyte costs what the box shows.
+    const double lines = std::ceil(std::max(0.0, box.height()) / (0.925 * smallest)) + 1;
+    const double perLine = std::ceil(std::max(0.0, box.width()) / (0.19 * smallest)) + 1;
+    const qsizetype longest = qsizetype(2 * lines * perLine);
+    QString shown = text;
+    if (shown.size() > longest) {
+        qsizetype cut = longest;
+        if (shown[cut - 1].isHighSurrogate()) --cut;
+        shown = shown.left(cut) + QChar(0x2026);
+    }
+    auto laidOut = [&] {
+        TextBlock block(shown, style);
+        block.cutToArea(box.width(), box.height());
+        return block;
+    };
+    TextBlock block = laidOut();
     double height = block.fit(box.width());
     if (fit) {
-        const double smallest = style.size / 2;
         auto tooBig = [&] {
             return height > box.height() + 1e-6 ||
                    (!style.wrap && block.naturalWidth() > box.width() + 1e-6);
         };
         while (tooBig() && style.size > smallest) {
             style.size = std::max(smallest, style.size * 0.95);
-            block = TextBlock(text, style);
+            block = laidOut();
+            height = block.fit(box.width());
+        }
+        // Still too tall at the smallest size: the lines the box holds, ending in an ellipsis.
+        if (style.wrap && height > box.height() + 1e-6) {
+            block.cutAfterLines(std::max(1, int(box.height() / block.lineHeight() + 1e-9)));
             height = block.fit(box.width());
         }
     }

@@ -42,8 +42,8 @@ const QString kBusyLabel = QStringLiteral("Updating Result...");
 const QString kOfflineText = QStringLiteral("It seems you dont have a stable internet connection.");
 const QString kConfirmPrefix = QStringLiteral("Updated Result of ");
 const QString kNoParticipant = QStringLiteral("Please select a participant");
-const QString kChecking = QStringLiteral("Checking the server for changes by another desk…");
-const QString kSettling = QStringLiteral("Asking the server whether it stored the result…");
+const QString kChecking = QStringLiteral("Checking for another desk's changes…");
+const QString kSettling = QStringLiteral("Asking the server what it stored…");
 // Two lines of text: the busy indicator, a confirmation of two lines and a short failure fit in
 // it.
 constexpr int kSlotHeight = 52;

@@ -258,7 +258,11 @@ void SingleProgramView::build() {
     auto* history = new FxIconLargeButton(
         QStringLiteral("history"),
         [id = p.id, name = p.name] {
-            viewItem(new ProgramHistory(id), QStringLiteral("History – ") + name);
+            // Told apart by its id, as the program's view is, when another program shares the
+            // name.
+            const bool shared = DB::program && programsSharingName(*DB::program).contains(id);
+            viewItem(new ProgramHistory(id), QStringLiteral("History – ") + name,
+                     shared ? programIdTag(id) : QString());
         },
         QStringLiteral("History"));
     history->setObjectName(QStringLiteral("programViewHistory"));

@@ -1,5 +1,6 @@
 #include "view/students/single_view.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -40,7 +41,42 @@ public:
         setContentsMargins(kProgramIconSize + kIconGap, kLineMargin, 0, kLineMargin);
     }
 
+    // Hints that lay out no text: a line's height is asked for its width (heightForWidth, kept
+    // per width), so the text need not be laid out at QLabel's trial widths as well, which for a
+    // student with many programs cost more than the rest of the view.
+    QSize sizeHint() const override {
+        const QMargins m = contentsMargins();
+        const QFontMetrics metrics(font());
+        return {m.left() + m.right() + metrics.averageCharWidth() * int(text().size()),
+                m.top() + m.bottom() + metrics.height()};
+    }
+    // A line that fits on one line at a width has that one line's height at every greater width:
+    // measured once, rather than the text laid out again at each width a layout tries.
+    int heightForWidth(int width) const override {
+        if (oneLineHeight_ >= 0 && width >= oneLineWidth_) return oneLineHeight_;
+        const int height = WrappedLabel::heightForWidth(width);
+        if (oneLineWidth_ < 0) {
+            const QMargins m = contentsMargins();
+            oneLineWidth_ = m.left() + m.right() + fontMetrics().horizontalAdvance(text()) + 1;
+        }
+        if (width >= oneLineWidth_) oneLineHeight_ = height;
+        return height;
+    }
+    QSize minimumSizeHint() const override {
+        const QMargins m = contentsMargins();
+        const QFontMetrics metrics(font());
+        return {m.left() + m.right() + metrics.averageCharWidth() * 8,
+                m.top() + m.bottom() + metrics.height()};
+    }
+
 protected:
+    void changeEvent(QEvent* event) override {
+        // What the one line's width and height depend on besides the text.
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
+            event->type() == QEvent::ContentsRectChange)
+            oneLineWidth_ = oneLineHeight_ = -1;
+        WrappedLabel::changeEvent(event);
+    }
     void paintEvent(QPaintEvent* event) override {
         if (tagLength_ == 0) {
             WrappedLabel::paintEvent(event);
@@ -83,6 +119,8 @@ private:
     static constexpr int kIconGap = 10;
     static constexpr int kLineMargin = 4;
     int tagLength_;  // the characters of the id tag and the result at the end of the text
+    mutable int oneLineWidth_ = -1;   // the width the text needs on one line, once measured
+    mutable int oneLineHeight_ = -1;  // the height at that width and wider, once met
 };
 
 }  // namespace

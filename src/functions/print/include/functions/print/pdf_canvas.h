@@ -100,7 +100,9 @@ public:
     void drawText(const TextBlock& text, QPointF topLeft);
     // Lays the text out in the box's width and draws it at the box's top. With `fit`, the size
     // is made smaller, step by step down to half the style's, until the text fits the box (one
-    // line when the style does not wrap). Returns the height the text took.
+    // line when the style does not wrap); a wrapping text still too tall at half the size keeps
+    // the lines the box holds and ends in an ellipsis. A text far longer than the box can show is
+    // cut, with an ellipsis, to about what it shows first. Returns the height the text took.
     double drawText(const QRectF& box, const QString& text, TextStyle style, bool fit = false);
 
     // Draws the image scaled into the rectangle. An image drawn again (the same QImage, on any
