@@ -592,6 +592,40 @@ TEST_F(ProgramsTest, ProgramViewShowsEachParticipantsHistoryAndTheProgramsHistor
     EXPECT_FALSE(empty.findChild<QListView*>("programHistoryList"));
 }
 
+// The History line under a row is drawn in the detail's smaller text: its row grows by one line
+// of that text, and drawing it warns of nothing (the window font is sized in pixels, so a font
+// scaled by its point size came out at full size with a warning).
+TEST_F(ProgramsTest, ParticipantHistoryLineIsInTheSmallerDetailText) {
+    putProgram("1", "Mappilappattu");
+    putStudent("S1", "Anjali", "MV-101");
+    putStudent("S2", "Basil", "MV-102");
+    putParticipation("P1", "1", "S1");
+    putParticipation("P2", "1", "S2");
+    noteAnswer(noteResultSent("1", "P1", "S1", "Anjali", "nograde,0", "aplus,0"),
+               HistoryAnswer::Stored);
+
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler before =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type != QtDebugMsg) warnings << text;
+        });
+    SingleProgramView view(ProgramObj(*DB::program->get(boxstore::Key("1"))));
+    view.resize(900, 600);
+    view.show();
+    auto* list = view.findChild<QListView*>("programViewParticipants");
+    ASSERT_TRUE(list);
+    list->viewport()->grab();
+    const int withHistory = list->visualRect(list->model()->index(0, 0)).height();
+    const int without = list->visualRect(list->model()->index(1, 0)).height();
+    qInstallMessageHandler(before);
+
+    EXPECT_FALSE(warnings.join('\n').contains("Point size")) << warnings.join('\n').toStdString();
+    const QFont small = detailFont(list->font());
+    EXPECT_LT(small.pixelSize(), list->font().pixelSize());
+    EXPECT_EQ(withHistory - without, QFontMetrics(small).height() + 4);
+}
+
 // A desk whose participations are older than five minutes says so where results are read and
 // entered, and its link downloads them at once.
 TEST_F(ProgramsTest, ViewsSayHowOldTheParticipationsAre) {
