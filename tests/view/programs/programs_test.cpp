@@ -245,7 +245,8 @@ TEST_F(ProgramsTest, SyncPressWritesTheFlagAtOnceWithTheServerDownAndOffersUndo)
     EXPECT_EQ(described(), "Enter opens the program; Space: Mark the result not synced");
     SnackBar* bar = nav->snacks().currentOffer();
     ASSERT_TRUE(bar);
-    EXPECT_EQ(bar->message(), "Marked the result of Kathaprasangam (Senior) synced.");
+    EXPECT_EQ(bar->message(),
+              "Marked the result of \u2068Kathaprasangam\u2069 (\u2068Senior\u2069) synced.");
 
     // Space on the current row switches it back, with no question either.
     list->setFocus();
@@ -260,20 +261,26 @@ TEST_F(ProgramsTest, SyncPressWritesTheFlagAtOnceWithTheServerDownAndOffersUndo)
     // Undo takes the last press back.
     bar = nav->snacks().currentOffer();
     ASSERT_TRUE(bar && bar->action());
-    EXPECT_EQ(bar->message(), "Marked the result of Kathaprasangam (Senior) not synced.");
+    EXPECT_EQ(bar->message(),
+              "Marked the result of \u2068Kathaprasangam\u2069 (\u2068Senior\u2069) not synced.");
     ASSERT_EQ(QApplication::focusWidget(), list);
     QTest::mouseClick(bar->action(), Qt::LeftButton);
     EXPECT_EQ(field(DB::program, "7", "resultDeclared"), "1");
     EXPECT_EQ(QApplication::focusWidget(), list) << "the keyboard stays on the list";
-    EXPECT_EQ(bar->message(), "Undone: the result of Kathaprasangam (Senior) is marked synced.");
+    EXPECT_EQ(
+        bar->message(),
+        "Undone: the result of \u2068Kathaprasangam\u2069 (\u2068Senior\u2069) is marked synced.");
     ASSERT_TRUE(waitUntil(synced));
     QStringList told;
     for (const auto& [text, color] : bars) {
         told << text;
         EXPECT_EQ(color, theme::progress);
     }
-    EXPECT_EQ(told, QStringList({"Marked the result of Kathaprasangam (Senior) synced.",
-                                 "Marked the result of Kathaprasangam (Senior) not synced."}));
+    EXPECT_EQ(
+        told,
+        QStringList(
+            {"Marked the result of \u2068Kathaprasangam\u2069 (\u2068Senior\u2069) synced.",
+             "Marked the result of \u2068Kathaprasangam\u2069 (\u2068Senior\u2069) not synced."}));
 }
 
 // After a sync press the rows stay where they are while the pointer is on the list, also when a
