@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
@@ -529,6 +530,78 @@ TEST_F(Preview, SaveAsPdfWritesTheDocumentOnShowUnderItsOwnName) {
         auto* other = open(new PrintPreview("result", QString("7"), named(name)));
         EXPECT_EQ(QFileInfo(other->proposedFile()).fileName(), file) << name.toStdString();
     }
+}
+
+// Stands in for the desktop's file manager: records the addresses it is asked to open.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    std::vector<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.push_back(url); }
+};
+
+// The "Saved" bar shows over the preview, outside its card, yet its button is reached from the
+// keyboard alone: Tab from the preview's last control goes to it and on to the first control,
+// Backtab back again, Space or Enter opens the file's folder, Escape there closes the preview.
+TEST_F(Preview, SavedBarsOpenFolderIsReachedAndPressedFromTheKeyboard) {
+    QTemporaryDir dir;
+    OpenedUrls opened;
+    const auto tabTo = [](QWidget* wanted, Qt::Key key) {
+        for (int i = 0; i < 40 && QApplication::focusWidget() != wanted; ++i)
+            QTest::keyClick(QApplication::focusWidget(), key);
+        return QApplication::focusWidget() == wanted;
+    };
+    const std::vector<std::pair<const char*, Qt::Key>> presses{{"Space", Qt::Key_Space},
+                                                               {"Enter", Qt::Key_Return}};
+    for (const auto& [what, press] : presses) {
+        opened.urls.clear();
+        auto* preview = open(new PrintPreview("result", QString("7"), recording()));
+        DialogOverlay* overlay = nav->topDialog();
+        auto* save = preview->findChild<QToolButton*>("previewSave");
+        ASSERT_TRUE(save);
+        save->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(preview->saveTo(dir.filePath("results.pdf"))) << what;
+        SnackBar* bar = nav->snacks().current();
+        ASSERT_TRUE(bar && bar->action()) << what;
+        QPushButton* folder = bar->action();
+        // Showing it takes nothing from the preview: the focus stays where it was.
+        EXPECT_EQ(QApplication::focusWidget(), save) << what;
+        ASSERT_TRUE(tabTo(folder, Qt::Key_Tab)) << what;
+        // Past it, Tab goes on into the preview, not to the page beneath.
+        QTest::keyClick(folder, Qt::Key_Tab);
+        QWidget* first = QApplication::focusWidget();
+        EXPECT_TRUE(overlay->isAncestorOf(first)) << what;
+        QTest::keyClick(first, Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget(), folder) << what;
+        QTest::keyClick(folder, Qt::Key_Backtab);
+        EXPECT_TRUE(overlay->isAncestorOf(QApplication::focusWidget())) << what;
+        ASSERT_TRUE(tabTo(folder, Qt::Key_Backtab)) << what;
+
+        QTest::keyClick(folder, press);
+        ASSERT_EQ(opened.urls.size(), 1u) << what;
+        EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(QFileInfo(dir.path()).absoluteFilePath()))
+            << what;
+        // The bar closes once pressed and the keyboard is the preview's again.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return nav->snacks().current() != bar; }, 2000));
+        EXPECT_TRUE(overlay->isAncestorOf(QApplication::focusWidget())) << what;
+        EXPECT_FALSE(overlay->isClosing()) << what;
+        overlay->dismiss();
+        QTest::qWait(50);
+    }
+
+    // Escape on the button is the preview's: it closes, and nothing is opened.
+    opened.urls.clear();
+    auto* preview = open(new PrintPreview("result", QString("7"), recording()));
+    QPointer<DialogOverlay> overlay = nav->topDialog();
+    ASSERT_TRUE(preview->saveTo(dir.filePath("again.pdf")));
+    QPushButton* folder = nav->snacks().current()->action();
+    ASSERT_TRUE(tabTo(folder, Qt::Key_Tab));
+    QTest::keyClick(folder, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !overlay || overlay->isClosing(); }, 2000));
+    EXPECT_TRUE(opened.urls.empty());
 }
 
 // The dialogs over the real builders, reading a small fest from boxes in a temporary directory.
@@ -1146,3 +1219,5 @@ TEST_F(Documents, PrintingASheetWithoutPointsAsksOnce) {
 }
 
 }  // namespace
+
+#include "print_preview_test.moc"

@@ -177,6 +177,15 @@ void SnackQueue::endOffer(SnackBar* bar) {
     place();
 }
 
+QList<QPushButton*> SnackQueue::shownActions() const {
+    QList<QPushButton*> out;
+    for (SnackBar* bar : {current_.data(), offer_.data()})
+        if (bar && bar->isVisible() && bar->action() && bar->action()->isVisible() &&
+            bar->action()->isEnabled())
+            out.append(bar->action());
+    return out;
+}
+
 int SnackQueue::heightOf(const SnackBar& bar) const {
     // Long messages (a failure with the platform's error text) wrap rather than being cut.
     const QFontMetrics fm(bar.font());

@@ -95,6 +95,9 @@ public:
     SnackBar* offer(const QString& message, const QString& actionLabel,
                     std::function<QString()> action);
     SnackBar* currentOffer() const { return offer_; }
+    // The buttons of the bars showing (the queue's bar, then the offer below it), for the keyboard
+    // to reach them: a dialog open beneath a bar takes them into its Tab cycle.
+    QList<QPushButton*> shownActions() const;
     qsizetype waiting() const { return waiting_.size(); }
     // Puts the bar showing (if any) at the bottom of the host; called when the host resizes.
     void place();
