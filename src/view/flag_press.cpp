@@ -87,8 +87,10 @@ bool changeWithUndo(ProgramFlag flag, const QString& id, bool value, const QStri
 }  // namespace
 
 QString programLabel(const BoardResult& program) {
-    return program.section.isEmpty() ? program.name
-                                     : QStringLiteral("%1 (%2)").arg(program.name, program.section);
+    const QString name = isolateDirection(program.name);
+    return program.section.isEmpty()
+               ? name
+               : QStringLiteral("%1 (%2)").arg(name, isolateDirection(program.section));
 }
 
 QString announceQuestion(const BoardResult& program, bool announce, bool synced) {
@@ -142,6 +144,6 @@ void askToAnnounce(const QString& programId, QObject* context, FlagChanged chang
 
 bool pressResultSync(const QString& programId, bool synced, QObject* context, FlagChanged changed) {
     const std::optional<BoardResult> shown = shownOnBoard(programId, false);
-    const QString label = shown ? programLabel(*shown) : programId;
+    const QString label = shown ? programLabel(*shown) : isolateDirection(programId);
     return changeWithUndo(ProgramFlag::ResultDeclared, programId, synced, label, context, changed);
 }

@@ -504,9 +504,19 @@ TEST_F(Preview, SaveAsPdfWritesTheDocumentOnShowUnderItsOwnName) {
     ASSERT_EQ(bars, std::vector<QString>{"Saved results.pdf"});
     SnackBar* bar = nav->snacks().current();
     ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->isVisible());
+    // Over the preview's dialog, where it can be seen, and below the preview's actions.
+    EXPECT_EQ(nav->host()->childAt(bar->geometry().center() - QPoint(bar->width() / 4, 0)), bar);
+    const QWidget* actions = preview->findChild<QWidget*>("previewActions");
+    ASSERT_TRUE(actions);
+    EXPECT_LE(actions->mapTo(nav->host(), QPoint(0, actions->height())).y(), bar->y());
     EXPECT_EQ(bar->durationMs(), 8000);
     ASSERT_TRUE(bar->action());
     EXPECT_EQ(bar->action()->accessibleName(), "Open folder");
+    // Past a plain bar's second, it is still there to be read.
+    QTest::qWait(1500);
+    EXPECT_EQ(nav->snacks().current(), bar);
+    EXPECT_TRUE(bar->isVisible());
 
     // Names no file system takes are made plain, and the proposal is never empty.
     const std::vector<std::pair<QString, QString>> names{
@@ -635,8 +645,11 @@ TEST_F(Documents, PrintsTheResultDocumentAsTheFileHoldsIt) {
     EXPECT_EQ(printed->title(), "Result – Folk Dance (Senior)");
     EXPECT_EQ(bars, std::vector<QString>{"Sent to printed.pdf: 1 page"});
     // It stays long enough to be read, so that nobody prints twice to be sure.
-    ASSERT_TRUE(nav->snacks().current());
-    EXPECT_EQ(nav->snacks().current()->durationMs(), 8000);
+    SnackBar* bar = nav->snacks().current();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->durationMs(), 8000);
+    QTest::qWait(1500);
+    EXPECT_EQ(nav->snacks().current(), bar);
 }
 
 // Printing to a CUPS queue: the job is the document on show, byte for byte, named for it and on

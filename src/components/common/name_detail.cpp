@@ -13,14 +13,13 @@ namespace {
 
 constexpr int kGap = 8;
 
-// The detail's font: two pixels smaller than the line's.
-QFont smallFont(const QFont& font) {
+}  // namespace
+
+QFont detailFont(const QFont& font) {
     QFont small = font;
     small.setPixelSize(std::max(9, (font.pixelSize() > 0 ? font.pixelSize() : 14) - 2));
     return small;
 }
-
-}  // namespace
 
 namespace {
 
@@ -59,7 +58,7 @@ void paintNameWithDetail(QPainter* p, const QRect& rect, const QFont& font, cons
     const QString detail = given.isEmpty() ? given : QStringLiteral("· ") + given;
     const Qt::Alignment align = Qt::AlignVCenter | Qt::AlignLeft | Qt::AlignAbsolute;
     const QFontMetrics nameMetrics(font);
-    const QFont small = smallFont(font);
+    const QFont small = detailFont(font);
     const QFontMetrics smallMetrics(small);
     // Each text is shaped once and drawn as shaped; only one that does not fit is elided (and
     // shaped again). The detail keeps up to half the line; the name takes the rest.
@@ -98,7 +97,7 @@ void paintNameWithDetail(QPainter* p, const QRect& rect, const QFont& font, cons
 
 QRect paintAside(QPainter* p, const QRect& rect, const QFont& font, const QString& aside) {
     if (aside.isEmpty()) return rect;
-    const QFont small = smallFont(font);
+    const QFont small = detailFont(font);
     const QFontMetrics metrics(small);
     // The advance rounded up: rounded to the nearest pixel it can fall short of the text's
     // fractional width, and the text would be elided for want of part of a pixel.

@@ -25,6 +25,7 @@
 #include "components/common/controls.h"
 #include "components/common/data_age.h"
 #include "components/common/icons.h"
+#include "components/common/name_detail.h"
 #include "components/common/navigation.h"
 #include "components/common/theme.h"
 #include "components/result/drop.h"
@@ -141,7 +142,7 @@ public:
         p->setFont(option.font);
         p->setPen(theme::onBackground);
         p->drawText(g.name.translated(at), flags, t.name);
-        const QFont small = smallFont(option.font);
+        const QFont small = detailFont(option.font);
         p->setFont(small);
         p->setPen(theme::secondaryText);
         if (!t.aside.isEmpty())
@@ -182,11 +183,6 @@ private:
                 index.data(ParticipantListModel::DetailRole).toString(),
                 index.data(ParticipantListModel::ResultRole).toString()};
     }
-    static QFont smallFont(const QFont& font) {
-        QFont small = font;
-        small.setPixelSize(std::max(9, (font.pixelSize() > 0 ? font.pixelSize() : 14) - 2));
-        return small;
-    }
     // The height of `text` in `font` wrapped at `width`: one line when it fits, which most do.
     static int wrappedHeight(const QFontMetrics& metrics, const QString& text, int width,
                              int& wrap) {
@@ -203,7 +199,7 @@ private:
     static Geometry geometryOf(const QFont& font, const Texts& t, int rowWidth) {
         Geometry g;
         const QFontMetrics nameMetrics(font);
-        const QFontMetrics smallMetrics(smallFont(font));
+        const QFontMetrics smallMetrics(detailFont(font));
         const int x = kRowPadX + kRowIcon + 12;
         const int textWidth = std::max(40, rowWidth - x - kRowPadX);
         const int asideWidth =
@@ -211,7 +207,7 @@ private:
                 ? 0
                 : std::min(
                       textWidth / 3,
-                      int(std::ceil(QFontMetricsF(smallFont(font)).horizontalAdvance(t.aside))));
+                      int(std::ceil(QFontMetricsF(detailFont(font)).horizontalAdvance(t.aside))));
         const int nameWidth = textWidth - (asideWidth ? asideWidth + kRowGap : 0);
         int wrap = Qt::TextWordWrap;
         const int nameHeight =

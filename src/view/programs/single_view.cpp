@@ -40,7 +40,7 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = NameDetailDelegate::sizeHint(option, index);
         if (!index.data(kHistoryRole).toString().isEmpty())
-            size.rheight() += QFontMetrics(smallFont(option)).height() + 4;
+            size.rheight() += QFontMetrics(detailFont(option.font)).height() + 4;
         return size;
     }
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -50,7 +50,7 @@ public:
             NameDetailDelegate::paint(painter, option, index);
             return;
         }
-        const QFont small = smallFont(option);
+        const QFont small = detailFont(option.font);
         const int lineHeight = QFontMetrics(small).height() + 4;
         QStyleOptionViewItem top = option;
         top.rect.setHeight(option.rect.height() - lineHeight);
@@ -64,13 +64,6 @@ public:
         painter->drawText(below, Qt::AlignLeft | Qt::AlignVCenter,
                           QFontMetrics(small).elidedText(history, Qt::ElideRight, below.width()));
         painter->restore();
-    }
-
-private:
-    static QFont smallFont(const QStyleOptionViewItem& option) {
-        QFont f = option.font;
-        f.setPointSizeF(f.pointSizeF() * 0.85);
-        return f;
     }
 };
 

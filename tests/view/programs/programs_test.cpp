@@ -245,7 +245,8 @@ TEST_F(ProgramsTest, SyncPressWritesTheFlagAtOnceWithTheServerDownAndOffersUndo)
     EXPECT_EQ(described(), "Enter opens the program; Space: Mark the result not synced");
     SnackBar* bar = nav->snacks().currentOffer();
     ASSERT_TRUE(bar);
-    EXPECT_EQ(bar->message(), "Marked the result of Kathaprasangam (Senior) synced.");
+    EXPECT_EQ(bar->message(),
+              "Marked the result of \u2068Kathaprasangam\u2069 (\u2068Senior\u2069) synced.");
 
     // Space on the current row switches it back, with no question either.
     list->setFocus();
@@ -260,20 +261,26 @@ TEST_F(ProgramsTest, SyncPressWritesTheFlagAtOnceWithTheServerDownAndOffersUndo)
     // Undo takes the last press back.
     bar = nav->snacks().currentOffer();
     ASSERT_TRUE(bar && bar->action());
-    EXPECT_EQ(bar->message(), "Marked the result of Kathaprasangam (Senior) not synced.");
+    EXPECT_EQ(bar->message(),
+              "Marked the result of \u2068Kathaprasangam\u2069 (\u2068Senior\u2069) not synced.");
     ASSERT_EQ(QApplication::focusWidget(), list);
     QTest::mouseClick(bar->action(), Qt::LeftButton);
     EXPECT_EQ(field(DB::program, "7", "resultDeclared"), "1");
     EXPECT_EQ(QApplication::focusWidget(), list) << "the keyboard stays on the list";
-    EXPECT_EQ(bar->message(), "Undone: the result of Kathaprasangam (Senior) is marked synced.");
+    EXPECT_EQ(
+        bar->message(),
+        "Undone: the result of \u2068Kathaprasangam\u2069 (\u2068Senior\u2069) is marked synced.");
     ASSERT_TRUE(waitUntil(synced));
     QStringList told;
     for (const auto& [text, color] : bars) {
         told << text;
         EXPECT_EQ(color, theme::progress);
     }
-    EXPECT_EQ(told, QStringList({"Marked the result of Kathaprasangam (Senior) synced.",
-                                 "Marked the result of Kathaprasangam (Senior) not synced."}));
+    EXPECT_EQ(
+        told,
+        QStringList(
+            {"Marked the result of \u2068Kathaprasangam\u2069 (\u2068Senior\u2069) synced.",
+             "Marked the result of \u2068Kathaprasangam\u2069 (\u2068Senior\u2069) not synced."}));
 }
 
 // After a sync press the rows stay where they are while the pointer is on the list, also when a
@@ -590,6 +597,40 @@ TEST_F(ProgramsTest, ProgramViewShowsEachParticipantsHistoryAndTheProgramsHistor
     ProgramHistory empty("2");
     ASSERT_TRUE(empty.findChild<QLabel*>("programHistoryEmpty"));
     EXPECT_FALSE(empty.findChild<QListView*>("programHistoryList"));
+}
+
+// The History line under a row is drawn in the detail's smaller text: its row grows by one line
+// of that text, and drawing it warns of nothing (the window font is sized in pixels, so a font
+// scaled by its point size came out at full size with a warning).
+TEST_F(ProgramsTest, ParticipantHistoryLineIsInTheSmallerDetailText) {
+    putProgram("1", "Mappilappattu");
+    putStudent("S1", "Anjali", "MV-101");
+    putStudent("S2", "Basil", "MV-102");
+    putParticipation("P1", "1", "S1");
+    putParticipation("P2", "1", "S2");
+    noteAnswer(noteResultSent("1", "P1", "S1", "Anjali", "nograde,0", "aplus,0"),
+               HistoryAnswer::Stored);
+
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler before =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type != QtDebugMsg) warnings << text;
+        });
+    SingleProgramView view(ProgramObj(*DB::program->get(boxstore::Key("1"))));
+    view.resize(900, 600);
+    view.show();
+    auto* list = view.findChild<QListView*>("programViewParticipants");
+    ASSERT_TRUE(list);
+    list->viewport()->grab();
+    const int withHistory = list->visualRect(list->model()->index(0, 0)).height();
+    const int without = list->visualRect(list->model()->index(1, 0)).height();
+    qInstallMessageHandler(before);
+
+    EXPECT_FALSE(warnings.join('\n').contains("Point size")) << warnings.join('\n').toStdString();
+    const QFont small = detailFont(list->font());
+    EXPECT_LT(small.pixelSize(), list->font().pixelSize());
+    EXPECT_EQ(withHistory - without, QFontMetrics(small).height() + 4);
 }
 
 // A desk whose participations are older than five minutes says so where results are read and

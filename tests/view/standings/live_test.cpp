@@ -147,7 +147,8 @@ TEST_F(LiveTest, ADoubleClickIsOnePressAndATapNeverMovesBetweenRows) {
                          ResultsDelegate::announceRect(resultsRow(results, "U1")).center());
              EXPECT_EQ(nav->openDialogs().size(), 1);
              ASSERT_TRUE(question());
-             EXPECT_TRUE(question()->text().startsWith("Announce Poem (Junior)?"));
+             EXPECT_TRUE(
+                 question()->text().startsWith("Announce \u2068Poem\u2069 (\u2068Junior\u2069)?"));
              EXPECT_EQ(announced(), "1110");
              answer(true);
          },

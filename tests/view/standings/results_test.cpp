@@ -186,16 +186,18 @@ TEST_P(AnnounceTest, AnnounceAndWithdrawAskFirstThenFlipTheStoredFlagWithUndo) {
     ASSERT_TRUE(question());
     // The hall's first three places, each with its team (here the participation's campusId, as
     // no team record is kept).
-    EXPECT_EQ(question()->text(), "Announce Poster art (Senior)?\n" + place("1", "Chitra", "C1") +
-                                      "\n" + place("2", "Unknown", "C1") + "\n" +
-                                      place("3", "Anu", "C1") +
+    EXPECT_EQ(question()->text(), "Announce \u2068Poster art\u2069 (\u2068Senior\u2069)?\n" +
+                                      place("1", "Chitra", "C1") + "\n" +
+                                      place("2", "Unknown", "C1") + "\n" + place("3", "Anu", "C1") +
                                       "\nIt goes on the hall's scoreboard now.");
     EXPECT_EQ(storedFlag("P1"), "0");
     answer(true);
     EXPECT_EQ(storedFlag("P1"), "1");  // before any reply and before the redraw
     EXPECT_EQ(QString::fromStdString(DB::program->get("P1")->find("name")->asText()), "Poster art");
     ASSERT_TRUE(offer());
-    EXPECT_EQ(offer()->message(), "Announced Poster art (Senior): it is on the hall's scoreboard.");
+    EXPECT_EQ(
+        offer()->message(),
+        "Announced \u2068Poster art\u2069 (\u2068Senior\u2069): it is on the hall's scoreboard.");
     settle();
     // Announced, but still in its place under the pointer; its row stays open.
     EXPECT_EQ(shownIds(page), QStringList({"P2", "P1", "P4"}));
@@ -215,8 +217,9 @@ TEST_P(AnnounceTest, AnnounceAndWithdrawAskFirstThenFlipTheStoredFlagWithUndo) {
     page->list()->setCurrentIndex(page->model()->index(0, 0));
     QTest::keyClick(page->list(), Qt::Key_Space);
     ASSERT_TRUE(question());
-    EXPECT_TRUE(question()->text().startsWith("Withdraw Poster art (Senior)?\n" +
-                                              place("1", "Chitra", "C1") + "\n"));
+    EXPECT_TRUE(
+        question()->text().startsWith("Withdraw \u2068Poster art\u2069 (\u2068Senior\u2069)?\n" +
+                                      place("1", "Chitra", "C1") + "\n"));
     EXPECT_TRUE(
         question()->text().endsWith("\nIts points leave the standings and the scoreboard."));
     answer(false);
@@ -226,7 +229,8 @@ TEST_P(AnnounceTest, AnnounceAndWithdrawAskFirstThenFlipTheStoredFlagWithUndo) {
     EXPECT_EQ(storedFlag("P1"), "0");
     ASSERT_TRUE(offer());
     EXPECT_EQ(offer()->message(),
-              "Withdrew Poster art (Senior) from the standings and the scoreboard.");
+              "Withdrew \u2068Poster art\u2069 (\u2068Senior\u2069) from the standings and the "
+              "scoreboard.");
     settle();
     EXPECT_EQ(shownIds(page), QStringList({"P1", "P2", "P4"}));  // held
     leave(page->list());
@@ -239,7 +243,8 @@ TEST_P(AnnounceTest, AnnounceAndWithdrawAskFirstThenFlipTheStoredFlagWithUndo) {
     // Undo sends the opposite flag like any press.
     pressUndo();
     EXPECT_EQ(storedFlag("P1"), "1");
-    EXPECT_EQ(offer()->message(), "Undone: Poster art (Senior) is announced.");
+    EXPECT_EQ(offer()->message(),
+              "Undone: \u2068Poster art\u2069 (\u2068Senior\u2069) is announced.");
 
     if (serverUp) {
         ASSERT_TRUE(waitFor([&] { return server.requests().size() == 3; }));
@@ -253,9 +258,13 @@ TEST_P(AnnounceTest, AnnounceAndWithdrawAskFirstThenFlipTheStoredFlagWithUndo) {
     }
     QStringList told;
     for (const ShownBar& bar : bars) told << bar.text;
-    EXPECT_EQ(told, QStringList({"Announced Poster art (Senior): it is on the hall's scoreboard.",
-                                 "Withdrew Poster art (Senior) from the standings and the "
-                                 "scoreboard."}));
+    EXPECT_EQ(
+        told,
+        QStringList(
+            {"Announced \u2068Poster art\u2069 (\u2068Senior\u2069): it is on the hall's "
+             "scoreboard.",
+             "Withdrew \u2068Poster art\u2069 (\u2068Senior\u2069) from the standings and the "
+             "scoreboard."}));
 }
 
 INSTANTIATE_TEST_SUITE_P(ServerUpAndDown, AnnounceTest, testing::Bool(),
@@ -264,6 +273,25 @@ INSTANTIATE_TEST_SUITE_P(ServerUpAndDown, AnnounceTest, testing::Bool(),
                                                : std::string("ServerDown");
                          });
 
+// A program named right to left keeps the question and its bars in their order: its name and
+// section sit in isolates of their own in each sentence.
+TEST_F(ResultsTest, AnArabicProgramNameIsIsolatedInTheQuestionAndItsBars) {
+    const QString name = QString::fromUtf8("\u0645\u0646\u0627\u0638\u0631\u0629");
+    program("P5", name.toUtf8().constData(), "senior", "1", "0");
+    entry("e1", "P5", "S1", "1");
+    const QString label = isolateDirection(name) + " (" + isolateDirection("Senior") + ")";
+    auto* page = show(new Results);
+    clickAnnounce(page, "P5");
+    ASSERT_TRUE(question());
+    EXPECT_TRUE(question()->text().startsWith("Announce " + label + "?\n"))
+        << question()->text().toStdString();
+    answer(true);
+    ASSERT_TRUE(offer());
+    EXPECT_EQ(offer()->message(), "Announced " + label + ": it is on the hall's scoreboard.");
+    pressUndo();
+    EXPECT_EQ(offer()->message(), "Undone: " + label + " is not announced.");
+}
+
 // A result not yet synced says so before it goes to the hall. Once announced, the rows stay
 // where they were for as long as the pointer clicks on the list, and re-order three seconds
 // after the last click, with the announced program current and in view.
@@ -271,7 +299,8 @@ TEST_F(ResultsTest, AQuestionTellsAnUnsyncedResultAndTheRowsReorderAfterAQuietSp
     auto* page = show(new Results);
     clickAnnounce(page, "P4");
     ASSERT_TRUE(question());
-    EXPECT_EQ(question()->text(), "Announce Debate (Premier)?\n" + place("1", "Chitra", "C1") +
+    EXPECT_EQ(question()->text(), "Announce \u2068Debate\u2069 (\u2068Premier\u2069)?\n" +
+                                      place("1", "Chitra", "C1") +
                                       "\nIts result is not synced.\nIt goes on the hall's "
                                       "scoreboard now.");
     answer(true);
@@ -326,7 +355,8 @@ TEST_F(ResultsTest, UndoOfAWithdrawalKeepsTheProgramsPlaceOnTheBoard) {
     auto* page = show(new Results);
     clickAnnounce(page, "P2");
     ASSERT_TRUE(question());
-    EXPECT_TRUE(question()->text().startsWith("Withdraw Essay (Junior)?\n"));
+    EXPECT_TRUE(
+        question()->text().startsWith("Withdraw \u2068Essay\u2069 (\u2068Junior\u2069)?\n"));
     answer(true);
     settle();
     EXPECT_EQ(logged(), QStringList({"P5"}));
@@ -347,10 +377,12 @@ TEST_F(ResultsTest, UndoOfAWithdrawalKeepsTheProgramsPlaceOnTheBoard) {
     }
     EXPECT_EQ(storedFlag("P2"), "0");
     ASSERT_TRUE(offer());
-    EXPECT_EQ(offer()->message(), "Could not undo: Essay (Junior) is not announced.");
+    EXPECT_EQ(offer()->message(),
+              "Could not undo: \u2068Essay\u2069 (\u2068Junior\u2069) is not announced.");
     ASSERT_FALSE(bars.empty());
-    EXPECT_TRUE(bars[0].text.startsWith(
-        "Could not keep the place of Essay (Junior) among the latest results: "))
+    EXPECT_TRUE(
+        bars[0].text.startsWith("Could not keep the place of \u2068Essay\u2069 "
+                                "(\u2068Junior\u2069) among the latest results: "))
         << bars[0].text.toStdString();
     EXPECT_EQ(bars[0].color, theme::failure);
 }

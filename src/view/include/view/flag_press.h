@@ -18,7 +18,9 @@
 // hold its rows still and keep that program's row in view (StillRows).
 using FlagChanged = std::function<void(const QString& programId)>;
 
-// "Kolkali #17 (Sub Junior)": the title and section a board result carries.
+// "Kolkali #17 (Sub Junior)": the title and section a board result carries, each isolated
+// (isolateDirection), so that the sentences it is put in keep their order around a title written
+// right to left.
 QString programLabel(const BoardResult& program);
 
 // The question asked before a program's result is announced (`announce`) or withdrawn, one line

@@ -12,6 +12,11 @@
 
 class QPainter;
 
+// The detail's smaller text for a line in `font`: two pixels smaller, and never under 9 pixels.
+// The window's fonts are sized in pixels, so scaling their point size (-1 for them) is no way to
+// get it.
+QFont detailFont(const QFont& font);
+
 // Paints `name` in `font` and "· " and `detail` after it, in `rect` (vertically centred, left to
 // right whatever the script of the name, so the detail stays after it).
 void paintNameWithDetail(QPainter* painter, const QRect& rect, const QFont& font,
