@@ -1,6 +1,7 @@
 // The shadow a parent paints under a child (paintShadowOf) against the graphics effect that
 // addShadow() sets: the same pixels, for a dialog card short enough for its shadow to be rendered
-// whole and for cards long enough that their sides repeat the middle of a shorter one's.
+// whole and for cards long enough that their sides repeat the middle of a shorter one's; and a
+// button's kept shadow (addKeptShadow) against the same effect.
 
 #include "components/common/effects.h"
 
@@ -10,6 +11,8 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
+
+#include "components/common/controls.h"
 
 namespace {
 
@@ -72,6 +75,33 @@ TEST(CardShadow, PaintedByTheParentAsTheEffectDrawsIt) {
         EXPECT_LT(qRed(expected.pixel(below)), qRed(scrimOnly) - 10);
         // Qt's blur rounds on its own grid: one step of 255 apart at most.
         EXPECT_LE(largestDifference(expected, painted), 1);
+    }
+}
+
+// A page holding one large button, its shadow drawn by Qt's effect or kept.
+QImage pictureOfButton(int width, bool kept) {
+    QWidget page;
+    page.resize(width + 40, 90);
+    page.setAutoFillBackground(true);
+    auto* button = new FxButtonLarge([] {}, QStringLiteral("Save"), &page);
+    button->setGeometry(20, 20, width, button->sizeHint().height());
+    if (!kept) addShadow(button, 2);  // in place of the shadow the button keeps
+    QImage image(page.size(), QImage::Format_ARGB32_Premultiplied);
+    page.render(&image);
+    return image;
+}
+
+TEST(ButtonShadow, KeptShadowAsTheEffectDrawsIt) {
+    // Wide enough and tall enough for its sides to repeat the middle of a shorter one's, and a
+    // width twice over: the second paint takes the shadow kept from the first.
+    const int bottom = 20 + FxButtonLarge([] {}, QStringLiteral("Save")).sizeHint().height();
+    for (const int width : {24, 60, 90, 300, 90}) {
+        SCOPED_TRACE(width);
+        const QImage expected = pictureOfButton(width, false);
+        const QImage kept = pictureOfButton(width, true);
+        // The shadow is there: just below the button the page is darker than far from it.
+        EXPECT_LT(qRed(expected.pixel(20 + width / 2, bottom + 1)), qRed(expected.pixel(2, 2)) - 4);
+        EXPECT_LE(largestDifference(expected, kept), 1);
     }
 }
 

@@ -130,7 +130,16 @@ MaterialButton::MaterialButton(std::function<void()> action, const QString& labe
     setEnabled(static_cast<bool>(action_));
     if (action_) connect(this, &QAbstractButton::clicked, this, [this] { action_(); });
     Ripple::attach(this, QColor(255, 255, 255, 77), kRadius);
-    addShadow(this, isEnabled() ? 2 : 0);
+    keepShadow();
+}
+
+void MaterialButton::keepShadow() {
+    // The outline is the fill's rounded box; its colour's opacity is all the shadow depends on.
+    // The disabled button's fill lets its shadow through, which the kept shadow does not match.
+    if (isEnabled() && color_.alpha() == 255)
+        addKeptShadow(this, 2, QStringLiteral("materialButton"));
+    else
+        addShadow(this, isEnabled() ? 2 : 0);
 }
 
 QFont MaterialButton::labelFont() const {
@@ -152,7 +161,7 @@ QSize MaterialButton::sizeHint() const {
 }
 
 void MaterialButton::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::EnabledChange) addShadow(this, isEnabled() ? 2 : 0);
+    if (event->type() == QEvent::EnabledChange) keepShadow();
     QAbstractButton::changeEvent(event);
 }
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <list>
+#include <tuple>
 
 Ripple* Ripple::attach(QWidget* target, const QColor& ink, int cornerRadius) {
     return new Ripple(target, ink, cornerRadius);
@@ -116,19 +117,11 @@ int shadowReach(int elevation) {
 // Qt's blur fades within about 2.5 radii, so the middle of this length is past both corners.
 int wholeUpTo(int elevation) { return 2 * int(std::ceil(2.5 * blurRadius(elevation))) + 1; }
 
-// The shadow of a widget of `size` shaped like `caster`, alone (without the widget), on an image
-// reaching shadowReach() beyond it on every side. Rendered through the same effect addShadow()
-// sets, once with it and once without, so that the widget can be taken out again.
-QImage renderShadow(const QWidget* caster, QSize size, int elevation, qreal dpr) {
-    const int reach = shadowReach(elevation);
-    QWidget holder;
-    holder.resize(size + QSize(2 * reach, 2 * reach));
-    auto* shape = new QWidget(&holder);
-    shape->setObjectName(caster->objectName());
-    shape->setAttribute(Qt::WA_StyledBackground, caster->testAttribute(Qt::WA_StyledBackground));
-    shape->setStyleSheet(caster->styleSheet());
-    shape->setGeometry(QRect(QPoint(reach, reach), size));
-    shape->show();  // within the hidden holder: only not hidden, so that render() draws it
+// The shadow of `shape` alone (without the widget), on an image reaching shadowReach() beyond
+// it on every side. Rendered through the same effect addShadow() sets, once with it and once
+// without, so that the widget can be taken out again. `shape` is a fresh child of `holder`,
+// placed and shown.
+QImage renderShadow(QWidget& holder, QWidget* shape, int elevation, qreal dpr) {
     const auto render = [&] {
         QImage image(holder.size() * dpr, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(dpr);
@@ -155,6 +148,89 @@ QImage renderShadow(const QWidget* caster, QSize size, int elevation, qreal dpr)
     return shadow;
 }
 
+// A holder with room for the shadow around a shape of `size`.
+void sizeHolder(QWidget& holder, QSize size, int elevation) {
+    const int reach = shadowReach(elevation);
+    holder.resize(size + QSize(2 * reach, 2 * reach));
+}
+
+// The shadow of a widget of `size` shaped like `caster` by its style sheet.
+QImage renderStyledShadow(const QWidget* caster, QSize size, int elevation, qreal dpr) {
+    const int reach = shadowReach(elevation);
+    QWidget holder;
+    sizeHolder(holder, size, elevation);
+    auto* shape = new QWidget(&holder);
+    shape->setObjectName(caster->objectName());
+    shape->setAttribute(Qt::WA_StyledBackground, caster->testAttribute(Qt::WA_StyledBackground));
+    shape->setStyleSheet(caster->styleSheet());
+    shape->setGeometry(QRect(QPoint(reach, reach), size));
+    shape->show();  // within the hidden holder: only not hidden, so that render() draws it
+    return renderShadow(holder, shape, elevation, dpr);
+}
+
+// A stand-in that paints a picture of a widget, for its shadow.
+class Picture : public QWidget {
+public:
+    Picture(QImage image, QWidget* parent) : QWidget(parent), image_(std::move(image)) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(QPoint(), image_); }
+
+private:
+    QImage image_;
+};
+
+// The shadow of a widget that looks like `picture` (of `size`).
+QImage renderPictureShadow(const QImage& picture, QSize size, int elevation, qreal dpr) {
+    const int reach = shadowReach(elevation);
+    QWidget holder;
+    sizeHolder(holder, size, elevation);
+    auto* shape = new Picture(picture, &holder);
+    shape->setGeometry(QRect(QPoint(reach, reach), size));
+    shape->show();
+    return renderShadow(holder, shape, elevation, dpr);
+}
+
+// Paints `image`, the shadow rendered for a widget of `size`, for one covering `area`: three
+// bands each way, up to the middle line of the rendered shadow, that line stretched over what
+// the widget is longer, and the rest. Under an opaque widget the middle is left out.
+void paintStretched(QPainter& painter, const QImage& image, QSize size, const QRect& area,
+                    int elevation, bool opaque) {
+    const qreal dpr = image.devicePixelRatio();
+    const int reach = shadowReach(elevation);
+    struct Band {
+        int from, length, to, span;
+    };
+    const auto bands = [reach](int rendered, int actual, int start) {
+        const int middle = reach + rendered / 2;
+        const int total = rendered + 2 * reach;
+        const int extra = actual - rendered;
+        return std::array<Band, 3>{
+            Band{0, middle, start, middle}, Band{middle, 1, start + middle, 1 + extra},
+            Band{middle + 1, total - middle - 1, start + middle + 1 + extra, total - middle - 1}};
+    };
+    const auto columns = bands(size.width(), area.width(), area.left() - reach);
+    const auto rows = bands(size.height(), area.height(), area.top() - reach);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            if (opaque && r == 1 && c == 1) continue;  // the middle lies under the widget
+            const Band& x = columns[c];
+            const Band& y = rows[r];
+            painter.drawImage(QRectF(x.to, y.to, x.span, y.span), image,
+                              QRectF(x.from * dpr, y.from * dpr, x.length * dpr, y.length * dpr));
+        }
+}
+
+// The size a shadow is rendered at for a widget of `size`: a longer side repeats the middle.
+// Qt's blur darkens the shadow at a wide widget's ends a little more than at a narrower one's
+// (not at a tall one's): for small blurs, in a few shades, so a small widget's shadow is
+// rendered at its full width.
+QSize renderedSize(QSize size, int elevation, bool fullWidth = false) {
+    const int whole = wholeUpTo(elevation);
+    return {fullWidth ? size.width() : std::min(size.width(), whole),
+            std::min(size.height(), whole)};
+}
+
 // The shadows rendered so far, the most recently used first.
 struct KeptShadow {
     QString name;
@@ -179,45 +255,100 @@ const QImage& keptShadow(const QWidget* caster, QSize size, int elevation, qreal
         return kept.front().image;
     }
     kept.push_front({caster->objectName(), caster->styleSheet(), styled, elevation, size, dpr,
-                     renderShadow(caster, size, elevation, dpr)});
+                     renderStyledShadow(caster, size, elevation, dpr)});
     if (kept.size() > kKept) kept.pop_back();
     return kept.front().image;
 }
+
+// The shadows of pictured widgets, the most recently used first.
+struct KeptPictureShadow {
+    QString look;
+    int elevation;
+    QSize size;
+    qreal dpr;
+    QImage image;
+};
+
+// The shadow effect of addKeptShadow(): the shadow of each look and size is rendered from the
+// first widget painted with it, and painted from then on under the widget drawn as it is.
+class KeptShadowEffect : public QGraphicsEffect {
+public:
+    KeptShadowEffect(int elevation, QString look, QObject* parent)
+        : QGraphicsEffect(parent), elevation_(elevation), look_(std::move(look)) {}
+
+    QRectF boundingRectFor(const QRectF& rect) const override {
+        const int reach = shadowReach(elevation_);
+        return rect.adjusted(-reach, -reach, reach, reach);
+    }
+
+protected:
+    void draw(QPainter* painter) override {
+        const QRect area = sourceBoundingRect(Qt::LogicalCoordinates).toAlignedRect();
+        if (!area.isEmpty()) {
+            const QSize size = renderedSize(area.size(), elevation_, true);
+            const qreal dpr = painter->device()->devicePixelRatioF();
+            paintStretched(*painter, shadow(area, size, dpr), size, area, elevation_, false);
+        }
+        // The widget from its picture, as Qt's shadow effect draws it: drawn in place instead,
+        // a widget rendered into a picture of its parent (a page fading in) lands offset by its
+        // place in the parent a second time.
+        QPoint offset;
+        const QPixmap widget =
+            sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        painter->drawPixmap(offset, widget);
+    }
+
+private:
+    const QImage& shadow(const QRect& area, QSize size, qreal dpr) {
+        static std::list<KeptPictureShadow> kept;
+        constexpr std::size_t kKept = 16;
+        const auto same = [&](const KeptPictureShadow& k) {
+            return k.size == size && k.elevation == elevation_ && k.dpr == dpr && k.look == look_;
+        };
+        if (auto it = std::find_if(kept.begin(), kept.end(), same); it != kept.end()) {
+            kept.splice(kept.begin(), kept, it);
+            return kept.front().image;
+        }
+        kept.push_front(
+            {look_, elevation_, size, dpr,
+             renderPictureShadow(picture(area.size(), size, dpr), size, elevation_, dpr)});
+        if (kept.size() > kKept) kept.pop_back();
+        return kept.front().image;
+    }
+
+    // The widget as drawn, shortened to `size` by leaving out the middle of a longer side.
+    QImage picture(QSize actual, QSize size, qreal dpr) const {
+        QPoint offset;
+        const QPixmap whole = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        const int extraX = actual.width() - size.width();
+        const int extraY = actual.height() - size.height();
+        const int midX = size.width() / 2, midY = size.height() / 2;
+        for (const auto& [x, w, fromX] :
+             {std::tuple{0, midX, 0}, std::tuple{midX, size.width() - midX, midX + extraX}})
+            for (const auto& [y, h, fromY] :
+                 {std::tuple{0, midY, 0}, std::tuple{midY, size.height() - midY, midY + extraY}})
+                p.drawPixmap(QRectF(x, y, w, h), whole,
+                             QRectF(fromX * dpr, fromY * dpr, w * dpr, h * dpr));
+        return image;
+    }
+
+    int elevation_;
+    QString look_;
+};
 
 }  // namespace
 
 void paintShadowOf(QPainter& painter, const QWidget* caster, int elevation) {
     const QRect area = caster->geometry();
     if (area.isEmpty()) return;
-    const int whole = wholeUpTo(elevation);
-    const QSize size(std::min(area.width(), whole), std::min(area.height(), whole));
+    const QSize size = renderedSize(area.size(), elevation);
     const qreal dpr = painter.device()->devicePixelRatioF();
-    const QImage& image = keptShadow(caster, size, elevation, dpr);
-    const int reach = shadowReach(elevation);
-
-    // Three bands each way: up to the middle line of the rendered shadow, that line stretched
-    // over what the widget is longer, and the rest.
-    struct Band {
-        int from, length, to, span;
-    };
-    const auto bands = [reach](int rendered, int actual, int start) {
-        const int middle = reach + rendered / 2;
-        const int total = rendered + 2 * reach;
-        const int extra = actual - rendered;
-        return std::array<Band, 3>{
-            Band{0, middle, start, middle}, Band{middle, 1, start + middle, 1 + extra},
-            Band{middle + 1, total - middle - 1, start + middle + 1 + extra, total - middle - 1}};
-    };
-    const auto columns = bands(size.width(), area.width(), area.left() - reach);
-    const auto rows = bands(size.height(), area.height(), area.top() - reach);
-    for (std::size_t r = 0; r < rows.size(); ++r)
-        for (std::size_t c = 0; c < columns.size(); ++c) {
-            if (r == 1 && c == 1) continue;  // the middle lies under the widget
-            const Band& x = columns[c];
-            const Band& y = rows[r];
-            painter.drawImage(QRectF(x.to, y.to, x.span, y.span), image,
-                              QRectF(x.from * dpr, y.from * dpr, x.length * dpr, y.length * dpr));
-        }
+    paintStretched(painter, keptShadow(caster, size, elevation, dpr), size, area, elevation, true);
 }
 
 void addShadow(QWidget* widget, int elevation) {
@@ -226,4 +357,8 @@ void addShadow(QWidget* widget, int elevation) {
     shadow->setOffset(0, shadowOffset(elevation));
     shadow->setColor(QColor(0, 0, 0, elevation >= 12 ? 90 : 70));
     widget->setGraphicsEffect(shadow);
+}
+
+void addKeptShadow(QWidget* widget, int elevation, const QString& look) {
+    widget->setGraphicsEffect(new KeptShadowEffect(elevation, look, widget));
 }

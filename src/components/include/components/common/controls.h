@@ -84,6 +84,7 @@ protected:
 
 private:
     QFont labelFont() const;
+    void keepShadow();
     std::function<void()> action_;
     QColor color_;
     QString iconName_;

@@ -49,3 +49,11 @@ void addShadow(QWidget* widget, int elevation);
 // the next widgets of the same shape, and a long side takes the middle of a shorter one's shadow
 // stretched, since beyond the corners the shadow along a side no longer changes.
 void paintShadowOf(QPainter& painter, const QWidget* caster, int elevation);
+
+// The shadow addShadow(widget, elevation) gives, for widgets that all look alike in outline:
+// every widget given the same `look` (a name for everything their outline and transparency
+// depend on besides their size) casts the same shadow at the same size, so it is rendered once,
+// from the first of them painted, and not blurred again on each first paint. A longer side
+// repeats the middle of a shorter one's shadow, as with paintShadowOf(), so the outline must
+// not change along the middle of a side. Replaces any graphics effect the widget had.
+void addKeptShadow(QWidget* widget, int elevation, const QString& look);
