@@ -1,6 +1,7 @@
 #include "components/common/name_detail.h"
 
 #include <QApplication>
+#include <QCache>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QTextLayout>
@@ -49,6 +50,26 @@ private:
     QTextLine line_;
 };
 
+struct LineKey {
+    QString text;
+    QFont font;
+    bool operator==(const LineKey&) const = default;
+};
+
+size_t qHash(const LineKey& key, size_t seed = 0) { return qHashMulti(seed, key.text, key.font); }
+
+// `text` shaped in `font`, kept for the next paints: a list paints its rows again on each
+// change above it (a hover, a dialog opening over it), and shaping is most of a row's cost.
+// Enough lines are kept for the rows of a few lists on a large screen.
+const OneLine& shapedLine(const QString& text, const QFont& font) {
+    static QCache<LineKey, OneLine> kept(2048);
+    LineKey key{text, font};
+    if (const OneLine* line = kept.object(key)) return *line;
+    auto* line = new OneLine(text, font);
+    kept.insert(std::move(key), line);  // the newest: none of those in use is dropped for it
+    return *line;
+}
+
 }  // namespace
 
 void paintNameWithDetail(QPainter* p, const QRect& rect, const QFont& font, const QString& name,
@@ -62,10 +83,10 @@ void paintNameWithDetail(QPainter* p, const QRect& rect, const QFont& font, cons
     const QFontMetrics smallMetrics(small);
     // Each text is shaped once and drawn as shaped; only one that does not fit is elided (and
     // shaped again). The detail keeps up to half the line; the name takes the rest.
-    const OneLine detailLine(detail, small);
+    const OneLine& detailLine = shapedLine(detail, small);
     const int detailWant = detail.isEmpty() ? 0 : detailLine.width() + kGap;
     const int nameRoom = std::max(0, rect.width() - std::min(detailWant, rect.width() / 2));
-    const OneLine nameLine(name, font);
+    const OneLine& nameLine = shapedLine(name, font);
     const bool nameFits = nameLine.width() <= nameRoom;
     const QString shownName =
         nameFits ? name : nameMetrics.elidedText(name, Qt::ElideRight, nameRoom);
