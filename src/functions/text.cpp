@@ -1,9 +1,12 @@
 #include "functions/text.h"
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "models/records.h"
 
@@ -103,6 +106,34 @@ QSet<QString> programsSharingName(const boxstore::Box& programs) {
         if (const auto id = f[0].asText(); f.isMap && id) names.add(*id, f[1].text, f[2].text);
     });
     return names.ids();
+}
+
+QSet<QString> programsSharingName(const boxstore::Box& programs, const QStringList& among) {
+    static constexpr std::string_view kFields[] = {"id", "name", "section"};
+    std::vector<std::string> wanted;
+    wanted.reserve(std::size_t(among.size()));
+    for (const QString& id : among) wanted.push_back(id.toStdString());
+    std::sort(wanted.begin(), wanted.end());
+    struct Met {
+        std::string id, name, section;
+        int alike = 0;  // programs with this name and section, itself included
+    };
+    std::vector<Met> met;  // every record of a wanted id
+    programs.forEachTextFields(kFields, [&](const boxstore::Key&, const boxstore::TextFields& f) {
+        const auto id = f[0].asText();
+        if (f.isMap && id && std::binary_search(wanted.begin(), wanted.end(), *id, std::less<>()))
+            met.push_back({std::string(*id), std::string(f[1].text), std::string(f[2].text)});
+    });
+    if (met.empty()) return {};
+    programs.forEachTextFields(kFields, [&](const boxstore::Key&, const boxstore::TextFields& f) {
+        if (!f.isMap || !f[0].asText()) return;
+        for (Met& m : met)
+            if (f[1].text == m.name && f[2].text == m.section) ++m.alike;
+    });
+    QSet<QString> out;
+    for (const Met& m : met)
+        if (m.alike >= 2) out.insert(QString::fromStdString(m.id));
+    return out;
 }
 
 QString programIdTag(const QString& id) { return QLatin1Char('#') + id; }

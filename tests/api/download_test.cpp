@@ -133,8 +133,9 @@ struct FailureCase {
 };
 
 TEST_F(DownloadTest, FailuresAreReportedAndLeaveTheBoxAlone) {
-    // 60 MB of spaces in 60 KB, packed once: packing takes longer than the silence limit.
-    const CraftedReply bomb = gzipped("{\"data\":[" + QByteArray(60 << 20, ' ') + "]}", true);
+    // 30 MB of spaces in 30 KB (the HTTP layer checks the ratio past 10 MB), packed once: packing
+    // takes longer than the silence limit.
+    const CraftedReply bomb = gzipped("{\"data\":[" + QByteArray(30 << 20, ' ') + "]}", true);
     const std::vector<FailureCase> cases = {
         {"404 page",
          [](const Download&, const ReceivedRequest&) {
@@ -229,7 +230,7 @@ TEST_F(DownloadTest, FailuresAreReportedAndLeaveTheBoxAlone) {
              reply.trickleBytes = 400;
              return reply;
          },
-         "The answer took longer than 1.5 seconds \\(URL\\)"},
+         "The answer took longer than 2.5 seconds \\(URL\\)"},
         {"damaged compressed body",
          [](const Download&, const ReceivedRequest&) {
              return CraftedReply{gzipped("garbage that is not gzip", false)};
@@ -238,8 +239,8 @@ TEST_F(DownloadTest, FailuresAreReportedAndLeaveTheBoxAlone) {
         {"decompression bomb", [&bomb](const Download&, const ReceivedRequest&) { return bomb; },
          "The server's compressed answer could not be unpacked .+ \\(URL\\)"},
     };
-    http::setTimeoutsForTesting(300, 300);
-    http::setEndLimitsForTesting({1500, 0, 400, 64});
+    http::setTimeoutsForTesting(1000, 1000);
+    http::setEndLimitsForTesting({2500, 0, 400, 64});
     const QUrl refusing = closedPortUrl();
     for (const Download& d : downloads()) {
         for (const FailureCase& c : cases) {

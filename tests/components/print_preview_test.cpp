@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
@@ -504,9 +505,19 @@ TEST_F(Preview, SaveAsPdfWritesTheDocumentOnShowUnderItsOwnName) {
     ASSERT_EQ(bars, std::vector<QString>{"Saved results.pdf"});
     SnackBar* bar = nav->snacks().current();
     ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->isVisible());
+    // Over the preview's dialog, where it can be seen, and below the preview's actions.
+    EXPECT_EQ(nav->host()->childAt(bar->geometry().center() - QPoint(bar->width() / 4, 0)), bar);
+    const QWidget* actions = preview->findChild<QWidget*>("previewActions");
+    ASSERT_TRUE(actions);
+    EXPECT_LE(actions->mapTo(nav->host(), QPoint(0, actions->height())).y(), bar->y());
     EXPECT_EQ(bar->durationMs(), 8000);
     ASSERT_TRUE(bar->action());
     EXPECT_EQ(bar->action()->accessibleName(), "Open folder");
+    // Past a plain bar's second, it is still there to be read.
+    QTest::qWait(1500);
+    EXPECT_EQ(nav->snacks().current(), bar);
+    EXPECT_TRUE(bar->isVisible());
 
     // Names no file system takes are made plain, and the proposal is never empty.
     const std::vector<std::pair<QString, QString>> names{
@@ -519,6 +530,78 @@ TEST_F(Preview, SaveAsPdfWritesTheDocumentOnShowUnderItsOwnName) {
         auto* other = open(new PrintPreview("result", QString("7"), named(name)));
         EXPECT_EQ(QFileInfo(other->proposedFile()).fileName(), file) << name.toStdString();
     }
+}
+
+// Stands in for the desktop's file manager: records the addresses it is asked to open.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    OpenedUrls() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "open"); }
+    ~OpenedUrls() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+    std::vector<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.push_back(url); }
+};
+
+// The "Saved" bar shows over the preview, outside its card, yet its button is reached from the
+// keyboard alone: Tab from the preview's last control goes to it and on to the first control,
+// Backtab back again, Space or Enter opens the file's folder, Escape there closes the preview.
+TEST_F(Preview, SavedBarsOpenFolderIsReachedAndPressedFromTheKeyboard) {
+    QTemporaryDir dir;
+    OpenedUrls opened;
+    const auto tabTo = [](QWidget* wanted, Qt::Key key) {
+        for (int i = 0; i < 40 && QApplication::focusWidget() != wanted; ++i)
+            QTest::keyClick(QApplication::focusWidget(), key);
+        return QApplication::focusWidget() == wanted;
+    };
+    const std::vector<std::pair<const char*, Qt::Key>> presses{{"Space", Qt::Key_Space},
+                                                               {"Enter", Qt::Key_Return}};
+    for (const auto& [what, press] : presses) {
+        opened.urls.clear();
+        auto* preview = open(new PrintPreview("result", QString("7"), recording()));
+        DialogOverlay* overlay = nav->topDialog();
+        auto* save = preview->findChild<QToolButton*>("previewSave");
+        ASSERT_TRUE(save);
+        save->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(preview->saveTo(dir.filePath("results.pdf"))) << what;
+        SnackBar* bar = nav->snacks().current();
+        ASSERT_TRUE(bar && bar->action()) << what;
+        QPushButton* folder = bar->action();
+        // Showing it takes nothing from the preview: the focus stays where it was.
+        EXPECT_EQ(QApplication::focusWidget(), save) << what;
+        ASSERT_TRUE(tabTo(folder, Qt::Key_Tab)) << what;
+        // Past it, Tab goes on into the preview, not to the page beneath.
+        QTest::keyClick(folder, Qt::Key_Tab);
+        QWidget* first = QApplication::focusWidget();
+        EXPECT_TRUE(overlay->isAncestorOf(first)) << what;
+        QTest::keyClick(first, Qt::Key_Backtab);
+        EXPECT_EQ(QApplication::focusWidget(), folder) << what;
+        QTest::keyClick(folder, Qt::Key_Backtab);
+        EXPECT_TRUE(overlay->isAncestorOf(QApplication::focusWidget())) << what;
+        ASSERT_TRUE(tabTo(folder, Qt::Key_Backtab)) << what;
+
+        QTest::keyClick(folder, press);
+        ASSERT_EQ(opened.urls.size(), 1u) << what;
+        EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(QFileInfo(dir.path()).absoluteFilePath()))
+            << what;
+        // The bar closes once pressed and the keyboard is the preview's again.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return nav->snacks().current() != bar; }, 2000));
+        EXPECT_TRUE(overlay->isAncestorOf(QApplication::focusWidget())) << what;
+        EXPECT_FALSE(overlay->isClosing()) << what;
+        overlay->dismiss();
+        QTest::qWait(50);
+    }
+
+    // Escape on the button is the preview's: it closes, and nothing is opened.
+    opened.urls.clear();
+    auto* preview = open(new PrintPreview("result", QString("7"), recording()));
+    QPointer<DialogOverlay> overlay = nav->topDialog();
+    ASSERT_TRUE(preview->saveTo(dir.filePath("again.pdf")));
+    QPushButton* folder = nav->snacks().current()->action();
+    ASSERT_TRUE(tabTo(folder, Qt::Key_Tab));
+    QTest::keyClick(folder, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !overlay || overlay->isClosing(); }, 2000));
+    EXPECT_TRUE(opened.urls.empty());
 }
 
 // The dialogs over the real builders, reading a small fest from boxes in a temporary directory.
@@ -635,8 +718,11 @@ TEST_F(Documents, PrintsTheResultDocumentAsTheFileHoldsIt) {
     EXPECT_EQ(printed->title(), "Result – Folk Dance (Senior)");
     EXPECT_EQ(bars, std::vector<QString>{"Sent to printed.pdf: 1 page"});
     // It stays long enough to be read, so that nobody prints twice to be sure.
-    ASSERT_TRUE(nav->snacks().current());
-    EXPECT_EQ(nav->snacks().current()->durationMs(), 8000);
+    SnackBar* bar = nav->snacks().current();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->durationMs(), 8000);
+    QTest::qWait(1500);
+    EXPECT_EQ(nav->snacks().current(), bar);
 }
 
 // Printing to a CUPS queue: the job is the document on show, byte for byte, named for it and on
@@ -1133,3 +1219,5 @@ TEST_F(Documents, PrintingASheetWithoutPointsAsksOnce) {
 }
 
 }  // namespace
+
+#include "print_preview_test.moc"

@@ -112,11 +112,16 @@ TEST(ProgramsSharingName, MarksEveryProgramOfASharedNameAndSection) {
     EXPECT_TRUE(programsSharingName(programs).isEmpty());
     put("17", "elocution arabic", "minor");  // another text
     EXPECT_TRUE(programsSharingName(programs).isEmpty());
+    EXPECT_TRUE(programsSharingName(programs, {"1", "17"}).isEmpty());
     put("40", "Elocution Arabic", "minor");
     put("41", "Elocution Arabic", "minor");
     programs.put("9",
                  Value::map({{Value("name"), Value("Quiz")}, {Value("section"), Value("minor")}}));
     EXPECT_EQ(programsSharingName(programs), (QSet<QString>{"1", "40", "41"}));
+    // Of a few programs only: the same answer for those, whichever other program they share with
+    // and whether it was met before or after them; an id no program has is left out.
+    EXPECT_EQ(programsSharingName(programs, {"41", "3", "9", "2", "none"}), (QSet<QString>{"41"}));
+    EXPECT_EQ(programsSharingName(programs, {"1"}), (QSet<QString>{"1"}));
 
     EXPECT_EQ(programTitle("Quiz", "3", false), "Quiz");
     EXPECT_EQ(programTitle("Elocution Arabic", "17", true), "Elocution Arabic #17");

@@ -381,8 +381,10 @@ void DocumentPreview::closeDialog() {
 }
 
 QSize DocumentPreview::sizeHint() const {
-    // As tall as the dialog allows: the dialog bounds this by the window.
-    return {width(), window_ ? window_->height() : 600};
+    // As tall as the window less a message bar's room above and below the centred dialog, so
+    // that the bars it shows (a printing sent, a file saved, 8 s each) leave its actions in sight.
+    constexpr int kBarRoom = 72;
+    return {width(), window_ ? window_->height() - 2 * kBarRoom : 600};
 }
 
 void DocumentPreview::followWindow() {

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QStyleHints>
 #include <QTimer>
@@ -116,12 +117,31 @@ bool DialogOverlay::focusNextPrevChild(bool next) {
     // disabled or hidden while it has the focus asks the same): walk the window's focus chain,
     // which is circular, to the next control of this dialog, so the keyboard never walks onto
     // the page or a dialog below.
+    // The buttons of bars shown over it stand between its last control and its first: the walk
+    // reaches them where it passes the dialog itself, the start of its part of the chain.
     if (closing_) return QWidget::focusNextPrevChild(next);
+    const Qt::FocusReason reason = next ? Qt::TabFocusReason : Qt::BacktabFocusReason;
+    const QList<QPushButton*> bars = navigator_ && navigator_->topDialog() == this
+                                         ? navigator_->barActionsOver(this)
+                                         : QList<QPushButton*>();
     QWidget* from = window()->focusWidget();
-    if (!from || (from != this && !isAncestorOf(from))) from = this;
+    if (const qsizetype onBar = bars.indexOf(from); onBar >= 0) {
+        const qsizetype to = onBar + (next ? 1 : -1);
+        if (to >= 0 && to < bars.size()) {
+            bars[to]->setFocus(reason);
+            return true;
+        }
+        from = this;
+    } else if (!from || (from != this && !isAncestorOf(from))) {
+        from = this;
+    }
     for (QWidget* w = from;;) {
         w = next ? w->nextInFocusChain() : w->previousInFocusChain();
         if (!w || w == from) break;
+        if (w == this && !bars.isEmpty()) {
+            (next ? bars.first() : bars.last())->setFocus(reason);
+            return true;
+        }
         if (!isTabStop(w)) continue;
         w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         for (QWidget* p = w->parentWidget(); p && p != this; p = p->parentWidget())
@@ -344,11 +364,40 @@ bool Navigator::guardMouse(QWidget*, QEvent* event) {
     return true;  // the release, or the second click of a double-click
 }
 
+QList<QPushButton*> Navigator::barActionsOver(const DialogOverlay* dialog) const {
+    QList<QPushButton*> out;
+    const QObjectList& stack = host_->children();
+    const qsizetype at = stack.indexOf(const_cast<DialogOverlay*>(dialog));
+    for (QPushButton* action : snacks_->shownActions())
+        if (stack.indexOf(action->parent()) > at) out.append(action);
+    return out;
+}
+
 bool Navigator::holdKeyboard(QWidget* target, QEvent* event) {
     DialogOverlay* top = topDialog();
     if (!top) return false;
     if (target == top || top->isAncestorOf(target)) {
         if (event->type() == QEvent::FocusIn) top->lastFocus_ = target;
+        return false;
+    }
+    if (auto* button = qobject_cast<QPushButton*>(target);
+        button && barActionsOver(top).contains(button)) {
+        // A bar's button over the dialog keeps the focus it was given (not remembered as the
+        // dialog's: when the bar goes, the focus returns to the dialog's own control) and takes
+        // Space; Tab walks on through the dialog, Enter presses it, other keys climb to the bar
+        // and so reach the dialog.
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            const bool back =
+                key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+            top->focusNextPrevChild(!back);
+            return true;
+        }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            button->click();
+            return true;
+        }
         return false;
     }
     if (event->type() == QEvent::FocusIn) {

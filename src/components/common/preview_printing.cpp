@@ -11,7 +11,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QPushButton>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QToolButton>
@@ -209,12 +208,10 @@ bool DocumentPreview::reportPrinted(const QString& destination,
         return false;
     }
     // It stays long enough to be read, so that nobody presses Print again to be sure.
-    if (SnackBar* bar =
-            snack(QStringLiteral("Sent to %1: %2 %3")
-                      .arg(destination)
-                      .arg(outcome.pages)
-                      .arg(outcome.pages == 1 ? QStringLiteral("page") : QStringLiteral("pages"))))
-        bar->setDurationMs(SnackQueue::kLastingDurationMs);
+    lastingSnack(QStringLiteral("Sent to %1: %2 %3")
+                     .arg(destination)
+                     .arg(outcome.pages)
+                     .arg(outcome.pages == 1 ? QStringLiteral("page") : QStringLiteral("pages")));
     emit printed();
     return true;
 }
@@ -274,18 +271,9 @@ bool DocumentPreview::saveTo(const QString& path) {
         return false;
     }
     const QString folder = QFileInfo(path).absolutePath();
-    if (SnackBar* bar =
-            snack(QStringLiteral("Saved %1").arg(QFileInfo(path).fileName()), theme::progress)) {
-        bar->setDurationMs(SnackQueue::kLastingDurationMs);
-        QPushButton* open = bar->addAction(QStringLiteral("Open folder"));
-        open->setToolTip(QDir::toNativeSeparators(folder));
-        QPointer<SnackBar> shown(bar);
-        connect(open, &QPushButton::clicked, bar, [folder, shown] {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-            // A press closes the bar as a click on it would.
-            if (shown) emit shown->clicked();
-        });
-    }
+    lastingSnack(QStringLiteral("Saved %1").arg(QFileInfo(path).fileName()),
+                 QStringLiteral("Open folder"),
+                 [folder] { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
     emit saved(path);
     return true;
 }

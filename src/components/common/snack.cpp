@@ -123,8 +123,10 @@ void SnackBar::mouseReleaseEvent(QMouseEvent* event) {
 
 SnackQueue::SnackQueue(QWidget* host) : QObject(host), host_(host) {}
 
-SnackBar* SnackQueue::enqueue(const QString& message, const QColor& color) {
+SnackBar* SnackQueue::enqueue(const QString& message, const QColor& color,
+                              const std::function<void(SnackBar&)>& prepare) {
     auto* bar = new SnackBar(message, color, host_);
+    if (prepare) prepare(*bar);
     connect(bar, &SnackBar::clicked, this, [this, bar] { finish(bar); });
     // A bar deleted by its holder while showing takes its timer with it: the next one shows then.
     connect(bar, &QObject::destroyed, this, [this] {
@@ -173,6 +175,15 @@ void SnackQueue::endOffer(SnackBar* bar) {
     bar->deleteLater();
     offer_ = nullptr;
     place();
+}
+
+QList<QPushButton*> SnackQueue::shownActions() const {
+    QList<QPushButton*> out;
+    for (SnackBar* bar : {current_.data(), offer_.data()})
+        if (bar && bar->isVisible() && bar->action() && bar->action()->isVisible() &&
+            bar->action()->isEnabled())
+            out.append(bar->action());
+    return out;
 }
 
 int SnackQueue::heightOf(const SnackBar& bar) const {
@@ -230,4 +241,22 @@ SnackBar* offerUndo(const QString& message, std::function<QString()> undo) {
 SnackBar* snack(const QString& message, const QColor& color) {
     Navigator* nav = Navigator::instance();
     return nav ? nav->snacks().enqueue(message, color) : nullptr;
+}
+
+SnackBar* lastingSnack(const QString& message, const QString& actionLabel,
+                       std::function<void()> action) {
+    Navigator* nav = Navigator::instance();
+    if (!nav) return nullptr;
+    return nav->snacks().enqueue(message, theme::progress, [&actionLabel, &action](SnackBar& bar) {
+        bar.setDurationMs(SnackQueue::kLastingDurationMs);
+        if (actionLabel.isEmpty()) return;
+        QPushButton* button = bar.addAction(actionLabel);
+        button->setToolTip(actionLabel);
+        QObject::connect(button, &QPushButton::clicked, &bar,
+                         [bar = &bar, action = std::move(action)] {
+                             if (action) action();
+                             // A press closes the bar, as a click on a failure bar does.
+                             emit bar->clicked();
+                         });
+    });
 }

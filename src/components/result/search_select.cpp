@@ -18,6 +18,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "components/common/controls.h"
 #include "components/common/data_age.h"
@@ -267,7 +270,8 @@ SearchSelect::SearchSelect(ParticipantCallback onSelect, const QString& programI
                 text(QString(), {.color = theme::onBackground, .size = 15, .weight = 600});
             programLine->setObjectName(QStringLiteral("searchSelectProgram"));
             programLine->setWordWrap(true);
-            const bool shared = programsSharingName(*DB::program).contains(program->id);
+            const bool shared =
+                programsSharingName(*DB::program, {program->id}).contains(program->id);
             setTitleWithDetail(programLine, program->name,
                                shared ? programIdTag(program->id) : QString());
         }
@@ -346,16 +350,24 @@ void SearchSelect::rebuild() {
     details_.clear();
     if (DB::programList && DB::students)
         full_ = participantEntries(programId_, *DB::programList, *DB::students, DB::campus);
-    QStringList texts;
-    texts.reserve(static_cast<qsizetype>(full_.size()));
+    // The record's text form and the Morvane ID are what the search looks in. They are made on
+    // the folding worker, from records it holds (values and texts share their data, so holding
+    // them copies nothing), rather than here while the picker opens.
+    using Searched = std::vector<std::pair<boxstore::Value, QString>>;  // record, Morvane ID
+    auto searched = std::make_shared<Searched>();
+    searched->reserve(full_.size());
     details_.reserve(static_cast<qsizetype>(full_.size()));
     for (const ParticipantEntry& e : full_) {
-        // The record's text form and the Morvane ID are what the search looks in.
-        texts << entryText(e.record) + QLatin1Char('\n') + e.morvaneId;
+        searched->emplace_back(e.record, e.morvaneId);
         details_ << joinNameParts({e.teamName, e.morvaneId});
     }
     // The search text stays: the rows are its matches among the new entries.
-    texts_.reset(std::move(texts));
+    const auto count = static_cast<qsizetype>(searched->size());
+    texts_.reset(count,
+                 [searched = std::shared_ptr<const Searched>(std::move(searched))](qsizetype i) {
+                     const auto& [record, morvaneId] = (*searched)[static_cast<std::size_t>(i)];
+                     return entryText(record) + QLatin1Char('\n') + morvaneId;
+                 });
     showDisplayed(texts_.matches(search_->text()));
     for (int row = 0; !currentId.isEmpty() && row < model_->rowCount(); ++row) {
         if (model_->entry(row).id == currentId) {

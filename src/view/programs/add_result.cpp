@@ -159,7 +159,7 @@ AddResult::AddResult(const ProgramObj& program, QWidget* parent)
     auto* name = text(program_.name, {.size = 26, .weight = 700});
     name->setObjectName(QStringLiteral("addResultProgram"));
     // A program whose name and section another shares is told apart by its id.
-    if (DB::program && programsSharingName(*DB::program).contains(program_.id))
+    if (DB::program && programsSharingName(*DB::program, {program_.id}).contains(program_.id))
         setTitleWithDetail(name, program_.name, programIdTag(program_.id));
     name->setWordWrap(true);
     auto* note =

@@ -352,7 +352,8 @@ void Programs::toggleSync(const ProgramObj& program) {
 }
 
 void Programs::openProgram(const ProgramObj& program) {
-    const bool shared = DB::program && programsSharingName(*DB::program).contains(program.id);
+    const bool shared =
+        DB::program && programsSharingName(*DB::program, {program.id}).contains(program.id);
     viewItem(new SingleProgramView(program), program.name,
              shared ? programIdTag(program.id) : QString());
 }

@@ -253,7 +253,7 @@ void SingleProgramView::build() {
         [id = p.id, name = p.name] {
             // Told apart by its id, as the program's view is, when another program shares the
             // name.
-            const bool shared = DB::program && programsSharingName(*DB::program).contains(id);
+            const bool shared = DB::program && programsSharingName(*DB::program, {id}).contains(id);
             viewItem(new ProgramHistory(id), QStringLiteral("History – ") + name,
                      shared ? programIdTag(id) : QString());
         },

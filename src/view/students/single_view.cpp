@@ -175,7 +175,10 @@ std::vector<StudentProgram> studentPrograms(const boxstore::Box& participations,
                                                     text(f[2]).value_or(QString())));
         });
     if (met.empty()) return {};
-    const QSet<QString> shared = programsSharingName(programs);
+    QStringList ids;
+    for (const auto& [programId, result] : met)
+        if (programId) ids << *programId;
+    const QSet<QString> shared = programsSharingName(programs, ids);
     std::vector<StudentProgram> out;
     out.reserve(met.size());
     for (auto& [programId, result] : met) {

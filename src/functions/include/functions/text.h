@@ -62,6 +62,11 @@ private:
 // SharedProgramNames over every program of `programs` (programBox): one pass, reading three
 // fields in place; records without a text "id" are left out.
 QSet<QString> programsSharingName(const boxstore::Box& programs);
+// The same, of the programs `among` only (a view's few programs): those of them whose name and
+// section another program of `programs` shares. Two passes reading three fields in place, with
+// nothing kept of the programs outside `among`; meant for a few ids, as it compares each program
+// with each of theirs.
+QSet<QString> programsSharingName(const boxstore::Box& programs, const QStringList& among);
 
 // A program's id as it follows the name: "#417".
 QString programIdTag(const QString& id);

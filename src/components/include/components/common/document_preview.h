@@ -45,14 +45,15 @@ struct RenderedPage {
 };
 
 // The preview both dialogs show, at least as wide as 0.3 times the window (following its resizes)
-// and as its bars need, and as tall as the dialog allows. It opens with the page as wide as the
-// panel may grow (the window's width less its margin), but no larger than the page's real size, so
-// that a small window opens on a readable page rather than a thumbnail. Under the pages, in this
-// order: "Print…" (disabled, saying why, when the computer has no printer), "Save as PDF…", the
-// page format ("A4", "Letter"), the landscape toggle and "Close". It starts on A4 portrait and
-// builds the document again on every change; a builder's failure text, or "Unable to display the
-// document" when the pages cannot be drawn, shows in place of the pages. What the document says
-// of itself (Document::notice: no point table, no result yet) shows above the pages as an alert.
+// and as its bars need, and as tall as the window less room for a message bar under it. It opens
+// with the page as wide as the panel may grow (the window's width less its margin), but no larger
+// than the page's real size, so that a small window opens on a readable page rather than a
+// thumbnail. Under the pages, in this order: "Print…" (disabled, saying why, when the computer has
+// no printer), "Save as PDF…", the page format ("A4", "Letter"), the landscape toggle and "Close".
+// It starts on A4 portrait and builds the document again on every change; a builder's failure text,
+// or "Unable to display the document" when the pages cannot be drawn, shows in place of the pages.
+// What the document says of itself (Document::notice: no point table, no result yet) shows above
+// the pages as an alert.
 //
 // Building: a staged builder reads on this thread and lays out on a worker; meanwhile
 // "Preparing the document…" shows in place of the pages and Print and Save wait. A build that a

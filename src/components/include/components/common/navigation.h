@@ -54,6 +54,9 @@ PageKind pageKindForMenuKey(const QString& key);
 //
 // While it is the topmost dialog it holds the keyboard (the Navigator sees to it): Tab and
 // Backtab cycle among its own controls, and the focus comes back into it whenever it would leave.
+// A message bar shown over it with a button ("Saved …" Open folder) is part of that cycle: Tab
+// from its last control reaches the bar's button, and Tab from there its first control again;
+// Space or Enter presses the button, any other key on it is the dialog's (Escape closes it).
 class DialogOverlay : public QWidget {
     Q_OBJECT
 public:
@@ -167,6 +170,8 @@ private:
     void dialogClosing(DialogOverlay* overlay);
     // The widget belongs to the window of the host (not to a popup or another window).
     bool inHostWindow(const QObject* object) const;
+    // The buttons of message bars showing over `dialog` (stacked above it), in Tab order.
+    QList<QPushButton*> barActionsOver(const DialogOverlay* dialog) const;
     // Keeps keys and focus inside the topmost dialog; true when the event was taken.
     bool holdKeyboard(QWidget* target, QEvent* event);
     // Swallows the rest of a click that opened or closed a dialog or closed a popup; true when

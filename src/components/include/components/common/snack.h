@@ -49,8 +49,8 @@ public:
     QPushButton* addAction(const QString& label);
     QColor color() const { return color_; }
     int durationMs() const { return durationMs_; }
-    // Keeps the bar `ms` in sight instead of its colour's time (before it shows): for a bar that
-    // says what was done and must not be missed ("Sent to PRINTER: 2 pages").
+    // Keeps the bar `ms` in sight instead of its colour's time; set before the bar is queued
+    // (see lastingSnack()).
     void setDurationMs(int ms) { durationMs_ = ms; }
     // A failure bar closes on a click; a bar with a button takes the mouse and does nothing with
     // it beside the button; any other bar is transparent for the mouse.
@@ -81,7 +81,9 @@ class SnackQueue : public QObject {
 public:
     explicit SnackQueue(QWidget* host);
 
-    SnackBar* enqueue(const QString& message, const QColor& color);
+    // `prepare`, when given, readies the bar (its time, its button) before it is queued.
+    SnackBar* enqueue(const QString& message, const QColor& color,
+                      const std::function<void(SnackBar&)>& prepare = {});
     SnackBar* current() const { return current_; }
 
     // Shows `message` at once with a button `actionLabel` for kOfferDurationMs, in place of an
@@ -93,6 +95,9 @@ public:
     SnackBar* offer(const QString& message, const QString& actionLabel,
                     std::function<QString()> action);
     SnackBar* currentOffer() const { return offer_; }
+    // The buttons of the bars showing (the queue's bar, then the offer below it), for the keyboard
+    // to reach them: a dialog open beneath a bar takes them into its Tab cycle.
+    QList<QPushButton*> shownActions() const;
     qsizetype waiting() const { return waiting_.size(); }
     // Puts the bar showing (if any) at the bottom of the host; called when the host resizes.
     void place();
@@ -124,6 +129,12 @@ private:
 // Shows `message` as a message bar at the bottom of the current page (queued behind any bar
 // already showing) and returns its handle. Without a window it shows nothing and returns null.
 SnackBar* snack(const QString& message, const QColor& color = theme::progress);
+
+// A bar reporting work done that must not be missed ("Sent to PRINTER: 2 pages", "Saved …"): it
+// stays kLastingDurationMs and, with an `actionLabel`, has a button whose press runs `action` and
+// closes the bar. Queued like any bar; null without a window.
+SnackBar* lastingSnack(const QString& message, const QString& actionLabel = {},
+                       std::function<void()> action = {});
 
 // SnackQueue::offer() on the current page with the button "Undo"; `undo` takes the change back
 // and returns what the bar says then. Without a window it shows nothing and returns null.
