@@ -10,9 +10,11 @@
 //    worst on the wall clock, and the longest stall of each run, against the goal of no stall
 //    over 50 ms. These are wall-clock figures: the load average is printed beside them.
 // 2. A program's history. The result history is filled with 100,000 changes over the large
-//    fest's participations (about 100 per program); then the index of the history is built (once,
-//    at the first use in a run) and, the best of N, a program's History view is built and painted
-//    (its lines read through the index), against the goal of 16 ms.
+//    fest's participations (about 100 per program); then the index of the history is built on a
+//    worker as start-up builds it (printed: the event loop's longest stall until it is handed
+//    back, against the goal of none over 50 ms), a program's changes are read at first use, and,
+//    the best of N, a program's History view is built and painted (its lines read through the
+//    index), against the goal of 16 ms.
 //
 //   bench_entry [--server PATH] [--runs N]
 
@@ -212,12 +214,28 @@ int main(int argc, char** argv) {
     std::printf("history filled: %zu changes in %.0f ms\n", DB::history->count(),
                 fill.elapsed().wall);
     const QString program = picks(1).front().program.id;
+    // The index is built on a worker, as at start-up, with the event loop's heartbeat running
+    // until it is handed back.
+    heartbeat.start();
+    QElapsedTimer loadClock;
+    loadClock.start();
+    bench::Stopwatch startLoad;
+    loadHistoryIndex();
+    const bench::Sample started = startLoad.elapsed();
+    bench::waitFor([] { return !historyIndexLoading(); }, 60000);
+    const double handedBackMs = double(loadClock.nsecsElapsed()) / 1e6;
+    heartbeat.stop();
+    const bool loadOk = !historyIndexLoading() && heartbeat.longestMs() <= kStallGoalMs;
+    std::printf(
+        "index built on a worker: started in %.2f ms, handed back after %.1f ms (wall); "
+        "longest stall meanwhile %.1f ms; goal (no stall over %.0f ms): %s\n",
+        started.wall, handedBackMs, heartbeat.longestMs(), kStallGoalMs,
+        loadOk ? "met" : "NOT met");
     bench::Stopwatch index;
     const std::size_t changes = programHistory(program).size();
     const bench::Sample indexed = index.elapsed();
-    std::printf(
-        "index built at first use, with the program's %zu changes read: %.1f ms (wall %.1f)\n",
-        changes, indexed.cpu, indexed.wall);
+    std::printf("first use, the program's %zu changes read: %.1f ms (wall %.1f)\n", changes,
+                indexed.cpu, indexed.wall);
     const bench::Sample open = bench::bestOf(runs, [&] {
         auto* view = new ProgramHistory(program, &window);
         view->show();
@@ -225,5 +243,5 @@ int main(int argc, char** argv) {
         delete view;
     });
     const bool ok = bench::printMeasureUnder("history view open", open, kHistoryGoalMs);
-    return allSent && worstStall <= kStallGoalMs && ok ? 0 : 1;
+    return allSent && worstStall <= kStallGoalMs && loadOk && ok ? 0 : 1;
 }

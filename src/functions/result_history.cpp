@@ -3,6 +3,9 @@
 #include <boxstore/key.h>
 #include <boxstore/value.h>
 
+#include <QCoreApplication>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
@@ -56,8 +59,8 @@ struct Latest {
     std::string compareTo;  // the last value seen later, else the value sent
 };
 
-// Plain strings, not QStrings: the index of 100,000 changes is built in one pass on the event
-// loop, and what it costs is mostly its keys.
+// Plain strings, not QStrings: the index of 100,000 changes is built in one pass, and what it
+// costs is mostly its keys.
 template <class T>
 using ByText = std::unordered_map<std::string, T>;
 
@@ -95,15 +98,30 @@ void indexOne(Index& ix, const std::string& key, std::string_view kind, std::str
     ix.lastMs = std::max(ix.lastMs, qint64(std::strtoll(key.c_str(), nullptr, 10)));
 }
 
-// The index of DB::history, built again when the box is another or holds other entries.
-Index* currentIndex() {
-    Box* box = DB::history;
-    if (!box) return nullptr;
+// Reads every entry of `box` into `ix`: its count and its maps. Only reads the box, so that a
+// worker may run it while nothing writes the box.
+void scan(Index& ix, const Box& box) {
+    static constexpr std::string_view kFields[] = {"kind",   "programid", "participationid",
+                                                   "answer", "sent",      "seen"};
+    box.forEachTextFields(kFields, [&](const Key& key, const boxstore::TextFields& f) {
+        ++ix.count;
+        if (!f.isMap || key.isInt()) return;
+        const auto t = [&](std::size_t i) { return f[i].asText().value_or(std::string_view()); };
+        indexOne(ix, key.asText(), t(0), t(1), t(2), t(3), t(4), t(5));
+    });
+}
+
+bool isCurrent(const Index& ix, const Box* box) {
+    return ix.box == box && !ix.alive.expired() && ix.count == box->count();
+}
+
+// Makes `built`, scanned from `box`, the index, listening to the box once so that the index
+// knows when the box is gone.
+void install(Index&& built, Box* box) {
     Index& ix = index();
     const bool sameBox = ix.box == box && !ix.alive.expired();
-    if (sameBox && ix.count == box->count()) return &ix;
     std::weak_ptr<int> alive = ix.alive;
-    ix = Index{};
+    ix = std::move(built);
     ix.box = box;
     if (sameBox) {
         ix.alive = alive;
@@ -112,14 +130,42 @@ Index* currentIndex() {
         ix.alive = token;
         box->listen([token](std::span<const boxstore::BoxEvent>) {});
     }
-    static constexpr std::string_view kFields[] = {"kind",   "programid", "participationid",
-                                                   "answer", "sent",      "seen"};
-    box->forEachTextFields(kFields, [&](const Key& key, const boxstore::TextFields& f) {
-        ++ix.count;
-        if (!f.isMap || key.isInt()) return;
-        const auto t = [&](std::size_t i) { return f[i].asText().value_or(std::string_view()); };
-        indexOne(ix, key.asText(), t(0), t(1), t(2), t(3), t(4), t(5));
-    });
+}
+
+// The index loadHistoryIndex() is building on a worker, for `box`.
+struct Loading {
+    Box* box = nullptr;
+    QFuture<std::shared_ptr<Index>> built;
+};
+
+Loading& loading() {
+    static Loading l;
+    return l;
+}
+
+// Takes over the index the worker built, when there is one, waiting for it if it is not done
+// yet: nothing may write the box while the worker reads it, and every write comes through here.
+// It is dropped when DB::history is another box by now.
+void adoptLoaded() {
+    Loading& l = loading();
+    if (!l.built.isValid()) return;
+    const std::shared_ptr<Index> built = l.built.result();
+    Box* box = l.box;
+    l = Loading{};
+    if (box == DB::history && built && built->count == box->count())
+        install(std::move(*built), box);
+}
+
+// The index of DB::history, built again when the box is another or holds other entries.
+Index* currentIndex() {
+    adoptLoaded();
+    Box* box = DB::history;
+    if (!box) return nullptr;
+    Index& ix = index();
+    if (isCurrent(ix, box)) return &ix;
+    Index fresh;
+    scan(fresh, *box);
+    install(std::move(fresh), box);
     return &ix;
 }
 
@@ -286,6 +332,7 @@ QString noteFlagSent(HistoryKind kind, const QString& programId, const QString& 
 }
 
 void noteAnswer(const QString& key, HistoryAnswer answer, const QString& reason) {
+    adoptLoaded();  // before the write: the worker may still be reading the box
     if (key.isEmpty() || !DB::history) return;
     const Key k(key.toStdString());
     const auto v = DB::history->get(k);
@@ -370,7 +417,26 @@ int noteDownloadedFlags(const Box& programs, const QDateTime& at) {
     return noted;
 }
 
-void loadHistoryIndex() { currentIndex(); }
+void loadHistoryIndex() {
+    Box* box = DB::history;
+    if (!box || loading().built.isValid() || isCurrent(index(), box)) return;
+    QObject* eventLoop = QCoreApplication::instance();
+    if (!eventLoop) {
+        currentIndex();
+        return;
+    }
+    loading().box = box;
+    loading().built = QtConcurrent::run([box, eventLoop] {
+        auto built = std::make_shared<Index>();
+        scan(*built, *box);
+        // Handed back to the event loop as soon as it is built, so that no later use waits.
+        QMetaObject::invokeMethod(
+            eventLoop, [] { adoptLoaded(); }, Qt::QueuedConnection);
+        return built;
+    });
+}
+
+bool historyIndexLoading() { return loading().built.isValid(); }
 
 std::vector<HistoryChange> programHistory(const QString& programId) {
     Index* ix = currentIndex();

@@ -599,6 +599,40 @@ TEST_F(ProgramsTest, ProgramViewShowsEachParticipantsHistoryAndTheProgramsHistor
     EXPECT_FALSE(empty.findChild<QListView*>("programHistoryList"));
 }
 
+// The index built on a worker at start-up: what is read or written before it is handed back
+// waits for it, and the index handed back afterwards keeps those changes.
+TEST_F(ProgramsTest, HistoryReadAndWrittenWhileItsIndexIsBuiltStaysWhole) {
+    putProgram("1", "Mappilappattu");
+    putStudent("S1", "Anjali", "MV-101");
+    putParticipation("P1", "1", "S1");
+    for (int i = 0; i < 300; ++i) noteResultSent("1", "P1", "S1", "Anjali", "nograde,0", "aplus,0");
+    const auto lines = [] {
+        QStringList out;
+        for (const HistoryChange& c : programHistory("1")) out << c.key;
+        return out;
+    };
+    const QStringList before = lines();
+    ASSERT_EQ(before.size(), 300);
+
+    // An index to build again, as at start-up: an entry not of this module's making (one it
+    // skips) leaves the index behind the box.
+    int strays = 0;
+    const auto stale = [&] {
+        DB::history->put(boxstore::Key(std::to_string(++strays)), boxstore::Value("stray"));
+    };
+    stale();
+    loadHistoryIndex();
+    EXPECT_EQ(lines(), before);
+    EXPECT_FALSE(historyIndexLoading());
+    stale();
+    loadHistoryIndex();
+    EXPECT_TRUE(historyIndexLoading());
+    const QString sent = noteResultSent("1", "P1", "S1", "Anjali", "aplus,0", "b,0");
+    ASSERT_TRUE(QTest::qWaitFor([] { return !historyIndexLoading(); }));
+    EXPECT_EQ(lines(), QStringList{sent} + before);
+    EXPECT_EQ(participantHistory("P1", 1).front().sent, "b,0");
+}
+
 // The History line under a row is drawn in the detail's smaller text: its row grows by one line
 // of that text, and drawing it warns of nothing (the window font is sized in pixels, so a font
 // scaled by its point size came out at full size with a warning).

@@ -24,7 +24,7 @@
 //   "later": a list of maps {"time", "value"} in the form of "sent".
 //
 // Everything here runs on the event-loop thread, except the reading functions, which take a box
-// and may run anywhere the box may be read.
+// and may run anywhere the box may be read (and the worker of loadHistoryIndex).
 
 #include <boxstore/box.h>
 
@@ -93,9 +93,16 @@ int noteDownloadedResults(const boxstore::Box& programList, const QDateTime& at)
 // The same for the flags, after a program download.
 int noteDownloadedFlags(const boxstore::Box& programs, const QDateTime& at);
 
-// Builds the index below now, when it is not built yet (start-up does, so that the first view
-// that reads the history does not pay for it: 55 ms for 100,000 changes).
+// Starts building the index below on a worker, when it is not built yet, and hands it back to
+// the event loop by a queued call (start-up does, so that neither the event loop nor the first
+// view that reads the history pays for it: 55 ms for 100,000 changes). Until then every call
+// below that reads or writes the history waits for the worker first, so that nothing writes the
+// box while the worker reads it and every answer is what the box holds; DB::history must stay
+// open meanwhile, as it does for the whole run. Without an application object it builds the
+// index at once.
 void loadHistoryIndex();
+// Whether a worker started by loadHistoryIndex() has not handed its index back yet.
+bool historyIndexLoading();
 
 // The changes of one program (newest first), or of one participation (newest first, at most
 // `limit`), through an index of the box kept in memory and built on first use.
