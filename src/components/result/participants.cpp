@@ -113,12 +113,8 @@ ParticipantEntry entryOf(const Value& participation, const boxstore::Box& studen
 
 }  // namespace
 
-std::vector<ParticipantEntry> participantEntries(const QString& programId,
-                                                 const boxstore::Box& programList,
-                                                 const boxstore::Box& students,
-                                                 const boxstore::Box* teams) {
-    // The program's participations are found by one field read in place; only theirs are
-    // decoded whole (the entry keeps the record, and the picker searches all of its fields).
+std::vector<boxstore::Key> participationKeysOf(const QString& programId,
+                                               const boxstore::Box& programList) {
     static constexpr std::string_view kFields[] = {"programid"};
     const std::string wanted = programId.toStdString();
     std::vector<boxstore::Key> keys;
@@ -131,6 +127,16 @@ std::vector<ParticipantEntry> participantEntries(const QString& programId,
                                       if (f[0].asText() == std::string_view(wanted))
                                           keys.push_back(key);
                                   });
+    return keys;
+}
+
+std::vector<ParticipantEntry> participantEntries(const QString& programId,
+                                                 const boxstore::Box& programList,
+                                                 const boxstore::Box& students,
+                                                 const boxstore::Box* teams) {
+    // Only the program's participations are decoded whole (the entry keeps the record, and the
+    // picker searches all of its fields).
+    const std::vector<boxstore::Key> keys = participationKeysOf(programId, programList);
     std::vector<ParticipantEntry> out;
     out.reserve(keys.size());
     TeamNames names(teams);

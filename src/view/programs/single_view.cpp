@@ -126,24 +126,13 @@ std::vector<ParticipantRow> participantRows(const QString& programId,
                                             const boxstore::Box* teams) {
     // The program's participations are found by "programid" alone, read in place; only theirs
     // have three more fields read, and only their students and teams are looked up.
-    static constexpr std::string_view kProgram[] = {"programid"};
     static constexpr std::string_view kFields[] = {"studentid", "grade", "rank"};
     static constexpr std::string_view kStudent[] = {"name", "team", "morvaneId"};
-    const std::string wanted = programId.toStdString();
     const auto textOf = [](const boxstore::TextField& field) {
         const auto t = field.asText();
         return t ? QString::fromUtf8(t->data(), qsizetype(t->size())) : QString();
     };
-    std::vector<boxstore::Key> keys;
-    programList.forEachTextFields(kProgram,
-                                  [&](const boxstore::Key& key, const boxstore::TextFields& f) {
-                                      if (!f.isMap) {
-                                          noteSkippedRecord(programList.name(), key);
-                                          return;
-                                      }
-                                      if (f[0].asText() == std::string_view(wanted))
-                                          keys.push_back(key);
-                                  });
+    const std::vector<boxstore::Key> keys = participationKeysOf(programId, programList);
     TeamNames teamNames(teams);
     std::vector<ParticipantRow> rows;
     rows.reserve(keys.size());

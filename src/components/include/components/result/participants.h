@@ -45,6 +45,11 @@ private:
     QHash<QString, QString> names_;
 };
 
+// The keys of every participation of `programList` whose "programid" is `programId`, in box
+// order: one pass reading "programid" in place. A record that is not a map is noted as skipped.
+std::vector<boxstore::Key> participationKeysOf(const QString& programId,
+                                               const boxstore::Box& programList);
+
 // Every participation of `programList` whose "programid" is `programId`, as entries, in box
 // order: one pass over the participation box reading "programid" in place, then one lookup per
 // participant in `programList` and `students` and one per team in `teams` (the team box; null
