@@ -176,6 +176,22 @@ Comparison::Outcome Comparison::finish() {
     return out;
 }
 
+// Runs `write`, the refill's own writes to the watched box, without the watch taking them for
+// changes since the base. A write that fails leaves the watch comparing nothing next time.
+template <typename Write>
+void writeAsRefill(Watch& w, Write&& write) {
+    w.ours = true;
+    try {
+        write();
+    } catch (...) {
+        w.ours = false;
+        w.records.reset();
+        w.written.clear();
+        throw;
+    }
+    w.ours = false;
+}
+
 int applyDiff(Box* box, Comparison::Outcome& outcome) {
     Watch& w = watchOf(box);
     std::vector<std::pair<Key, Value>> puts;
@@ -186,17 +202,10 @@ int applyDiff(Box* box, Comparison::Outcome& outcome) {
     }
     for (const Key& key : outcome.removed)
         if (box->contains(key)) removes.push_back(key);
-    w.ours = true;
-    try {
+    writeAsRefill(w, [&] {
         if (!puts.empty()) box->putAll(puts);
         for (const Key& key : removes) box->remove(key);
-    } catch (...) {
-        w.ours = false;
-        w.records.reset();
-        w.written.clear();
-        throw;
-    }
-    w.ours = false;
+    });
     w.records = outcome.next;
     // What was written before the reply arrived is now either the reply's record or equal to it;
     // only later writes still differ from the base.
@@ -209,16 +218,7 @@ int applyDiff(Box* box, Comparison::Outcome& outcome) {
 void wholeRefill(Box* box, std::shared_ptr<const Fingerprints> next,
                  const std::function<void()>& replace) {
     Watch& w = watchOf(box);
-    w.ours = true;
-    try {
-        replace();
-    } catch (...) {
-        w.ours = false;
-        w.records.reset();
-        w.written.clear();
-        throw;
-    }
-    w.ours = false;
+    writeAsRefill(w, replace);
     w.records = std::move(next);
     w.written.clear();
 }
