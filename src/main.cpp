@@ -28,6 +28,7 @@
 #include "api/outbox.h"
 #include "components/common/theme.h"
 #include "functions/certificates/numbers.h"
+#include "functions/process_end.h"
 #include "functions/result_history.h"
 #include "functions/scoreboard/announcement_log.h"
 #include "functions/scoring/ranked_index.h"
@@ -164,5 +165,5 @@ int main(int argc, char** argv) {
     // The next start then finds the numbers caught up with the boxes as they are left, and
     // reads nothing for them.
     certificateNumbers.settle();
-    return status;
+    return endProcess(status);
 }
