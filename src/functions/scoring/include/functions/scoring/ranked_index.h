@@ -5,12 +5,12 @@
 //
 // What it holds: for each ranked participation that converts (as results.h reads them), its key,
 // program, team, student, rank and grade; for each program named by one or present in the box,
-// what the standings and champions need of it; the point table. Apart from those, once first asked
-// for, the key of every participation (ranked or not) by its program and by its student, which the
-// result entry's picker, a program's view and a student's view list without reading every
-// participation. Every answer is exactly what the
+// what the standings and champions need of it; the point table. Every answer is exactly what the
 // function of the same name in standings.h or results.h computes from the boxes, which stay the
-// reference it is tested against.
+// reference it is tested against. Apart from those, once first asked for, the key of every
+// participation (ranked or not) by its program and by its student, which the result entry's
+// picker, a program's view and a student's view list without reading every participation; the
+// pass over the box that reads that field in place is their reference.
 //
 // How it stays current: it listens to the participation, program and point boxes. A notification
 // only records which keys changed (or, for a change of many keys such as a refill, that the whole
