@@ -37,6 +37,7 @@
 #include "functions/single_instance.h"
 #include "functions/startup.h"
 #include "models/console.h"
+#include "models/process_end.h"
 #include "view/my_app.h"
 
 namespace {
@@ -80,9 +81,8 @@ int stopAlreadyRunning(const QString& detail) {
     return 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The whole run; main() ends the process with its status once everything here is gone.
+int runApplication(int argc, char** argv) {
     // --help needs no window system: answer it before the toolkit looks for a display, so that
     // it works on a machine without one (an installed package checked over ssh, for instance).
     {
@@ -167,3 +167,7 @@ int main(int argc, char** argv) {
     certificateNumbers.settle();
     return endProcess(status);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { endProcess(runApplication(argc, argv)); }
