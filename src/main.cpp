@@ -28,7 +28,6 @@
 #include "api/outbox.h"
 #include "components/common/theme.h"
 #include "functions/certificates/numbers.h"
-#include "functions/process_end.h"
 #include "functions/result_history.h"
 #include "functions/scoreboard/announcement_log.h"
 #include "functions/scoring/ranked_index.h"
@@ -165,7 +164,7 @@ int runApplication(int argc, char** argv) {
     // The next start then finds the numbers caught up with the boxes as they are left, and
     // reads nothing for them.
     certificateNumbers.settle();
-    return endProcess(status);
+    return status;
 }
 
 }  // namespace
