@@ -22,6 +22,12 @@ drive_window() {
   win_x=$(sed -n 's/^X=//p' <<<"$geometry")
   win_y=$(sed -n 's/^Y=//p' <<<"$geometry")
   win_w=$(sed -n 's/^WIDTH=//p' <<<"$geometry")
+  win_h=$(sed -n 's/^HEIGHT=//p' <<<"$geometry")
+}
+
+# Keeps the main window's picture, as far as it lies on the screen, in $1.
+window_shot() {
+  import -window root -crop "${win_w}x${win_h}+$win_x+$win_y" +repage "$1"
 }
 
 drive_fail() {
