@@ -137,7 +137,8 @@ int main(int argc, char** argv) {
     (void)started.store.release();
 
     // The ranked participations in memory for the whole run: the standings, champions, results
-    // and the dashboard's counts answer from it and it follows the boxes' changes.
+    // and the dashboard's counts answer from it, the picker and the program and student views
+    // list their participations from it, and it follows the boxes' changes.
     const auto rankedIndex = RankedIndex::ofDb();
     Outbox outbox;
     AnnouncementRecorder announcements(*DB::announcementLog, *DB::program);

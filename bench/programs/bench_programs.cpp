@@ -14,8 +14,15 @@
 //   floor L        one bare pass decoding every record of the participation box
 //   bare L         one bare pass reading the participations' five fields in place, as the
 //                  computations do (and, for the record, "programid" alone)
-//   view open      a program's view built (participants read) and painted
-//   picker open    the picker built (entries and their text forms) and painted
+//   view open      a program's view built (participants read) and painted, with the ranked
+//                  index held as the application holds it for its whole run (it lists the
+//                  program's participations); before: without it (one pass reading "programid"
+//                  of every participation)
+//   index listing  the first listing of a program by a fresh index (as after a refill): every
+//                  participation's program and student read once (after that, only changed keys
+//                  are read), and the index let go of
+//   picker open    the picker built (entries and their text forms) and painted; with the index
+//                  held and, before, without it
 //   picker keys    the first and the later letters of "grade" typed into the picker: filter
 //                  and repaint (its texts were folded as it opened, now on a worker)
 // Goals: list data within 1.3x its floor; view open and picker open within 1.5x the bare pass;
@@ -41,6 +48,7 @@
 #include "components/common/navigation.h"
 #include "components/common/theme.h"
 #include "components/result/search_select.h"
+#include "functions/scoring/ranked_index.h"
 #include "functions/search.h"
 #include "models/db.h"
 #include "models/records.h"
@@ -234,6 +242,24 @@ int main(int argc, char** argv) {
     bench::printMeasure("bare L: five fields in place", bareL, 0);
     bench::printMeasure("bare L1: programid alone in place",
                         bestOf(runs, [] { bareInPlace(*DB::programList, kProgramId); }), bareL.cpu);
+    const auto viewOpen = [&] {
+        SingleProgramView view(program);
+        view.resize(760, 700);
+        paint(&view);
+    };
+    const auto pickerOpen = [&] {
+        SearchSelect picker({}, program.id);
+        paint(&picker);
+    };
+    const Sample viewBefore = bestOf(runs, viewOpen);
+    const Sample pickerBefore = bestOf(runs, pickerOpen);
+    // As the application does: one index for the whole run.
+    const auto index = RankedIndex::ofDb();
+    // The first listing of a fresh index over the same boxes, as after a refill.
+    const Sample firstListing = bestOf(runs, [&] {
+        RankedIndex fresh(*DB::programList, *DB::program, *DB::rankPoint);
+        gSink = gSink + fresh.participationsOfProgram(busiest->first).size();
+    });
     bench::printMeasure("view rows",
                         bestOf(runs,
                                [&] {
@@ -250,15 +276,9 @@ int main(int argc, char** argv) {
                                                                        *DB::students);
                                }),
                         bareL.cpu);
-    met = bench::printMeasure("view open",
-                              bestOf(runs,
-                                     [&] {
-                                         SingleProgramView view(program);
-                                         view.resize(760, 700);
-                                         paint(&view);
-                                     }),
-                              bareL.cpu, 1.5) &&
-          met;
+    met = bench::printMeasure("view open", bestOf(runs, viewOpen), bareL.cpu, 1.5) && met;
+    bench::printMeasure("  before: without the index", viewBefore, bareL.cpu);
+    bench::printMeasure("index listing, the first", firstListing, bareL.cpu);
     bench::printMeasure("picker rows",
                         bestOf(runs,
                                [&] {
@@ -267,14 +287,8 @@ int main(int argc, char** argv) {
                                                        .size();
                                }),
                         bareL.cpu);
-    met = bench::printMeasure("picker open",
-                              bestOf(runs,
-                                     [&] {
-                                         SearchSelect picker({}, program.id);
-                                         paint(&picker);
-                                     }),
-                              bareL.cpu, 1.5) &&
-          met;
+    met = bench::printMeasure("picker open", bestOf(runs, pickerOpen), bareL.cpu, 1.5) && met;
+    bench::printMeasure("  before: without the index", pickerBefore, bareL.cpu);
 
     SearchSelect picker({}, program.id);
     paint(&picker);

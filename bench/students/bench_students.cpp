@@ -26,8 +26,11 @@
 //                  event loop meanwhile, the stall a person could feel (floor: studentsBox)
 //   student view   viewItem(new SingleStudentView(student), name) for the student with the most
 //                  programs, up to the dialog painted over the screen (floor: the bare in-place
-//                  pass over programListBox with the five fields the computations read); its
-//                  part: the program names read alone
+//                  pass over programListBox with the five fields the computations read), with
+//                  the ranked index held as the application holds it for its whole run (it lists
+//                  the student's participations); its part: the program names read alone, and
+//                  before: those names without the index (one pass reading every participation's
+//                  "studentid")
 //
 //   bench_students [--server PATH] [--runs N]
 // Goals, on processor time: the first drawing within 1.3x its floor, the student view within
@@ -51,6 +54,7 @@
 #include "components/common/navigation.h"
 #include "components/common/theme.h"
 #include "components/common/view_item.h"
+#include "functions/scoring/ranked_index.h"
 #include "functions/search.h"
 #include "models/db.h"
 #include "models/records.h"
@@ -180,6 +184,14 @@ int main(int argc, char** argv) {
                                           [](auto& a, auto& b) { return a.second < b.second; });
     const StudentObj student =
         *readRecord<StudentObj>(*DB::students, boxstore::Key(busiest->first));
+
+    // The student's program names as they were found before the index listed them.
+    const Sample namesWithoutIndex = bench::bestOf(runs, [&] {
+        if (studentPrograms(*DB::programList, *DB::program, student.id).empty())
+            std::printf("(no programs)\n");
+    });
+    // As the application does: one index for the whole run.
+    const auto index = RankedIndex::ofDb();
 
     std::vector<Sample> studentsFloor, participationsFloor, bare, bareTwo, drawing, firstKey,
         laterKeys, firstKeyBefore, boxChange, foldAll, view;
@@ -319,6 +331,7 @@ int main(int argc, char** argv) {
     bench::printMeasure("  its longest event-loop turn", longestTurn, sFloor.cpu);
     met = bench::printMeasure("student view", best(view), bareFloor.cpu, 1.5) && met;
     bench::printMeasure("  part: the student's program names", best(readPrograms), bareFloor.cpu);
+    bench::printMeasure("  before: the names without the index", namesWithoutIndex, bareFloor.cpu);
     bench::printMeasure("  before: the names by decoding", best(beforePrograms), bareFloor.cpu);
     bench::printMeasure("  (decoding floor of the participations)", pFloor, bareFloor.cpu);
     bench::printMeasure("  (bare pass of the two fields alone)", best(bareTwo), bareFloor.cpu);

@@ -249,3 +249,25 @@ TEST(Theme, FontFallbackWarningsAreSilencedAndOthersPass) {
     EXPECT_FALSE(seen.join('\n').contains("OpenType")) << seen.join('\n').toStdString();
     EXPECT_TRUE(seen.contains("another warning"));
 }
+
+// Each weight the screens ask of the application face is drawn in that face's own file (the
+// menu and the buttons ask SemiBold), not in the nearest of Regular and Bold.
+TEST(Theme, EachWeightOfTheApplicationFaceFindsItsOwnFace) {
+    const struct {
+        QFont::Weight weight;
+        const char* style;
+    } cases[] = {{QFont::Normal, "Regular"},
+                 {QFont::Medium, "Medium"},
+                 {QFont::DemiBold, "SemiBold"},
+                 {QFont::Bold, "Bold"},
+                 {QFont::ExtraBold, "ExtraBold"}};
+    for (const auto& c : cases) {
+        QFont font(QString::fromLatin1(theme::kFontFamily));
+        font.setPixelSize(15);
+        font.setWeight(c.weight);
+        const QFontInfo found(font);
+        EXPECT_EQ(found.family(), theme::kFontFamily) << c.style;
+        EXPECT_EQ(found.styleName(), c.style);
+        EXPECT_EQ(found.weight(), c.weight) << c.style;
+    }
+}

@@ -231,3 +231,33 @@ TEST_F(Snacks, AnOfferShowsAtOnceAndItsActionRunsOnce) {
     ASSERT_TRUE(third);
     EXPECT_EQ(third->message(), "Undone.");
 }
+
+namespace {
+// Content that asks for more height than any window gives, as the print preview's pages do.
+struct TallContent : QWidget {
+    QSize sizeHint() const override { return {300, 5000}; }
+};
+}  // namespace
+
+// A dialog as tall as the window allows (the print preview) keeps its bottom row clear of a
+// one-line bar, which shows at the bottom of the window over any dialog: at 800 pixels a failed
+// download's bar covered the preview's Print and Save buttons.
+TEST_F(Snacks, ABarLeavesTheBottomOfATallDialogInSight) {
+    for (const int height : {700, 758, 1000}) {
+        SCOPED_TRACE(height);
+        host.resize(1000, height);
+        auto* dialog = nav->showDialog(new TallContent);
+        QPointer<SnackBar> bar =
+            snack("Please check your connection. Connection refused", theme::failure);
+        QTest::qWait(0);
+        ASSERT_TRUE(bar && bar->isVisible());
+        const QRect card(dialog->card()->mapTo(&host, QPoint(0, 0)), dialog->card()->size());
+        EXPECT_GT(card.height(), height / 2) << "the dialog still takes the window's height";
+        EXPECT_LE(card.bottom(), bar->geometry().top())
+            << "card " << card.top() << ".." << card.bottom() << ", bar from "
+            << bar->geometry().top();
+        emit bar->clicked();
+        dialog->dismiss();
+        QTest::qWait(0);
+    }
+}

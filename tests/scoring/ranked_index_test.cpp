@@ -4,6 +4,7 @@
 
 #include "functions/scoring/ranked_index.h"
 
+#include <map>
 #include <random>
 
 #include "fixture_boxes.h"
@@ -145,13 +146,22 @@ protected:
                 break;
             }
             case 5: {
-                // A download's refill: everything replaced at once.
-                participations.clearDeferred();
-                std::vector<std::pair<Key, Value>> batch;
+                // A download's refill: everything replaced at once, in one step (one event for
+                // the whole box) or as a clear and a write.
+                std::map<std::string, Value> fresh;
                 for (std::size_t i = 0, n = fest.below(90); i < n; ++i) {
                     const std::string k = fest.participationKey();
-                    batch.emplace_back(Key(k), fest.participation(k));
+                    fresh.insert_or_assign(k, fest.participation(k));
                 }
+                if (fest.chance(50)) {
+                    boxstore::EntryBatch batch;
+                    for (const auto& [k, v] : fresh) batch.add(Key(k), v);
+                    participations.replaceAll(std::move(batch));
+                    break;
+                }
+                participations.clearDeferred();
+                std::vector<std::pair<Key, Value>> batch;
+                for (auto& [k, v] : fresh) batch.emplace_back(Key(k), std::move(v));
                 participations.putAll(std::move(batch));
                 break;
             }
@@ -248,6 +258,23 @@ protected:
             }
         });
         EXPECT_EQ(index.announcedPrograms(), announced);
+
+        // Every participation's key under its program and its student, read from the decoded
+        // records.
+        const auto keysWith = [&](const char* field, const std::string& text) {
+            std::vector<Key> keys;
+            participations.forEach([&](const Key& key, const Value& v) {
+                const Value* f = v.isMap() ? v.find(field) : nullptr;
+                if (f && f->isText() && f->asText() == text) keys.push_back(key);
+            });
+            return keys;
+        };
+        for (const char* program : {"p0", "p1", "p4", "p7", "gone", "", "p9"})
+            EXPECT_EQ(index.participationsOfProgram(program), keysWith("programid", program))
+                << program;
+        for (const char* student : {"s0", "s3", "s9", "", "s7"})
+            EXPECT_EQ(index.participationsOfStudent(student), keysWith("studentid", student))
+                << student;
     }
 };
 
@@ -307,6 +334,50 @@ TEST_F(Index, ReadsChangedKeysAloneAndARefillWhole) {
     EXPECT_EQ(index.upkeep().participationReads, 2u);
     expectSameAsComputed(index);
     testing::internal::GetCapturedStdout();
+}
+
+// A program's and a student's participations, ranked or not, are listed after one whole read;
+// a write of a few keys reads those keys alone, a refill the whole box once more.
+TEST_F(Index, ListsParticipationsReadingOnlyWhatChanged) {
+    entry("a1", "p1", "s1", "C1", "0", "");
+    entry("a2", "p1", "s2", "C1", "2", "a");
+    entry("a3", "p2", "s1", "C2", "0", "");
+    RankedIndex index(participations, programs, rankPoint);
+    EXPECT_EQ(index.participationsOfProgram("p1"), std::vector<Key>({"a1", "a2"}));
+    EXPECT_EQ(index.participationsOfStudent("s1"), std::vector<Key>({"a1", "a3"}));
+    const RankedIndex::Upkeep built = index.upkeep();
+    EXPECT_EQ(built.memberReads, 1u);
+
+    entry("a0", "p1", "s1", "C1", "0", "");   // another desk's new participation
+    entry("a2", "p2", "s2", "C1", "2", "a");  // moved to another program
+    participations.remove("a3");
+    EXPECT_EQ(index.participationsOfProgram("p1"), std::vector<Key>({"a0", "a1"}));
+    EXPECT_EQ(index.participationsOfProgram("p2"), std::vector<Key>({"a2"}));
+    EXPECT_EQ(index.participationsOfStudent("s1"), std::vector<Key>({"a0", "a1"}));
+    EXPECT_EQ(index.upkeep().memberReads, 1u);
+    EXPECT_EQ(index.upkeep().keyedReads, built.keyedReads + 3);
+
+    boxstore::EntryBatch refill;
+    refill.add(Key("b1"), record({{"id", "b1"}, {"programid", "p1"}, {"studentid", "s2"}}));
+    participations.replaceAll(std::move(refill));
+    EXPECT_EQ(index.participationsOfProgram("p1"), std::vector<Key>({"b1"}));
+    EXPECT_EQ(index.participationsOfStudent("s1"), std::vector<Key>());
+    EXPECT_EQ(index.upkeep().memberReads, 2u);
+}
+
+// Only an index somebody holds is handed out for listing; none is made for it.
+TEST_F(Index, OneIsHeldOverItsParticipationBoxOnly) {
+    DB::programList = &participations;
+    DB::program = &programs;
+    DB::rankPoint = &rankPoint;
+    EXPECT_FALSE(RankedIndex::heldOver(participations));
+    {
+        const auto held = RankedIndex::ofDb();
+        EXPECT_EQ(RankedIndex::heldOver(participations), held);
+        EXPECT_FALSE(RankedIndex::heldOver(programs));
+    }
+    EXPECT_FALSE(RankedIndex::heldOver(participations));
+    DB::programList = DB::program = DB::rankPoint = nullptr;
 }
 
 TEST_F(Index, OneIsSharedOverTheBoxesOfDb) {

@@ -223,17 +223,21 @@ void Box::Impl::compactNow() {
     detail::Bytes next;
     next.reserve(static_cast<std::size_t>(total));
     for (const Entry* e : frames) next.append(image.at(e->offset), e->length);
+    replaceImageWith(std::move(next));
+    std::uint64_t offset = 0;
+    for (Entry* e : frames) {
+        e->offset = offset;
+        offset += e->length;
+    }
+}
+
+void Box::Impl::replaceImageWith(detail::Bytes next) {
     image.unmapFile();  // the data file is about to be replaced
     try {
         replaceFileWith(next);
     } catch (...) {
         takeFileBack(image);
         throw;
-    }
-    std::uint64_t offset = 0;
-    for (Entry* e : frames) {
-        e->offset = offset;
-        offset += e->length;
     }
     image = detail::Image(std::move(next));
     deleted = 0;

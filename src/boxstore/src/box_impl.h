@@ -131,6 +131,10 @@ struct Box::Impl {
     // over the data file, directory flushed, data file reopened. No image may map the data
     // file meanwhile (Windows cannot rename over a mapped file): Image::unmapFile() first.
     void replaceFileWith(const detail::Bytes& bytes);
+    // Makes `next` the data file (replaceFileWith, the image unmapped around it and mapped back
+    // when that fails, the error then rethrown) and the image, with nothing deleted any more
+    // and no replacement pending. The caller points the index at `next`'s offsets.
+    void replaceImageWith(detail::Bytes next);
     // After a replace or truncation of the data file that failed, with `img` unmapped from it
     // before: the file still holds those bytes, and `img` maps them again. False when even that
     // fails; the box is then released (as by close()) so that nothing reads bytes that are not

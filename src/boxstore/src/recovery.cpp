@@ -170,19 +170,9 @@ void Box::Impl::report(const RecoveryNote& note) const {
 void Box::Impl::rewriteWith(const std::uint8_t* bytes, const detail::FrameRefs& live) {
     detail::Bytes next = framesInFileOrder(bytes, live);
     const detail::FrameRefs moved = renumbered(live);
-    image.unmapFile();  // the data file is about to be replaced
-    try {
-        replaceFileWith(next);
-    } catch (...) {
-        takeFileBack(image);
-        throw;
-    }
+    replaceImageWith(std::move(next));
     index.clear();
-    image = detail::Image(std::move(next));
     indexFrames(moved);
-    deleted = 0;
-    autoCompactBlockedUntil = 0;
-    replacePending = false;
 }
 
 void Box::Impl::recoverDamage(detail::Replay& replay, std::uint64_t size) {

@@ -56,26 +56,19 @@ QToolButton* barButton(const QString& icon, const QString& name, const QString& 
     return button;
 }
 
-// A plain builder as a staged one: everything happens in the first step.
-StagedBuilder staged(DocumentBuilder builder) {
-    if (!builder) return {};
-    return [builder = std::move(builder)](const PageFormat& format) -> DocumentWriter {
+}  // namespace
+
+StagedBuilder DocumentSource::staged() && {
+    if (!plain_) return std::move(staged_);
+    return [builder = std::move(plain_)](const PageFormat& format) -> DocumentWriter {
         return [document = builder(format)] { return document; };
     };
 }
 
-}  // namespace
-
-DocumentPreview::DocumentPreview(DocumentBuilder builder, QWidget* parent)
-    : DocumentPreview(staged(std::move(builder)), false, parent) {}
-
-DocumentPreview::DocumentPreview(StagedBuilder builder, QWidget* parent)
-    : DocumentPreview(std::move(builder), true, parent) {}
-
-DocumentPreview::DocumentPreview(StagedBuilder builder, bool staged, QWidget* parent)
+DocumentPreview::DocumentPreview(DocumentSource source, QWidget* parent)
     : QWidget(parent),
-      builder_(std::move(builder)),
-      staged_(staged),
+      staged_(source.isStaged()),
+      builder_(std::move(source).staged()),
       renderWatcher_(new QFutureWatcher<RenderedPage>(this)),
       buildWatcher_(new QFutureWatcher<Document>(this)) {
     setObjectName(QStringLiteral("documentPreview"));

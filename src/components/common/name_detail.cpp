@@ -29,6 +29,9 @@ namespace {
 class OneLine {
 public:
     OneLine(const QString& text, const QFont& font) : layout_(text, font) {
+        // The shaped glyphs are kept with the layout: without this, endLayout() lets them go and
+        // each drawing shapes the text again.
+        layout_.setCacheEnabled(true);
         QTextOption option;
         option.setTextDirection(Qt::LeftToRight);
         option.setWrapMode(QTextOption::NoWrap);

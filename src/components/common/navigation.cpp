@@ -52,7 +52,8 @@ DialogOverlay::DialogOverlay(const ContentMaker& makeContent, QWidget* host)
     auto* cardLayout = new QVBoxLayout(card_);
     cardLayout->setContentsMargins(0, 0, 0, 0);
     auto* layout = new QGridLayout(this);
-    layout->setContentsMargins(40, 24, 40, 24);
+    // The bottom keeps room for a message bar besides: bars show over dialogs.
+    layout->setContentsMargins(40, 24, 40, 24 + oneLineSnackHeight(host->font()));
     layout->addWidget(card_, 0, 0, Qt::AlignCenter);
     // Over the whole host already, so that the content can take its size while it is made.
     setGeometry(host->rect());
@@ -144,8 +145,15 @@ bool DialogOverlay::focusNextPrevChild(bool next) {
         }
         if (!isTabStop(w)) continue;
         w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        // The whole control is brought into sight: ensureWidgetVisible shows only the text
+        // cursor of one that has it (a spin box), which may leave the control cut at the edge.
         for (QWidget* p = w->parentWidget(); p && p != this; p = p->parentWidget())
-            if (auto* scroll = qobject_cast<QScrollArea*>(p)) scroll->ensureWidgetVisible(w);
+            if (auto* scroll = qobject_cast<QScrollArea*>(p); scroll && scroll->widget()) {
+                const QRect shown(w->mapTo(scroll->widget(), QPoint(0, 0)), w->size());
+                constexpr int kMargin = 50;
+                scroll->ensureVisible(shown.center().x(), shown.center().y(),
+                                      shown.width() / 2 + kMargin, shown.height() / 2 + kMargin);
+            }
         return true;
     }
     return true;

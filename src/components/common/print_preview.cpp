@@ -58,31 +58,16 @@ DialogOverlay* showTeamsPrintPreview(const QString& sectionFilter,
     return showInDialog(new TeamPrintPreview(sectionFilter, std::move(standings)));
 }
 
-PrintPreview::PrintPreview(const QString& kind, Subject subject, DocumentBuilder builder,
+PrintPreview::PrintPreview(const QString& kind, Subject subject, DocumentSource source,
                            QWidget* parent)
-    : DocumentPreview(std::move(builder), parent), kind_(kind), subject_(std::move(subject)) {
+    : DocumentPreview(std::move(source), parent), kind_(kind), subject_(std::move(subject)) {
     setObjectName(QStringLiteral("printPreview"));
 }
 
 TeamPrintPreview::TeamPrintPreview(const QString& sectionFilter,
                                    std::shared_ptr<const Standings> standings,
-                                   DocumentBuilder builder, QWidget* parent)
-    : DocumentPreview(std::move(builder), parent),
-      sectionFilter_(sectionFilter),
-      standings_(std::move(standings)) {
-    setObjectName(QStringLiteral("teamPrintPreview"));
-}
-
-PrintPreview::PrintPreview(const QString& kind, Subject subject, StagedBuilder builder,
-                           QWidget* parent)
-    : DocumentPreview(std::move(builder), parent), kind_(kind), subject_(std::move(subject)) {
-    setObjectName(QStringLiteral("printPreview"));
-}
-
-TeamPrintPreview::TeamPrintPreview(const QString& sectionFilter,
-                                   std::shared_ptr<const Standings> standings,
-                                   StagedBuilder builder, QWidget* parent)
-    : DocumentPreview(std::move(builder), parent),
+                                   DocumentSource source, QWidget* parent)
+    : DocumentPreview(std::move(source), parent),
       sectionFilter_(sectionFilter),
       standings_(std::move(standings)) {
     setObjectName(QStringLiteral("teamPrintPreview"));

@@ -37,6 +37,14 @@ int snackDurationMs(const QString& message, const QColor& color) {
                                    SnackQueue::kMaxFailureDurationMs));
 }
 
+int oneLineSnackHeight(const QFont& font) {
+    const QFontMetrics fm(font);
+    return fm.boundingRect(QRect(0, 0, 10000, 10000), Qt::AlignLeft | Qt::TextWordWrap,
+                           QStringLiteral("X"))
+               .height() +
+           2 * kPadY;
+}
+
 SnackBar::SnackBar(const QString& message, const QColor& color, QWidget* parent)
     : QWidget(parent),
       message_(message),

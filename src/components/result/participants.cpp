@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "data/tables.h"
+#include "functions/scoring/ranked_index.h"
 #include "functions/text.h"
 #include "models/records.h"
 #include "models/skipped_records.h"
@@ -115,8 +116,12 @@ ParticipantEntry entryOf(const Value& participation, const boxstore::Box& studen
 
 std::vector<boxstore::Key> participationKeysOf(const QString& programId,
                                                const boxstore::Box& programList) {
-    static constexpr std::string_view kFields[] = {"programid"};
     const std::string wanted = programId.toStdString();
+    // The application holds the index over its participation box for its whole run, which
+    // lists the program's keys without a pass over every participation.
+    if (const auto index = RankedIndex::heldOver(programList))
+        return index->participationsOfProgram(wanted);
+    static constexpr std::string_view kFields[] = {"programid"};
     std::vector<boxstore::Key> keys;
     programList.forEachTextFields(kFields,
                                   [&](const boxstore::Key& key, const boxstore::TextFields& f) {

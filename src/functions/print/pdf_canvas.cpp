@@ -6,12 +6,15 @@
 #include <pango/pangofc-fontmap.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QThread>
+#include <QThreadStorage>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -89,30 +92,57 @@ const FaceSet& faceSet() {
 
 // One Pango context per thread (Pango's font maps are not shared between threads), measuring in
 // unhinted outline metrics so that a layout measures as it prints at any size.
+//
+// A worker thread of Qt's lets go of its context as it finishes, while every library is still
+// loaded. The main thread's context is kept to the end of the process instead: anything that
+// would release it then (a thread_local's destructor, Qt's own thread data) runs while the
+// libraries are being unloaded, after GLib and Pango have gone and Pango's font-matching threads
+// have been ended, and the release then waits for those threads forever (the Windows build kept
+// running, windowless, once a document had been laid out).
+struct PangoThreadContext {
+    PangoFontMap* map = nullptr;
+    PangoContext* context = nullptr;
+    PangoThreadContext() {
+        map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+        pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), faceSet().config);
+        context = pango_font_map_create_context(map);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        pango_cairo_context_set_font_options(context, options);
+        cairo_font_options_destroy(options);
+        pango_context_set_round_glyph_positions(context, FALSE);
+        pango_context_set_base_dir(context, PANGO_DIRECTION_LTR);
+        pango_cairo_context_set_resolution(context, 72);
+    }
+    PangoThreadContext(const PangoThreadContext&) = delete;
+    PangoThreadContext& operator=(const PangoThreadContext&) = delete;
+    ~PangoThreadContext() {
+        g_object_unref(context);
+        g_object_unref(map);
+    }
+};
+
+// What QThreadStorage deletes when a thread ends: the thread's context, unless it is the main
+// thread's (or a thread's of a process without a QCoreApplication), which is never released.
+struct PangoContextSlot {
+    PangoThreadContext* owned = nullptr;
+    PangoContext* context = nullptr;
+    PangoContextSlot() {
+        auto* made = new PangoThreadContext;
+        context = made->context;
+        const QCoreApplication* app = QCoreApplication::instance();
+        if (app && QThread::currentThread() != app->thread()) owned = made;
+    }
+    PangoContextSlot(const PangoContextSlot&) = delete;
+    PangoContextSlot& operator=(const PangoContextSlot&) = delete;
+    ~PangoContextSlot() { delete owned; }
+};
+
 PangoContext* pangoContext() {
-    struct Context {
-        PangoFontMap* map = nullptr;
-        PangoContext* context = nullptr;
-        Context() {
-            map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-            pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(map), faceSet().config);
-            context = pango_font_map_create_context(map);
-            cairo_font_options_t* options = cairo_font_options_create();
-            cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-            cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-            pango_cairo_context_set_font_options(context, options);
-            cairo_font_options_destroy(options);
-            pango_context_set_round_glyph_positions(context, FALSE);
-            pango_context_set_base_dir(context, PANGO_DIRECTION_LTR);
-            pango_cairo_context_set_resolution(context, 72);
-        }
-        ~Context() {
-            g_object_unref(context);
-            g_object_unref(map);
-        }
-    };
-    thread_local Context context;
-    return context.context;
+    static QThreadStorage<PangoContextSlot*> perThread;
+    if (!perThread.hasLocalData()) perThread.setLocalData(new PangoContextSlot);
+    return perThread.localData()->context;
 }
 
 QByteArray familyOf(Face face) {

@@ -1,7 +1,9 @@
 #include "functions/scoring/ranked_index.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
+#include <optional>
 
 #include "models/db.h"
 #include "participation_fields.h"
@@ -73,6 +75,43 @@ struct Program {
     ProgramInfo info;
 };
 
+// Every participation that is a map, in key order, with a hash of its "programid" and of its
+// "studentid": a listing compares the hashes and reads the few records they match to confirm
+// the text itself, so nothing of the texts is kept and one array is compared per listing.
+struct Members {
+    std::vector<Key> keys;
+    std::vector<std::uint32_t> program, student;  // the hashes, by position in keys
+
+    // The hash of a field read in place: that of its text, or one value for every field that
+    // holds no text (which a listing's reading of the record then tells apart from a text).
+    static std::uint32_t hashOf(const boxstore::TextField& field) {
+        if (field.state != boxstore::TextField::State::Text) return 0;
+        return hashOf(field.text);
+    }
+    static std::uint32_t hashOf(std::string_view text) {
+        return static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
+    }
+
+    struct One {
+        Key key;
+        std::uint32_t program, student;
+    };
+
+    void clear() {
+        keys.clear();
+        program.clear();
+        student.clear();
+    }
+    void add(const One& m) {
+        keys.push_back(m.key);
+        program.push_back(m.program);
+        student.push_back(m.student);
+    }
+};
+
+// The fields the members are listed by, read in place, in the order of Members' hashes.
+constexpr std::string_view kMemberFields[] = {"programid", "studentid"};
+
 // The key with the kinds told apart, for numbering scores: rank and grade, each as text or not.
 std::string scoreKey(const ParticipationFields& f) {
     std::string key;
@@ -101,6 +140,7 @@ struct RankedIndex::Impl {
         std::vector<Key> keys;
     };
     Changes participationChanges, programChanges;
+    Changes memberChanges;  // of the participations, for `members`
     bool pointsChanged = true;
     std::uint64_t generation = 0;  // one more at every notification of the three boxes
 
@@ -115,6 +155,7 @@ struct RankedIndex::Impl {
     std::vector<Totals> totals;  // by team number
     std::uint64_t rankedAt = kNever;
     std::shared_ptr<const RankedByProgram> ranked;
+    Members members;
     Upkeep upkeep;
 
     Impl(Box& l, Box& p, Box& r) : participations(l), programs(p), rankPoint(r) {}
@@ -276,6 +317,109 @@ struct RankedIndex::Impl {
         rows.swap(merged);
     }
 
+    // Brings the members up to date with the participation box.
+    void syncMembers() {
+        if (memberChanges.all) {
+            readAllMembers();
+        } else if (!memberChanges.keys.empty()) {
+            mergeMembers(takeKeys(memberChanges));
+        }
+    }
+
+    void readAllMembers() {
+        memberChanges = Changes{false, {}};
+        ++upkeep.memberReads;
+        members.clear();
+        const std::size_t count = participations.count();
+        members.keys.reserve(count);
+        members.program.reserve(count);
+        members.student.reserve(count);
+        participations.forEachTextFields(kMemberFields, [&](const Key& key, const TextFields& f) {
+            if (!f.isMap) {
+                noteSkippedRecord(participations.name(), key);
+                return;
+            }
+            members.add({key, Members::hashOf(f[0]), Members::hashOf(f[1])});
+        });
+    }
+
+    // The member under `key` as the box holds it now; nothing when the key is gone or holds no
+    // map.
+    std::optional<Members::One> readMember(const Key& key) {
+        ++upkeep.keyedReads;
+        std::optional<Members::One> member;
+        participations.readTextFields(key, kMemberFields, [&](const TextFields& f) {
+            if (!f.isMap) {
+                noteSkippedRecord(participations.name(), key);
+                return;
+            }
+            member = Members::One{key, Members::hashOf(f[0]), Members::hashOf(f[1])};
+        });
+        return member;
+    }
+
+    // Replaces the members of the changed keys (in key order, each once) by what the box holds
+    // now: in place when few change, as a result's save does, else in one merge.
+    void mergeMembers(const std::vector<Key>& changed) {
+        Members& m = members;
+        if (changed.size() <= kOneByOne) {
+            for (const Key& key : changed) {
+                const auto at = std::lower_bound(m.keys.begin(), m.keys.end(), key);
+                const auto i = at - m.keys.begin();
+                const bool known = at != m.keys.end() && *at == key;
+                const auto now = readMember(key);
+                if (known && now) {
+                    m.program[std::size_t(i)] = now->program;
+                    m.student[std::size_t(i)] = now->student;
+                } else if (known) {
+                    m.keys.erase(at);
+                    m.program.erase(m.program.begin() + i);
+                    m.student.erase(m.student.begin() + i);
+                } else if (now) {
+                    m.keys.insert(at, now->key);
+                    m.program.insert(m.program.begin() + i, now->program);
+                    m.student.insert(m.student.begin() + i, now->student);
+                }
+            }
+            return;
+        }
+        std::vector<Members::One> fresh;
+        for (const Key& key : changed)
+            if (auto one = readMember(key)) fresh.push_back(std::move(*one));
+        Members merged;
+        merged.keys.reserve(m.keys.size() + fresh.size());
+        merged.program.reserve(m.keys.size() + fresh.size());
+        merged.student.reserve(m.keys.size() + fresh.size());
+        auto next = changed.begin();
+        auto add = fresh.begin();
+        for (std::size_t i = 0; i < m.keys.size(); ++i) {
+            const Key& key = m.keys[i];
+            while (next != changed.end() && *next < key) ++next;
+            while (add != fresh.end() && add->key < key) merged.add(*add++);
+            if (next != changed.end() && *next == key) continue;  // replaced by what is read now
+            merged.add({key, m.program[i], m.student[i]});
+        }
+        for (; add != fresh.end(); ++add) merged.add(*add);
+        m = std::move(merged);
+    }
+
+    // The keys of the members whose field `field` (in kMemberFields) is the text `text`.
+    std::vector<Key> membersWith(std::size_t field, std::string_view text) {
+        syncMembers();
+        const std::vector<std::uint32_t>& hashes = field == 0 ? members.program : members.student;
+        const std::uint32_t wanted = Members::hashOf(text);
+        const std::string_view name[] = {kMemberFields[field]};
+        std::vector<Key> out;
+        for (std::size_t i = 0; i < hashes.size(); ++i) {
+            if (hashes[i] != wanted) continue;
+            const Key& key = members.keys[i];
+            participations.readTextFields(key, name, [&](const TextFields& f) {
+                if (f[0].asText() == text) out.push_back(key);
+            });
+        }
+        return out;
+    }
+
     const std::vector<Totals>& teamTotals() {
         if (totalsAt == generation) return totals;
         totals.assign(teams.size(), Totals{});
@@ -316,7 +460,12 @@ struct RankedIndex::Impl {
 RankedIndex::RankedIndex(Box& participations, Box& programs, Box& rankPoint)
     : d_(std::make_unique<Impl>(participations, programs, rankPoint)) {
     d_->listeners[0] =
-        participations.listen(d_->track(d_->participationChanges, d_->participations));
+        participations.listen([rows = d_->track(d_->participationChanges, d_->participations),
+                               members = d_->track(d_->memberChanges, d_->participations)](
+                                  std::span<const BoxEvent> events) {
+            rows(events);
+            members(events);
+        });
     d_->listeners[1] = programs.listen(d_->track(d_->programChanges, d_->programs));
     d_->listeners[2] = rankPoint.listen([impl = d_.get()](std::span<const BoxEvent>) {
         ++impl->generation;
@@ -330,8 +479,24 @@ RankedIndex::~RankedIndex() {
     d_->rankPoint.unlisten(d_->listeners[2]);
 }
 
+namespace {
+
+// The index ofDb() made last, while somebody holds it.
+std::weak_ptr<RankedIndex>& madeOverDb() {
+    static std::weak_ptr<RankedIndex> made;
+    return made;
+}
+
+}  // namespace
+
+std::shared_ptr<RankedIndex> RankedIndex::heldOver(const Box& participations) {
+    auto live = madeOverDb().lock();
+    if (live && &live->d_->participations == &participations) return live;
+    return nullptr;
+}
+
 std::shared_ptr<RankedIndex> RankedIndex::ofDb() {
-    static std::weak_ptr<RankedIndex> current;
+    std::weak_ptr<RankedIndex>& current = madeOverDb();
     if (!DB::programList || !DB::program || !DB::rankPoint) return nullptr;
     if (auto live = current.lock()) {
         if (&live->d_->participations == DB::programList && &live->d_->programs == DB::program &&
@@ -421,6 +586,14 @@ std::size_t RankedIndex::announcedPrograms() {
     std::size_t n = 0;
     for (const Program& p : d_->program) n += p.present && p.info.announced;
     return n;
+}
+
+std::vector<Key> RankedIndex::participationsOfProgram(std::string_view programId) {
+    return d_->membersWith(0, programId);
+}
+
+std::vector<Key> RankedIndex::participationsOfStudent(std::string_view studentId) {
+    return d_->membersWith(1, studentId);
 }
 
 RankedIndex::Upkeep RankedIndex::upkeep() const { return d_->upkeep; }

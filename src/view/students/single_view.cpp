@@ -13,6 +13,7 @@
 #include "components/common/live_view.h"
 #include "components/common/theme.h"
 #include "components/result/participants.h"
+#include "functions/scoring/ranked_index.h"
 #include "functions/text.h"
 #include "models/db.h"
 
@@ -161,11 +162,16 @@ std::vector<StudentProgram> studentPrograms(const boxstore::Box& participations,
         return t ? std::optional(QString::fromUtf8(t->data(), qsizetype(t->size()))) : std::nullopt;
     };
     std::vector<boxstore::Key> keys;
-    participations.forEachTextFields(kStudent,
-                                     [&](const boxstore::Key& key, const boxstore::TextFields& f) {
-                                         if (f[0].asText() == std::string_view(id))
-                                             keys.push_back(key);
-                                     });
+    // The index the application holds over its participation box lists the student's keys
+    // without a pass over every participation.
+    if (const auto index = RankedIndex::heldOver(participations)) {
+        keys = index->participationsOfStudent(id);
+    } else {
+        participations.forEachTextFields(
+            kStudent, [&](const boxstore::Key& key, const boxstore::TextFields& f) {
+                if (f[0].asText() == std::string_view(id)) keys.push_back(key);
+            });
+    }
     std::vector<std::pair<std::optional<QString>, QString>> met;  // program id, result
     met.reserve(keys.size());
     for (const boxstore::Key& key : keys)

@@ -24,12 +24,15 @@
 #include "components/result/search_select.h"
 #include "components/result/spinning_lines.h"
 #include "functions/result_history.h"
+#include "functions/scoring/ranked_index.h"
 #include "functions/text.h"
 #include "http/client.h"
 #include "models/db.h"
 #include "platform_skips.h"
 #include "screen_fixture.h"
 #include "view/programs/entry_guards.h"
+#include "view/programs/single_view.h"
+#include "view/students/single_view.h"
 
 namespace {
 
@@ -815,6 +818,52 @@ TEST_F(AddResultTest, PickerRowsShowEachParticipantsResultAndFollowTheBox) {
     putParticipation("P1", "1", "S1", "0", "b");
     ASSERT_TRUE(waitUntil([&] { return results()[0] == "B, no rank"; }));
     EXPECT_EQ(results(), QStringList({"B, no rank", "A+, 1", ""}));
+}
+
+// With the ranked index held, as the application holds it, the picker, the program's view and
+// the student's view list the participations it gives: they follow another desk's writes (a new
+// participant, one moved to another program, one removed) and a download's refill.
+TEST_F(AddResultTest, WithTheIndexHeldTheListsFollowWritesAndRefills) {
+    const auto index = RankedIndex::ofDb();
+    ASSERT_TRUE(index);
+    const auto rowNames = [] {
+        QStringList out;
+        for (const ParticipantRow& r :
+             participantRows("1", *DB::programList, *DB::students, DB::campus))
+            out << r.name;
+        return out;
+    };
+    const auto programsOf = [](const QString& student) {
+        QStringList out;
+        for (const StudentProgram& p : studentPrograms(*DB::programList, *DB::program, student))
+            out << p.name;
+        return out;
+    };
+    EXPECT_EQ(rowNames(), QStringList({"Anjali", "Basil", "Unknown (S9)"}));
+    openDialog();
+    SearchSelect* picker = openPicker();
+    EXPECT_EQ(labels(picker), QStringList({"Anjali", "Basil", "Unknown (S9)"}));
+
+    putParticipation("P0", "1", "S2");  // another desk's new participant, first in key order
+    putParticipation("P1", "2", "S1");  // moved to the other program
+    DB::programList->remove(boxstore::Key("P4"));
+    ASSERT_TRUE(waitUntil([&] { return labels(picker).size() == 2; }));
+    EXPECT_EQ(labels(picker), QStringList({"Basil", "Basil"}));
+    EXPECT_EQ(rowNames(), QStringList({"Basil", "Basil"}));
+    EXPECT_EQ(programsOf("S1"), QStringList({"Elocution", "Elocution"}));
+    EXPECT_EQ(programsOf("S2"), QStringList({"Mappilappattu", "Mappilappattu"}));
+
+    boxstore::EntryBatch refill;
+    refill.add(boxstore::Key("P7"), boxstore::Value::map({{"id", "P7"},
+                                                          {"programid", "1"},
+                                                          {"studentid", "S1"},
+                                                          {"rank", "0"},
+                                                          {"grade", "nograde"}}));
+    DB::programList->replaceAll(std::move(refill));
+    ASSERT_TRUE(waitUntil([&] { return labels(picker) == QStringList({"Anjali"}); }));
+    EXPECT_EQ(rowNames(), QStringList({"Anjali"}));
+    EXPECT_EQ(programsOf("S1"), QStringList({"Mappilappattu"}));
+    EXPECT_EQ(programsOf("S2"), QStringList());
 }
 
 // The picker is as wide as the entry dialog, and each row holds its name, team, Morvane ID and

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 #include "functions/print/documents.h"
 
@@ -36,6 +37,30 @@ using DocumentBuilder = std::function<Document(const PageFormat&)>;
 // the user-interface thread, then its layout and writing on a worker, so that no text however
 // long stops the window.
 using StagedBuilder = std::function<DocumentWriter(const PageFormat&)>;
+
+// What a preview builds its document with: either kind of builder above, told apart by what it
+// returns, so that each preview takes one argument for both.
+class DocumentSource {
+public:
+    template <class Builder>
+    requires std::is_invocable_v<Builder&, const PageFormat&> DocumentSource(
+        Builder builder) {  // NOLINT(google-explicit-constructor): either builder
+        if constexpr (std::is_same_v<std::invoke_result_t<Builder&, const PageFormat&>, Document>)
+            plain_ = DocumentBuilder(std::move(builder));
+        else
+            staged_ = StagedBuilder(std::move(builder));
+    }
+
+    // A plain builder is called whole on the calling thread.
+    bool isStaged() const { return !plain_; }
+    // The builder as a staged one (a plain builder does everything in its first step); empty
+    // when the builder given was.
+    StagedBuilder staged() &&;
+
+private:
+    DocumentBuilder plain_;
+    StagedBuilder staged_;
+};
 
 // A page drawn by the preview's worker: which drawing it belongs to, which page, its pixels.
 struct RenderedPage {
@@ -85,8 +110,7 @@ struct RenderedPage {
 class DocumentPreview : public QWidget {
     Q_OBJECT
 public:
-    explicit DocumentPreview(DocumentBuilder builder, QWidget* parent = nullptr);
-    explicit DocumentPreview(StagedBuilder builder, QWidget* parent = nullptr);
+    explicit DocumentPreview(DocumentSource source, QWidget* parent = nullptr);
     ~DocumentPreview() override;
 
     // The format the document is built for: the chosen one, exchanged for landscape.
@@ -182,8 +206,6 @@ protected:
 private:
     enum class ZoomMode { Opening, FitWidth, WholePage, Free };
 
-    DocumentPreview(StagedBuilder builder, bool staged, QWidget* parent);
-
     // The parts of the panel, top to bottom.
     QWidget* makePages();
     QWidget* makeZoomBar();
@@ -215,8 +237,8 @@ private:
     // The document printing and saving hand over for `format`.
     Document paperFor(const PageFormat& format) const;
 
-    StagedBuilder builder_;
     bool staged_;  // the second step runs on a worker (else the whole build here, at once)
+    StagedBuilder builder_;
     DocumentBuilder paperBuilder_;  // empty: builder_
     std::function<void()> printedAction_;
     Document shown_;  // the last document built, printed as it is shown

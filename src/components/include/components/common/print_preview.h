@@ -31,9 +31,7 @@ public:
     // The document the kind chooses, built by the builders of the printed documents.
     PrintPreview(const QString& kind, Subject subject, QWidget* parent = nullptr);
     // The same dialog over another builder (tests, tools).
-    PrintPreview(const QString& kind, Subject subject, DocumentBuilder builder,
-                 QWidget* parent = nullptr);
-    PrintPreview(const QString& kind, Subject subject, StagedBuilder builder,
+    PrintPreview(const QString& kind, Subject subject, DocumentSource source,
                  QWidget* parent = nullptr);
 
     const QString& kind() const { return kind_; }
@@ -51,9 +49,7 @@ public:
     TeamPrintPreview(const QString& sectionFilter, std::shared_ptr<const Standings> standings,
                      QWidget* parent = nullptr);
     TeamPrintPreview(const QString& sectionFilter, std::shared_ptr<const Standings> standings,
-                     DocumentBuilder builder, QWidget* parent = nullptr);
-    TeamPrintPreview(const QString& sectionFilter, std::shared_ptr<const Standings> standings,
-                     StagedBuilder builder, QWidget* parent = nullptr);
+                     DocumentSource source, QWidget* parent = nullptr);
 
     const QString& sectionFilter() const { return sectionFilter_; }
     const std::shared_ptr<const Standings>& standings() const { return standings_; }

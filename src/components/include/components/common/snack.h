@@ -31,6 +31,10 @@
 // beyond 80, and never more than kMaxFailureDurationMs.
 int snackDurationMs(const QString& message, const QColor& color);
 
+// The height of a bar whose text takes one line in `font`. A dialog keeps that much of the
+// window's bottom free, so that a bar shown over it leaves its buttons in sight.
+int oneLineSnackHeight(const QFont& font);
+
 class QPushButton;
 
 // One message bar. It is created when asked for, shown when its turn comes and deleted after it

@@ -46,7 +46,8 @@ private:
 };
 
 // The keys of every participation of `programList` whose "programid" is `programId`, in box
-// order: one pass reading "programid" in place. A record that is not a map is noted as skipped.
+// order: from the ranked index held over `programList` (RankedIndex::heldOver), else one pass
+// reading "programid" in place. A record that is not a map is noted as skipped.
 std::vector<boxstore::Key> participationKeysOf(const QString& programId,
                                                const boxstore::Box& programList);
 

@@ -28,7 +28,8 @@ struct StudentProgram {
 };
 
 // The programs of every participation whose "studentid" is `studentId`, in the order of
-// `participations` and whatever the rank, read in one pass over that box; each name comes from
+// `participations` and whatever the rank, listed by the ranked index held over that box
+// (RankedIndex::heldOver), else found in one pass over it; each name comes from
 // `programs` under the participation's "programid", "Unknown" when there is none, and each result
 // from the participation's grade and rank.
 std::vector<StudentProgram> studentPrograms(const boxstore::Box& participations,

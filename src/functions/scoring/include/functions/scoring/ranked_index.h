@@ -7,7 +7,10 @@
 // program, team, student, rank and grade; for each program named by one or present in the box,
 // what the standings and champions need of it; the point table. Every answer is exactly what the
 // function of the same name in standings.h or results.h computes from the boxes, which stay the
-// reference it is tested against.
+// reference it is tested against. Apart from those, once first asked for, the key of every
+// participation (ranked or not) by its program and by its student, which the result entry's
+// picker, a program's view and a student's view list without reading every participation; the
+// pass over the box that reads that field in place is their reference.
 //
 // How it stays current: it listens to the participation, program and point boxes. A notification
 // only records which keys changed (or, for a change of many keys such as a refill, that the whole
@@ -25,6 +28,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "functions/scoring/results.h"
@@ -42,6 +46,10 @@ public:
     // one of the three handles is null. The application holds one for its whole run; a screen
     // asks for it at each drawing and does not keep it, so that tests may close their boxes.
     static std::shared_ptr<RankedIndex> ofDb();
+    // The index that ofDb() made and somebody still holds, when its participation box is
+    // `participations`; null otherwise (none is made). For readers that can also read the box
+    // themselves and should not build an index only to ask it once.
+    static std::shared_ptr<RankedIndex> heldOver(const boxstore::Box& participations);
 
     // computeStandings(teams, participations, programs, points, sectionFilter).
     Standings standings(const boxstore::Box& teams, const QString& sectionFilter);
@@ -59,11 +67,21 @@ public:
     std::size_t rankedCount();
     std::size_t announcedPrograms();
 
+    // The keys of every participation whose "programid" (or "studentid") is the text given, in
+    // key order, ranked or not: exactly the records a pass reading that field in place
+    // (Box::forEachTextFields) finds equal to it. A record that is not a map belongs to no
+    // program or student and is noted once. The first such question reads the participation box
+    // in place once; after that a change of a few keys reads those keys alone, and a refill or a
+    // change of many keys reads the box again at the next question.
+    std::vector<boxstore::Key> participationsOfProgram(std::string_view programId);
+    std::vector<boxstore::Key> participationsOfStudent(std::string_view studentId);
+
     // How the index has kept itself current, for tests and benchmarks: whole reads of the
-    // participation box, and keys read one by one.
+    // participation box, and keys read one by one (for either part).
     struct Upkeep {
         std::size_t participationReads = 0;
         std::size_t keyedReads = 0;
+        std::size_t memberReads = 0;  // whole reads for the keys by program and by student
     };
     Upkeep upkeep() const;
 
