@@ -13,22 +13,27 @@
 # The step under way, named in a failure and in the screenshot kept then.
 drive_step=start
 
-# Finds the main window and where it lies on the screen.
+# Finds the main window (the widest of those with its title: Qt on X also names a small leader
+# window so) and where it lies on the screen.
 drive_window() {
-  local geometry
-  win=$(xdotool search --name '^Zelvari Software$' 2>/dev/null | tail -1)
-  [ -n "$win" ] || return 1
-  geometry=$(xdotool getwindowgeometry --shell "$win") || return 1
-  win_x=$(sed -n 's/^X=//p' <<<"$geometry")
-  win_y=$(sed -n 's/^Y=//p' <<<"$geometry")
-  win_w=$(sed -n 's/^WIDTH=//p' <<<"$geometry")
-  win_h=$(sed -n 's/^HEIGHT=//p' <<<"$geometry")
+  local id geometry width widest=0
+  win=
+  for id in $(xdotool search --name '^Zelvari Software$' 2>/dev/null); do
+    geometry=$(xdotool getwindowgeometry --shell "$id" 2>/dev/null) || continue
+    width=$(sed -n 's/^WIDTH=//p' <<<"$geometry")
+    [ "${width:-0}" -gt "$widest" ] || continue
+    widest=$width
+    win=$id
+    win_x=$(sed -n 's/^X=//p' <<<"$geometry")
+    win_y=$(sed -n 's/^Y=//p' <<<"$geometry")
+    win_w=$width
+    win_h=$(sed -n 's/^HEIGHT=//p' <<<"$geometry")
+  done
+  [ -n "$win" ]
 }
 
-# Keeps the main window's picture, as far as it lies on the screen, in $1.
-window_shot() {
-  import -window root -crop "${win_w}x${win_h}+$win_x+$win_y" +repage "$1"
-}
+# Keeps the main window's picture in $1.
+window_shot() { import -window "$win" "$1"; }
 
 drive_fail() {
   import -window root "$work/failed-$drive_step.png" 2>/dev/null || true
