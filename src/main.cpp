@@ -36,6 +36,7 @@
 #include "functions/single_instance.h"
 #include "functions/startup.h"
 #include "models/console.h"
+#include "models/process_end.h"
 #include "view/my_app.h"
 
 namespace {
@@ -79,9 +80,8 @@ int stopAlreadyRunning(const QString& detail) {
     return 1;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The whole run; main() ends the process with its status once everything here is gone.
+int runApplication(int argc, char** argv) {
     // --help needs no window system: answer it before the toolkit looks for a display, so that
     // it works on a machine without one (an installed package checked over ssh, for instance).
     {
@@ -166,3 +166,7 @@ int main(int argc, char** argv) {
     certificateNumbers.settle();
     return status;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { endProcess(runApplication(argc, argv)); }

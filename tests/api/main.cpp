@@ -7,13 +7,22 @@
 #include <QCoreApplication>
 #include <cstring>
 
+#include "models/process_end.h"
 #include "outbox_child.h"
 #include "refill_child.h"
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    if (argc > 1 && std::strcmp(argv[1], kRefillChildFlag) == 0) return runRefillChild(argc, argv);
-    if (argc > 1 && std::strcmp(argv[1], kOutboxChildFlag) == 0) return runOutboxChild(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    int status = 0;
+    {
+        QCoreApplication app(argc, argv);
+        if (argc > 1 && std::strcmp(argv[1], kRefillChildFlag) == 0) {
+            status = runRefillChild(argc, argv);
+        } else if (argc > 1 && std::strcmp(argv[1], kOutboxChildFlag) == 0) {
+            status = runOutboxChild(argc, argv);
+        } else {
+            ::testing::InitGoogleTest(&argc, argv);
+            status = RUN_ALL_TESTS();
+        }
+    }
+    endProcess(status);
 }

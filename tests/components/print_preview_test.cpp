@@ -1203,6 +1203,16 @@ TEST_F(Documents, PrintingASheetWithoutPointsAsksOnce) {
     QApplication::processEvents();
     Question* asked = question();
     ASSERT_TRUE(asked);
+#ifdef Q_OS_WIN
+    // Windows' print dialog is the system's own, out of the widgets' reach (without a printer it
+    // ends at once): Yes goes on without asking again, and so does the next print.
+    asked->answer(true);
+    QTest::qWait(50);
+    EXPECT_EQ(question(), nullptr);
+    preview->print();
+    QApplication::processEvents();
+    EXPECT_EQ(question(), nullptr);
+#else
     EXPECT_EQ(whileOpen<QPrintDialog>([asked] { asked->answer(true); },
                                       [](QPrintDialog& d) { d.reject(); }),
               "");
@@ -1216,6 +1226,7 @@ TEST_F(Documents, PrintingASheetWithoutPointsAsksOnce) {
                                       }),
               "");
     EXPECT_FALSE(questioned);
+#endif
 }
 
 }  // namespace

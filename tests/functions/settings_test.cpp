@@ -173,7 +173,8 @@ TEST(SettingsFiles, WholeNumberSettingsAreReadFromTheirGroupsAndChecked) {
         write(file, server.toUtf8() + c.text);
         const LoadedSettings loaded = loadSettings(QString(), file);
         if (c.value < 0) {
-            EXPECT_TRUE(loaded.error.contains(c.setting) && loaded.error.contains(file))
+            EXPECT_TRUE(loaded.error.contains(c.setting) &&
+                        loaded.error.contains(QDir::toNativeSeparators(file)))
                 << loaded.error.toStdString();
         } else {
             EXPECT_TRUE(loaded.error.isEmpty()) << loaded.error.toStdString();
@@ -186,12 +187,14 @@ TEST(SettingsFiles, UnreadableOrMalformedFilesAreNamed) {
     QTemporaryDir dir;
     RawSettings raw = builtInSettings();
     const QString missing = dir.filePath("missing.ini");
-    EXPECT_TRUE(overlaySettingsFile(missing, raw).contains(missing));
+    // Paths are named as the platform writes them ("\\" on Windows).
+    EXPECT_TRUE(overlaySettingsFile(missing, raw).contains(QDir::toNativeSeparators(missing)));
 
     const QString broken = dir.filePath("broken.ini");
     write(broken, "[server]\napi_key=0123456789abcdef0123456789abcdef\njust words\n");
     const QString error = overlaySettingsFile(broken, raw);
-    EXPECT_TRUE(error.contains(broken) && error.contains("line 3")) << error.toStdString();
+    EXPECT_TRUE(error.contains(QDir::toNativeSeparators(broken)) && error.contains("line 3"))
+        << error.toStdString();
     EXPECT_FALSE(error.contains("0123456789abcdef"));
 }
 

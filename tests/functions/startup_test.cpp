@@ -177,7 +177,7 @@ TEST(OpenFestStore, AStoreDirectoryThatCannotBeMadeIsNamed) {
     for (const QString& storeDir : {plainFile, plainFile + "/below"}) {
         StartupResult r = openFestStore(storeDir);
         EXPECT_FALSE(r.store);
-        EXPECT_TRUE(r.error.contains(storeDir)) << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains(QDir::toNativeSeparators(storeDir))) << r.error.toStdString();
     }
     EXPECT_EQ(readAll(plainFile), "x");
 }

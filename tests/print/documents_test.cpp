@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QRegularExpression>
 #include <functional>
@@ -679,6 +680,15 @@ TEST_F(FestBoxes, MalayalamAndArabicNamesAreShaped) {
         ASSERT_GT(right, left) << "no ink in the row";
         const double inkWidth = (right - left + 1) / scale;
 
+        // Measured in the vendored faces themselves, whatever faces the machine has.
+        static const bool facesLoaded = [] {
+            for (const char* file : {"LiberationSans-Regular.ttf", "NotoSansMalayalam-Regular.ttf",
+                                     "NotoSansArabic-Regular.ttf"})
+                if (QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/") + file) < 0)
+                    return false;
+            return true;
+        }();
+        ASSERT_TRUE(facesLoaded);
         QFont font;
         font.setFamilies({"Liberation Sans", "Noto Sans Malayalam", "Noto Sans Arabic"});
         font.setPixelSize(12);

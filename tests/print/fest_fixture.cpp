@@ -1,13 +1,27 @@
 #include "fest_fixture.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QPainter>
-#include <QPdfDocument>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QThread>
 
 #include "models/db.h"
+
+// The reader of the built documents: Qt Pdf (pdfium, as Chrome and Edge read them) where it
+// exists, otherwise poppler's Qt binding, which draws the Windows preview.
+#ifdef ZELVARI_TEST_QT_PDF
+#include <QPdfDocument>
+#else
+#include <poppler-qt6.h>
+#endif
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 void FestBoxes::SetUp() {
     dir_ = std::make_unique<QTemporaryDir>();
@@ -80,6 +94,8 @@ void FestBoxes::setPoint(const QString& key, const QString& text) {
     DB::rankPoint->put(key.toStdString(), boxstore::Value(text.toStdString()));
 }
 
+#ifdef ZELVARI_TEST_QT_PDF
+
 namespace {
 
 // Qt Pdf reads files synchronously; a buffer would be read in the background.
@@ -119,6 +135,39 @@ QImage renderPage(const QByteArray& pdf, int page, double scale) {
     return page_;
 }
 
+#else
+
+PdfContent readPdf(const QByteArray& pdf) {
+    PdfContent content;
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(pdf);
+    if (!document || document->isLocked()) {
+        content.error = QStringLiteral("the PDF cannot be read");
+        return content;
+    }
+    for (int i = 0; i < document->numPages(); ++i) {
+        const std::unique_ptr<Poppler::Page> page = document->page(i);
+        QRectF bounds;
+        for (const auto& box : page->textList()) bounds |= box->boundingBox();
+        content.pages.push_back({page->pageSizeF(), page->text(QRectF()), bounds});
+    }
+    return content;
+}
+
+QImage renderPage(const QByteArray& pdf, int page, double scale) {
+    const std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(pdf);
+    if (!document || page >= document->numPages()) return {};
+    const std::unique_ptr<Poppler::Page> p = document->page(page);
+    document->setRenderHint(Poppler::Document::Antialiasing);
+    document->setRenderHint(Poppler::Document::TextAntialiasing);
+    document->setPaperColor(Qt::white);
+    const QSize size = (p->pageSizeF() * scale).toSize();
+    const QImage rendered =
+        p->renderToImage(72.0 * scale, 72.0 * scale, 0, 0, size.width(), size.height());
+    return rendered.isNull() ? rendered : rendered.convertToFormat(QImage::Format_RGB32);
+}
+
+#endif
+
 QStringList pdfFontNames(const QByteArray& pdf) {
     QStringList names;
     static const QRegularExpression baseFont(
@@ -133,19 +182,71 @@ QStringList pdfFontNames(const QByteArray& pdf) {
 
 namespace {
 
-// Runs a poppler tool on the PDF written to a temporary file, given between the options and
-// the arguments after it; its standard output, or nothing.
-std::optional<QByteArray> runPoppler(const QString& tool, QStringList options,
-                                     const QStringList& after, const QByteArray& pdf) {
-    QTemporaryFile file;
-    if (!file.open() || file.write(pdf) != pdf.size() || !file.flush()) return std::nullopt;
-    options << file.fileName() << after;
+#ifdef Q_OS_WIN
+// The Windows build's tests run under Wine, which starts the machine's Linux tools as it starts a
+// Windows program but hands back no process to wait for: the tool runs in a shell that moves its
+// output into place once it has ended, its exit status beside it, and that is waited for. Files
+// are named to it by their Unix paths, as Wine names them.
+QString unixPath(const QString& path) {
+    using UnixName = char* (*)(const wchar_t*);
+    const auto unixName = reinterpret_cast<UnixName>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!unixName) return path;
+    char* name = unixName(QDir::toNativeSeparators(path).toStdWString().c_str());
+    if (!name) return path;
+    const QString out = QString::fromUtf8(name);
+    HeapFree(GetProcessHeap(), 0, name);
+    return out;
+}
+
+std::optional<QByteArray> runTool(const QString& tool, const QStringList& arguments,
+                                  const QTemporaryDir& dir) {
+    // No quotes: Wine splits the command line again, and none of the words holds a space.
+    const QString script = QStringLiteral(
+        "d=$0; $@ >$d/out.part 2>/dev/null; echo $? >$d/status.part; "
+        "/bin/mv $d/out.part $d/out; /bin/mv $d/status.part $d/status");
+    QStringList shell{QStringLiteral("-c"), script, unixPath(dir.path()),
+                      QStringLiteral("/usr/bin/") + tool};
+    shell << arguments;
+    if (!QProcess::startDetached(QStringLiteral("Z:/bin/sh"), shell)) return std::nullopt;
+    const QDeadlineTimer deadline(30000);
+    QFile status(dir.filePath(QStringLiteral("status")));
+    while (!status.exists()) {
+        if (deadline.hasExpired()) return std::nullopt;
+        QThread::msleep(10);
+    }
+    QFile out(dir.filePath(QStringLiteral("out")));
+    if (!status.open(QIODevice::ReadOnly) || status.readAll().trimmed() != "0" ||
+        !out.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return out.readAll();
+}
+#else
+QString unixPath(const QString& path) { return path; }
+
+std::optional<QByteArray> runTool(const QString& tool, const QStringList& arguments,
+                                  const QTemporaryDir&) {
     QProcess process;
-    process.start(tool, options);
+    process.start(tool, arguments);
     if (!process.waitForFinished(30000) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0)
         return std::nullopt;
     return process.readAllStandardOutput();
+}
+#endif
+
+// Runs a poppler tool on the PDF written to a temporary folder, given between the options and
+// the arguments after it; its standard output, or nothing.
+std::optional<QByteArray> runPoppler(const QString& tool, QStringList options,
+                                     const QStringList& after, const QByteArray& pdf) {
+    const QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("document.pdf"));
+    QFile file(path);
+    if (!dir.isValid() || !file.open(QIODevice::WriteOnly) || file.write(pdf) != pdf.size())
+        return std::nullopt;
+    file.close();
+    options << unixPath(path) << after;
+    return runTool(tool, options, dir);
 }
 
 }  // namespace

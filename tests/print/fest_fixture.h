@@ -1,7 +1,8 @@
 #pragma once
 // Fixture boxes for the document tests: a store in a temporary folder whose boxes DB points at
 // (the certificate boxes too), with helpers that write records as the downloads store them, and a
-// reader of the built PDF through Qt Pdf (page sizes, the text of every page, rendered pages).
+// reader of the built PDF through Qt Pdf or poppler (page sizes, the text of every page, rendered
+// pages).
 
 #include <boxstore/store.h>
 #include <gtest/gtest.h>
@@ -62,6 +63,13 @@ struct PdfContent {
 };
 
 PdfContent readPdf(const QByteArray& pdf);
+// Whether readPdf() and renderPage() read as pdfium does (Qt Pdf, as Chrome and Edge read the
+// documents); otherwise they read as poppler does (its Qt binding, the Windows preview's reader).
+#ifdef ZELVARI_TEST_QT_PDF
+constexpr bool kReaderIsPdfium = true;
+#else
+constexpr bool kReaderIsPdfium = false;
+#endif
 // Page `page` rendered at `scale` pixels per point on white.
 QImage renderPage(const QByteArray& pdf, int page, double scale);
 // The text of the PDF as poppler's pdftotext gives it (one page, counted from 1, or all of

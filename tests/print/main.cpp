@@ -6,11 +6,17 @@
 #include <QGuiApplication>
 #include <QStandardPaths>
 
+#include "models/process_end.h"
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // The faces' cache goes to Qt's test folders, not the user's.
     QStandardPaths::setTestModeEnabled(true);
-    QGuiApplication app(argc, argv);
-    testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    int status = 0;
+    {
+        QGuiApplication app(argc, argv);
+        testing::InitGoogleTest(&argc, argv);
+        status = RUN_ALL_TESTS();
+    }
+    endProcess(status);
 }

@@ -87,11 +87,13 @@ TEST(PdfCanvas, EveryScriptComesBackFromTheTextLayer) {
         // Letters, never the presentation forms of Arabic.
         for (QChar c : *text) EXPECT_FALSE(c.unicode() >= 0xFB50 && c.unicode() <= 0xFEFC);
         // pdfium (Chrome, Edge, Qt Pdf) takes a line's glyphs in the order the page writes them
-        // and reorders right-to-left words itself; it reads the same names.
+        // and reorders right-to-left words itself; it reads the same names. Poppler's Qt binding,
+        // the reader where Qt Pdf is missing, reads them as pdftotext does.
         const PdfContent read = readPdf(pdf);
         ASSERT_EQ(read.pages.size(), 1u) << read.error.toStdString();
         std::vector<std::string> folded;
-        for (const std::string& name : expected) folded.push_back(pdfiumFolded(name));
+        for (const std::string& name : expected)
+            folded.push_back(kReaderIsPdfium ? pdfiumFolded(name) : name);
         EXPECT_EQ(lines(read.pages[0].text), folded);
     }
 }

@@ -141,11 +141,14 @@ TEST_F(Printing, PagesDrawnOnAPagedDeviceMatchTheFile) {
         EXPECT_NEAR(page.size.height(), 841.9, 1);
     }
     // Rendered alike: at 1 pixel per point, no more than a few pixels in a hundred differ by
-    // more than a third of the grey scale (edges of glyphs drawn by another rasteriser).
+    // more than a third of the grey scale (edges of glyphs drawn by another rasteriser: one in a
+    // hundred through pdfium, two through poppler, which smooths the file's glyphs and the
+    // printed copy's outlines each its own way).
+    const int edgeShare = kReaderIsPdfium ? 100 : 50;
     for (int i = 0; i < document.pages; ++i) {
         const QImage file = renderPage(document.pdf, i, 1);
         EXPECT_LT(differingPixels(file, renderPage(buffer.data(), i, 1)),
-                  file.width() * file.height() / 100)
+                  file.width() * file.height() / edgeShare)
             << "page " << i + 1;
     }
     // A range of pages prints those pages alone.
@@ -161,7 +164,7 @@ TEST_F(Printing, PagesDrawnOnAPagedDeviceMatchTheFile) {
     ASSERT_EQ(range.pages.size(), 1u);
     const QImage page2 = renderPage(document.pdf, 1, 1);
     EXPECT_LT(differingPixels(page2, renderPage(second.data(), 0, 1)),
-              page2.width() * page2.height() / 100);
+              page2.width() * page2.height() / edgeShare);
     // Not a blank device: the table's rules and text are there.
     const QImage first = renderPage(buffer.data(), 0, 1);
     int inked = 0;

@@ -31,6 +31,12 @@ int closedPort() {
     return probe.serverPort();  // closed again when `probe` goes
 }
 
+// What the child wrote, with its line ends as on Linux: Windows' console streams end each line
+// with CR LF.
+QString consoleText(const QByteArray& bytes) {
+    return QString::fromLocal8Bit(bytes).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
 struct ChildRun {
     int exitCode = -1;
     bool finished = false;
@@ -73,8 +79,8 @@ protected:
         if (!r.finished) p.kill();
         p.waitForFinished();
         r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        r.out = QString::fromLocal8Bit(p.readAllStandardOutput());
-        r.err = QString::fromLocal8Bit(p.readAllStandardError());
+        r.out = consoleText(p.readAllStandardOutput());
+        r.err = consoleText(p.readAllStandardError());
         return r;
     }
 };
@@ -115,7 +121,7 @@ TEST_F(AppProcess, ABadSettingStopsStartUpNamingIt) {
         ASSERT_TRUE(r.finished);
         EXPECT_NE(r.exitCode, 0) << c.named;
         EXPECT_TRUE(r.err.contains(c.named)) << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(settings)) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QDir::toNativeSeparators(settings))) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(c.key) || r.out.contains(c.key)) << "the key is never printed";
         EXPECT_FALSE(QFile::exists(storeDir)) << "nothing is created before the settings pass";
     }
@@ -141,7 +147,7 @@ TEST_F(AppProcess, CheckSettingsAnswersAsAStartWouldWithoutStarting) {
         p.setArguments({"--data-dir", storeDir, "--check-settings", settings});
         p.start();
         ASSERT_TRUE(p.waitForFinished(60000));
-        const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        const QString out = consoleText(p.readAllStandardOutput());
         EXPECT_EQ(p.exitCode(), c.exitCode) << out.toStdString();
         EXPECT_TRUE(out.contains(c.answer)) << out.toStdString();
         EXPECT_FALSE(out.contains(c.key)) << "the key is never printed";
@@ -163,13 +169,14 @@ TEST_F(AppProcess, ASecondStartWithTheSameDataFolderBringsTheFirstForward) {
         QThread::msleep(20);
 
     const ChildRun second = run();
-    QString firstOut;
+    QByteArray firstBytes;
     QDeadlineTimer seen(30000);
-    while (!firstOut.contains("brought the window forward") && !seen.hasExpired() &&
+    while (!firstBytes.contains("brought the window forward") && !seen.hasExpired() &&
            first.state() == QProcess::Running) {
         first.waitForReadyRead(100);
-        firstOut += QString::fromLocal8Bit(first.readAllStandardOutput());
+        firstBytes += first.readAllStandardOutput();
     }
+    const QString firstOut = consoleText(firstBytes);
     const bool firstStillRunning = first.state() == QProcess::Running;
     first.kill();
     first.waitForFinished();
@@ -272,7 +279,7 @@ TEST_F(AppProcess, AStoreDirectoryThatCannotBeCreatedStopsStartUp) {
     const ChildRun r = run();
     ASSERT_TRUE(r.finished);
     EXPECT_NE(r.exitCode, 0);
-    EXPECT_TRUE(r.err.contains(storeDir)) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QDir::toNativeSeparators(storeDir))) << r.err.toStdString();
     EXPECT_EQ(readAll(plainFile), "keep");
 }
 
@@ -283,7 +290,7 @@ TEST_F(AppProcess, HelpNamesTheProgramZelvari) {
     p.start();
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitCode(), 0);
-    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    const QString out = consoleText(p.readAllStandardOutput());
     EXPECT_TRUE(out.startsWith("Usage: zelvari [options]\n")) << out.toStdString();
     EXPECT_TRUE(out.contains("--data-dir <DIR>")) << out.toStdString();
 }

@@ -32,6 +32,7 @@
 #include "functions/text.h"
 #include "models/console.h"
 #include "models/db.h"
+#include "models/process_end.h"
 #include "models/records.h"
 #include "scoreboard_command.h"
 
@@ -541,9 +542,8 @@ int run(const Options& o) {
     return pointsJson(o);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The whole run; main() ends the process with its status once everything here is gone.
+int exportMain(int argc, char** argv) {
     // Fonts and images need a GUI application, never a window.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -583,3 +583,7 @@ int main(int argc, char** argv) {
         return kDocumentFailure;
     }
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { endProcess(exportMain(argc, argv)); }

@@ -8,9 +8,11 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <thread>
+#include <future>
+#include <memory>
 
 #include "components/common/controls.h"
 #include "components/common/navigation.h"
@@ -170,12 +172,16 @@ void CertificatePreview::keepPrintingOfRun() {
 void CertificatePreview::startPaper() {
     // The worker draws from its own copy of the run; the preview waits for it only to print, to
     // share, or when it closes before the drawing is done.
-    std::packaged_task<Document()> task(
+    auto task = std::make_shared<std::packaged_task<Document()>>(
         [list = *list_, layout = layout_, today = today_, title = title_] {
             return generateCertificates(layout, list.printable(), today, title);
         });
-    paper_ = task.get_future().share();
-    std::thread(std::move(task)).detach();
+    paper_ = task->get_future().share();
+    // On a thread of Qt's pool rather than a std::thread of its own: with MinGW's threads, the
+    // end of a std::thread ran the thread_local destructors of the libraries it had used after
+    // their storage was freed (Qt's regular-expression stack among them), and the Windows build
+    // crashed as soon as the certificates were drawn.
+    QThreadPool::globalInstance()->start([task] { (*task)(); });
     if (preview_) keepPrintingOfRun();
 }
 

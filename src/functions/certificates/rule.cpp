@@ -43,7 +43,9 @@ std::pair<std::string_view, std::string_view> RuleMatcher::award(std::string_vie
 }
 
 Award awardOf(const CertificateRule& rule, std::string_view rank, std::string_view grade) {
-    const auto [place, g] = RuleMatcher(rule).award(rank, grade);
+    // The views award() answers point into the matcher's own copies: it outlives them here.
+    const RuleMatcher matcher(rule);
+    const auto [place, g] = matcher.award(rank, grade);
     return {fromView(place), fromView(g)};
 }
 

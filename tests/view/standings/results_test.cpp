@@ -339,6 +339,13 @@ TEST_F(ResultsTest, RowsStayStillUnderTheNextQuestion) {
     EXPECT_EQ(page->list()->currentIndex(), page->model()->index(0, 0));
 }
 
+// The announcements the hall's board shows, oldest first.
+QStringList loggedIds() {
+    QStringList out;
+    for (const QString& id : loggedAnnouncements(*DB::announcementLog)) out << id;
+    return out;
+}
+
 // Undo of a withdrawal puts the program back where it was among the hall's latest results: it
 // was not announced anew.
 TEST_F(ResultsTest, UndoOfAWithdrawalKeepsTheProgramsPlaceOnTheBoard) {
@@ -346,12 +353,7 @@ TEST_F(ResultsTest, UndoOfAWithdrawalKeepsTheProgramsPlaceOnTheBoard) {
     program("P5", "Oppana", "senior", "1", "1");
     entry("e1", "P5", "S3", "1");
     AnnouncementRecorder recorder(*DB::announcementLog, *DB::program);
-    const auto logged = [] {
-        QStringList out;
-        for (const QString& id : loggedAnnouncements(*DB::announcementLog)) out << id;
-        return out;
-    };
-    ASSERT_EQ(logged(), QStringList({"P2", "P5"}));
+    ASSERT_EQ(loggedIds(), QStringList({"P2", "P5"}));
     auto* page = show(new Results);
     clickAnnounce(page, "P2");
     ASSERT_TRUE(question());
@@ -359,17 +361,25 @@ TEST_F(ResultsTest, UndoOfAWithdrawalKeepsTheProgramsPlaceOnTheBoard) {
         question()->text().startsWith("Withdraw \u2068Essay\u2069 (\u2068Junior\u2069)?\n"));
     answer(true);
     settle();
-    EXPECT_EQ(logged(), QStringList({"P5"}));
+    EXPECT_EQ(loggedIds(), QStringList({"P5"}));
     pressUndo();
     settle();
     EXPECT_EQ(storedFlag("P2"), "1");
-    EXPECT_EQ(logged(), QStringList({"P2", "P5"}));
+    EXPECT_EQ(loggedIds(), QStringList({"P2", "P5"}));
+}
 
-    // An Undo that cannot be written says so and leaves the program withdrawn.
-    leave(page->list());
+// An Undo of a withdrawal that cannot be written says so and leaves the program withdrawn.
+TEST_F(ResultsTest, AnUndoOfAWithdrawalThatCannotBeWrittenLeavesItWithdrawn) {
+    SKIP_WITHOUT_FILE_SIZE_LIMIT();
+    ASSERT_TRUE(DB::announcementLog);
+    program("P5", "Oppana", "senior", "1", "1");
+    entry("e1", "P5", "S3", "1");
+    AnnouncementRecorder recorder(*DB::announcementLog, *DB::program);
+    auto* page = show(new Results);
     clickAnnounce(page, "P2");
     answer(true);
-    EXPECT_EQ(logged(), QStringList({"P5"}));
+    settle();
+    EXPECT_EQ(loggedIds(), QStringList({"P5"}));
     bars.clear();
     {
         FileSizeLimit limit(DB::announcementLog->fileSize());
