@@ -122,6 +122,29 @@ TEST(NavMenu, PaintsTheHighlightAsWhiteAtAQuarterOverThePanel) {
     EXPECT_EQ(menu.findChild<QLabel*>("navFooter")->text(), "Tambrix");
 }
 
+// The keyboard's place on the dark panel: a white ring inside the focused row, on the plain
+// panel and on the highlight alike; a row without the focus has none.
+TEST(NavMenu, RingsTheFocusedEntryInWhite) {
+    NavMenu menu("teams");
+    menu.resize(NavMenu::kWidth, 700);
+    menu.show();
+    menu.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&menu));
+    for (const char* key : {"results", "teams"}) {
+        auto* row = menu.findChild<NavEntry*>(QStringLiteral("navEntry_") + key);
+        auto* other = menu.findChild<NavEntry*>("navEntry_students");
+        row->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(row->hasFocus());
+        const QImage shot = menu.grab().toImage();
+        const qreal dpr = menu.devicePixelRatio();
+        auto colourAt = [&](const QWidget* w) {
+            return shot.pixelColor(w->mapTo(&menu, QPoint(4, w->height() / 2)) * dpr);
+        };
+        EXPECT_EQ(colourAt(row), QColor(Qt::white)) << key;
+        EXPECT_NE(colourAt(other), QColor(Qt::white)) << key;
+    }
+}
+
 TEST(PageKindForMenuKey, FollowsTheMenuTable) {
     const std::pair<const char*, PageKind> cases[] = {
         {"home", PageKind::Home},

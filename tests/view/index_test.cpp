@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QDeadlineTimer>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -152,4 +153,75 @@ TEST_F(Shell, SyncParticipationDownloadsTheParticipations) {
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return server.paths().size() == 2; }));
     EXPECT_EQ(server.paths(), QStringList({"/participation/get.php", "/participation/get.php"}));
+}
+
+// The menu from the keyboard: Ctrl+digit opens an entry's page, Tab runs from the page's controls
+// into the menu, Up and Down move along it, Enter and Space open an entry. Each page opens with
+// its search field focused, so typing searches at once.
+TEST_F(Shell, TheMenuWorksFromTheKeyboardAndEachPageKeepsItsFirstFocus) {
+    MyApp app;
+    app.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&app));
+    ASSERT_TRUE(waitUntil([&] {
+        if (SnackBar* bar = app.navigator().snacks().current(); bar && bar->closesOnClick())
+            QTest::mouseClick(bar, Qt::LeftButton);
+        return server.paths().size() == 4 && !DownloadStatus::instance().participationRunning() &&
+               !app.navigator().snacks().current();
+    }));
+    Navigator& nav = app.navigator();
+    const auto focus = [] { return QApplication::focusWidget(); };
+    const auto focusName = [&] { return focus() ? focus()->objectName() : QString(); };
+
+    QTest::keyClick(focus() ? focus() : &app, Qt::Key_2, Qt::ControlModifier);
+    ASSERT_EQ(nav.currentKind(), PageKind::Programs);
+    EXPECT_EQ(focusName(), "programsSearch");
+
+    // Forward from the search: the page's controls, then the title and the entries.
+    QStringList reached;
+    for (int i = 0; i < 40 && focusName() != "navTitle"; ++i) {
+        QTest::keyClick(focus(), Qt::Key_Tab);
+        reached << focusName();
+    }
+    ASSERT_EQ(focusName(), "navTitle") << reached.join(' ').toStdString();
+    QTest::keyClick(focus(), Qt::Key_Tab);
+    EXPECT_EQ(focusName(), "navEntry_home");
+    for (int i = 0; i < 5; ++i) QTest::keyClick(focus(), Qt::Key_Down);
+    QTest::keyClick(focus(), Qt::Key_Up);
+    ASSERT_EQ(focusName(), "navEntry_results");
+    EXPECT_EQ(nav.currentKind(), PageKind::Programs);  // moving opens nothing
+    QTest::keyClick(focus(), Qt::Key_Return);
+    ASSERT_EQ(nav.currentKind(), PageKind::Results);
+    EXPECT_EQ(focusName(), "resultsSearch");
+
+    // Back from Results' search into the menu, then up as far as it goes.
+    for (int i = 0; i < 40 && !qobject_cast<NavEntry*>(focus()); ++i)
+        QTest::keyClick(focus(), Qt::Key_Backtab);
+    ASSERT_TRUE(qobject_cast<NavEntry*>(focus())) << focusName().toStdString();
+    for (int i = 0; i < 10; ++i) QTest::keyClick(focus(), Qt::Key_Up);
+    EXPECT_EQ(focusName(), "navEntry_home");  // the top entry stays the last one up
+    QTest::keyClick(focus(), Qt::Key_Down);
+    QTest::keyClick(focus(), Qt::Key_Space);
+    ASSERT_EQ(nav.currentKind(), PageKind::Programs);
+    EXPECT_EQ(focusName(), "programsSearch");
+
+    // An open dialog keeps the keyboard: the shortcuts change no page under it.
+    auto* label = new QLabel(QStringLiteral("A dialog"));
+    label->setFocusPolicy(Qt::StrongFocus);
+    DialogOverlay* dialog = nav.showDialog(label);
+    ASSERT_TRUE(dialog->isAncestorOf(focus()));
+    QTest::keyClick(focus(), Qt::Key_5, Qt::ControlModifier);
+    EXPECT_EQ(nav.currentKind(), PageKind::Programs);
+    dialog->dismiss();
+    QTest::qWait(50);
+
+    // Every entry names its shortcut where a pointer or a screen reader finds it.
+    const auto rows = nav.currentPage()->findChildren<NavEntry*>();
+    ASSERT_EQ(rows.size(), 8);
+    for (int i = 0; i < 8; ++i) {
+        const QString keys = QStringLiteral("Ctrl+%1").arg(i + 1);
+        EXPECT_TRUE(rows[i]->toolTip().contains(keys)) << rows[i]->toolTip().toStdString();
+        EXPECT_TRUE(rows[i]->accessibleDescription().contains(keys));
+    }
+    QTest::keyClick(focus(), Qt::Key_8, Qt::ControlModifier);
+    EXPECT_EQ(nav.currentKind(), PageKind::Settings);
 }

@@ -10,7 +10,6 @@ QWidget* commonLayout(QWidget* content, const QString& menuKey, int paddingX) {
     auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    row->addWidget(new NavMenu(menuKey));
 
     auto* area = new QWidget;
     area->setObjectName(QStringLiteral("pageContent"));
@@ -19,5 +18,8 @@ QWidget* commonLayout(QWidget* content, const QString& menuKey, int paddingX) {
     inner->setSpacing(0);
     inner->addWidget(content);
     row->addWidget(area, 1);
+    // The menu joins the frame after the content, so it follows the page's controls in the Tab
+    // chain and the page's first control keeps the first focus; it still stands on the left.
+    row->insertWidget(0, new NavMenu(menuKey));
     return frame;
 }

@@ -1,8 +1,11 @@
 #include "components/common/nav_menu.h"
 
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "components/common/controls.h"
@@ -32,7 +35,11 @@ NavMenu::NavMenu(const QString& menuKey, QWidget* parent) : QWidget(parent), men
     auto* title = new QPushButton(QStringLiteral("Zelvari"));
     title->setObjectName(QStringLiteral("navTitle"));
     title->setCursor(Qt::PointingHandCursor);
-    title->setFocusPolicy(Qt::NoFocus);
+    // In the Tab chain but not taken by a click, so a click on the menu leaves the focus where
+    // the page put it.
+    title->setFocusPolicy(Qt::TabFocus);
+    title->setAccessibleDescription(
+        QStringLiteral("Back to the first screen, downloading everything again"));
     QFont titleFont = title->font();
     titleFont.setPixelSize(22);
     titleFont.setWeight(QFont::ExtraBold);
@@ -44,10 +51,23 @@ NavMenu::NavMenu(const QString& menuKey, QWidget* parent) : QWidget(parent), men
     column->addWidget(title, 0, Qt::AlignHCenter);
     column->addWidget(br(25));
 
-    for (const MenuEntry& entry : kMenuEntries)
-        column->addWidget(singleItem(QString::fromLatin1(entry.label),
-                                     QString::fromLatin1(entry.icon),
-                                     QString::fromLatin1(entry.key)));
+    int number = 0;
+    for (const MenuEntry& entry : kMenuEntries) {
+        NavEntry* row = singleItem(QString::fromLatin1(entry.label),
+                                   QString::fromLatin1(entry.icon), QString::fromLatin1(entry.key));
+        column->addWidget(row);
+        // Ctrl+1 … Ctrl+8 open the entries' pages from anywhere on the page; an open dialog
+        // keeps the keyboard, so they do nothing then.
+        const QKeySequence keys(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + number++));
+        const QString keyText = keys.toString(QKeySequence::NativeText);
+        row->setToolTip(QStringLiteral("%1 (%2)").arg(row->text(), keyText));
+        row->setAccessibleDescription(QStringLiteral("Opens %1; %2").arg(row->text(), keyText));
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, row, [row] {
+            Navigator* nav = Navigator::instance();
+            if (nav && !nav->topDialog()) row->click();
+        });
+    }
 
     column->addStretch(1);
     auto* footer = new QLabel(QStringLiteral("Tambrix"));
@@ -73,7 +93,8 @@ NavEntry::NavEntry(const QString& label, const QString& icon, const QString& key
     setFixedHeight(kEntryHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // In the Tab chain but not taken by a click (see the title).
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     QFont f = font();
     f.setPixelSize(15);
@@ -86,6 +107,27 @@ QSize NavEntry::sizeHint() const {
     return {kLabelX + fontMetrics().horizontalAdvance(text()) + kPadX, kEntryHeight};
 }
 
+void NavEntry::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (event->modifiers() & ~Qt::KeypadModifier) break;
+            click();
+            return;
+        case Qt::Key_Up:
+        case Qt::Key_Down: {
+            if (event->modifiers() & ~Qt::KeypadModifier) break;
+            const auto rows = parentWidget()->findChildren<NavEntry*>(Qt::FindDirectChildrenOnly);
+            const qsizetype at = rows.indexOf(this) + (event->key() == Qt::Key_Down ? 1 : -1);
+            if (at >= 0 && at < rows.size()) rows[at]->setFocus(Qt::TabFocusReason);
+            return;
+        }
+        default:
+            break;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
 void NavEntry::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (selected_)
@@ -93,6 +135,13 @@ void NavEntry::paintEvent(QPaintEvent*) {
     else
         p.fillRect(rect(), theme::primary);
     if (underMouse()) p.fillRect(rect(), QColor(255, 255, 255, 20));
+    if (hasFocus()) {
+        // The keyboard's place: a white ring inside the row, seen on the panel and on the
+        // highlight alike.
+        p.setPen(QPen(Qt::white, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(4, 4, -4, -4), 4, 4);
+    }
     p.drawPixmap(kPadX, (height() - kIconSize) / 2, iconPixmap(icon_, Qt::white, kIconSize));
     p.setPen(Qt::white);
     p.setFont(font());

@@ -257,6 +257,24 @@ void Navigator::showPage(QWidget* page) {
     connect(anim, &QPropertyAnimation::finished, page,
             [page] { page->setGraphicsEffect(nullptr); });
     page->show();
+    // The page's focus proxy, else its first control, takes the keyboard (a search field, so
+    // typing searches at once), unless the page gave the focus to one of its own or a dialog
+    // holds it.
+    QWidget* focused = QApplication::focusWidget();
+    if (dialogs_.isEmpty() && !(focused && page->isAncestorOf(focused))) {
+        if (page->focusProxy()) {
+            page->setFocus(Qt::OtherFocusReason);
+        } else {
+            for (QWidget* w = page->nextInFocusChain(); w && page->isAncestorOf(w);
+                 w = w->nextInFocusChain()) {
+                if (w->isVisible() && w->isEnabled() &&
+                    (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+                    w->setFocus(Qt::OtherFocusReason);
+                    break;
+                }
+            }
+        }
+    }
     anim->start(QAbstractAnimation::DeleteWhenStopped);
     emit pageShown(page);
 }

@@ -50,6 +50,9 @@ QScrollArea > QWidget#qt_scrollarea_viewport { background: transparent; }
 #navMenu QPushButton#navTitle {
     color: white; background: transparent; border: none; padding: 10px 35px; text-align: left;
 }
+#navMenu QPushButton#navTitle:focus {
+    border: 2px solid white; border-radius: 4px; padding: 8px 33px;
+}
 #navMenu QLabel#navFooter { color: white; }
 
 #dialogScrim { background-color: rgba(0, 0, 0, 138); }

@@ -101,6 +101,8 @@ Results::Results(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(commonLayout(content, QStringLiteral("results")));
+    // The page opens with the search focused, ahead of the data's age line and its link.
+    setFocusProxy(search_);
 
     // After an announcement the rows stay where they are while the pointer is on the list; a new
     // search is the office's own wish to see another order.

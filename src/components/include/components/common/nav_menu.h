@@ -3,6 +3,9 @@
 // screen, downloading everything again), the eight entries with the page's own entry
 // highlighted, and the maker's name at the bottom. Stateless: rebuilt with each page.
 //
+// The title and the entries are in the Tab chain after the page's own controls; the page keeps
+// its first focus. Ctrl+1 … Ctrl+8 open the entries' pages in menu order while no dialog is open.
+//
 // Children carry object names for tests and tools: "navTitle", "navEntry_<menu key>" (a
 // NavEntry), "navFooter".
 
@@ -11,7 +14,9 @@
 #include <QWidget>
 
 // One entry row of the menu: icon and label in white on the panel's colour, or on white at 24 %
-// opacity when it is the entry of the page being shown.
+// opacity when it is the entry of the page being shown. It is reached with Tab (a click does not
+// take the focus) and shows a white ring while it has it; Enter, Return or Space opens its page,
+// Up and Down move to the entry above or below.
 class NavEntry : public QAbstractButton {
     Q_OBJECT
 public:
@@ -22,6 +27,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
