@@ -88,10 +88,14 @@ menu_highlighted() {
   red=$(pixel 200 "$(menu_y "$1")" | cut -d' ' -f1)
   [ -n "$red" ] && [ "$red" -gt 120 ]
 }
-# Opens a page through its menu entry (the menu has no keyboard stop) and waits for its highlight.
+# Opens a page through its menu entry from the keyboard, Ctrl and the entry's number (1 for
+# Dashboard … 8 for Configs), and waits for its highlight. The page opens with its search field
+# focused.
 open_page() {
   drive_step="open $1"
-  xdotool mousemove --window "$win" 100 "$(menu_y "$1")" click 1
+  local y
+  y=$(menu_y "$1") || drive_fail "no menu entry $1"
+  keys "ctrl+$(((y - 116) / 52 + 1))"
   wait_for 20 menu_highlighted "$1" || drive_fail "the menu entry $1 is not highlighted"
 }
 
@@ -109,7 +113,9 @@ click() { xdotool mousemove --window "$win" "$1" "$2" click 1; }
 
 # Replaces the text of the page's search field, at the top of the page, with $1 and waits until
 # the list shows one row: its first row (from window height $2) holds something and its second
-# (from $3) is empty.
+# (from $3) is empty. The field has the focus when the page opens, but it is clicked all the
+# same: after Wine's save dialog, the announce question that follows ignored Return when the
+# field had not been clicked (a click elsewhere in the window did not help).
 one_row() { ! blank 300 "$1" $((win_w - 480)) 36 && blank 300 "$2" $((win_w - 480)) 36; }
 search_page() {
   click $((win_w / 2 + 120)) 44

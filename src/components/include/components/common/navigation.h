@@ -127,7 +127,9 @@ public:
     QWidget* currentPage() const { return page_; }
     std::optional<PageKind> currentKind() const;
 
-    // Replaces the current page by `page`, which fades in; the old page is discarded.
+    // Replaces the current page by `page`, which fades in; the old page is discarded. The page's
+    // focus proxy, else its first control in the Tab chain, takes the keyboard focus, unless the
+    // page gave it to a control of its own or a dialog is open.
     void replacePage(QWidget* page);
     // Removes every page and dialog and shows `page`, fading in like any page change.
     void showOnly(QWidget* page);

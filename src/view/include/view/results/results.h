@@ -13,6 +13,8 @@
 // "Certificates" prints the certificates of the announced programs among the search's matches, in
 // the program box's order; it is enabled while somebody in one of them earns a certificate.
 //
+// The search field is the screen's focus proxy: it has the focus when the screen opens.
+//
 // Object names: "resultsSearch" (the text field), "resultsSections" (a SectionBar, buttons
 // "section_<key>"), "totalEntered", "resultsCertificates", "resultsList" (a ResultsView),
 // "resultsNoMatch" (its label "noMatch"), "resultsEmpty" (with "emptyMessage" and "emptyAction").
