@@ -10,6 +10,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -26,6 +29,7 @@
 #include "functions/print/print_pdf.h"
 #include "models/db.h"
 #include "private_cups.h"
+#include "upright_images.h"
 
 namespace {
 
@@ -174,3 +178,110 @@ TEST_F(Printing, PagesDrawnOnAPagedDeviceMatchTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// A device that draws nothing and notes the transform of each image drawn on it, as a print
+// engine that takes images only the right way up would meet them.
+class ImageTransforms : public QPaintDevice {
+public:
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    const QList<QTransform>& seen() const { return engine_.seen; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        return metric == PdmDpiX || metric == PdmDpiY ? 72 : metric == PdmDepth ? 32 : 500;
+    }
+
+private:
+    struct Engine : QPaintEngine {
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {
+            seen.append(painter()->transform());
+        }
+        void drawImage(const QRectF&, const QImage&, const QRectF&,
+                       Qt::ImageConversionFlags) override {
+            seen.append(painter()->transform());
+        }
+        Type type() const override { return User; }
+        QList<QTransform> seen;
+    };
+    mutable Engine engine_;
+};
+
+// An image drawn under a mirroring scale, a rotated one, a clipped fill and a line, as a page
+// drawer would draw them, on `painter`.
+void drawMirroredScene(QPainter& painter) {
+    QImage arrow(20, 10, QImage::Format_RGB32);  // red above, blue below, a green left edge
+    arrow.fill(Qt::blue);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 20; ++x) arrow.setPixel(x, y, qRgb(255, 0, 0));
+    for (int y = 0; y < 10; ++y) arrow.setPixel(0, y, qRgb(0, 255, 0));
+    painter.save();
+    painter.translate(10, 90);
+    painter.scale(4, -4);  // as a PDF's image space meets a downward page
+    painter.drawImage(QRectF(0, 0, 20, 10), arrow);
+    painter.restore();
+    painter.save();
+    painter.translate(20, 150);
+    painter.scale(-2, 2);  // mirrored left to right, part of the image
+    painter.drawImage(QRectF(-40, 0, 20, 5), arrow, QRectF(0, 5, 20, 5));
+    painter.restore();
+    painter.save();
+    painter.translate(150, 150);
+    painter.rotate(30);
+    painter.drawImage(QPointF(0, 0), arrow);
+    painter.restore();
+    QPainterPath circle;
+    circle.addEllipse(QPointF(150, 40), 30, 30);
+    painter.setClipPath(circle);
+    painter.fillRect(QRectF(100, 0, 100, 100), Qt::darkGreen);
+    painter.setClipping(false);
+    painter.setPen(QPen(Qt::black, 3));
+    painter.drawLine(QPointF(0, 190), QPointF(199, 120));
+}
+
+}  // namespace
+
+// Pages are drawn on the printer through a device that turns images drawn under a mirroring
+// scale the right way up itself (Qt's Windows print engine drew them upside down): the page
+// looks the same, and no image reaches the printer mirrored but by a rotation.
+TEST(UprightImages, ImagesReachThePrinterUnmirroredAndThePageLooksTheSame) {
+    QImage direct(200, 200, QImage::Format_RGB32);
+    direct.fill(Qt::white);
+    {
+        QPainter painter(&direct);
+        drawMirroredScene(painter);
+    }
+    QImage through(200, 200, QImage::Format_RGB32);
+    through.fill(Qt::white);
+    {
+        QPainter target(&through);
+        print::UprightImages upright(target);
+        QPainter painter(&upright);
+        drawMirroredScene(painter);
+    }
+    EXPECT_LT(differingPixels(direct, through), 200) << "of 40,000";
+    // The mirrored arrow: red below, blue above, its green edge on the left.
+    EXPECT_EQ(through.pixel(60, 85), qRgb(255, 0, 0));
+    EXPECT_EQ(through.pixel(60, 55), qRgb(0, 0, 255));
+    EXPECT_EQ(through.pixel(11, 70), qRgb(0, 255, 0));
+
+    ImageTransforms printer;
+    {
+        QPainter target(&printer);
+        print::UprightImages upright(target);
+        QPainter painter(&upright);
+        drawMirroredScene(painter);
+    }
+    ASSERT_EQ(printer.seen().size(), 3);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_GT(printer.seen()[i].m11(), 0) << i;
+        EXPECT_GT(printer.seen()[i].m22(), 0) << i;
+    }
+    EXPECT_GT(printer.seen()[2].type(), QTransform::TxScale) << "the rotated one as it came";
+}

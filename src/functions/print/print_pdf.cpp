@@ -4,6 +4,7 @@
 
 #include <QPageLayout>
 #include <QPagedPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -11,6 +12,8 @@
 #include <algorithm>
 #include <memory>
 #include <utility>
+
+#include "upright_images.h"
 
 namespace print {
 
@@ -31,6 +34,11 @@ PrintOutcome printPdf(const QByteArray& pdf, QPagedPaintDevice& device, int firs
         outcome.error = QStringLiteral("The printer cannot be drawn on");
         return outcome;
     }
+    // Poppler draws a PDF's images under a mirroring scale, which Qt's Windows print engine
+    // draws unmirrored: there the pages go through UprightImages (text as outlines, still
+    // vectors); every other engine takes them as they are, text and all.
+    const bool uprightImages =
+        device.paintEngine() && device.paintEngine()->type() == QPaintEngine::Windows;
     const double dpiX = device.logicalDpiX();
     const double dpiY = device.logicalDpiY();
     const int first = firstPage > 0 ? firstPage - 1 : 0;
@@ -51,7 +59,14 @@ PrintOutcome printPdf(const QByteArray& pdf, QPagedPaintDevice& device, int firs
         painter.translate((device.width() - width * scale) / 2,
                           (device.height() - height * scale) / 2);
         painter.scale(scale, scale);
-        const bool drawn = page->renderToPainter(&painter, dpiX, dpiY);
+        bool drawn = false;
+        if (uprightImages) {
+            UprightImages upright(painter);
+            QPainter pagePainter(&upright);
+            drawn = page->renderToPainter(&pagePainter, dpiX, dpiY);
+        } else {
+            drawn = page->renderToPainter(&painter, dpiX, dpiY);
+        }
         painter.restore();
         if (!drawn) {
             outcome.error = QStringLiteral("Page %1 cannot be printed").arg(i + 1);

@@ -91,6 +91,8 @@ QString downloadText(const DataLine& line) {
                received;
     if (line.lastDownload) return QStringLiteral("downloaded at %1").arg(clock(*line.lastDownload));
     if (line.downloading) return QStringLiteral("downloading…") + received;
+    // Records without a download in this run are an earlier run's: not "yet".
+    if (line.records > 0) return QStringLiteral("not downloaded since this start");
     return QStringLiteral("not downloaded yet");
 }
 

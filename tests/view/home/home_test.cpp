@@ -92,7 +92,8 @@ TEST_F(Dashboard, ThePanelCountsRecordsResultsAnnouncementsAndPendingChanges) {
     Home home;
     home.show();
     EXPECT_EQ(textOf(home, "statusProgramsCount"), "3 records");
-    EXPECT_EQ(textOf(home, "statusPrograms"), "not downloaded yet");
+    // The fixture's records came before this run.
+    EXPECT_EQ(textOf(home, "statusPrograms"), "not downloaded since this start");
     EXPECT_EQ(textOf(home, "statusParticipationsCount"), "3 records");
     EXPECT_EQ(textOf(home, "statusTeamsCount"), "0 records");
     EXPECT_EQ(textOf(home, "statusResults"), "Results recorded: 2");
@@ -155,7 +156,8 @@ TEST_F(Dashboard, SyncParticipationStartsNoSecondDownloadWhileOneRuns) {
     EXPECT_EQ(server.paths().filter("participation"), QStringList{"/participation/get.php"});
     // A failed download leaves the line as it was.
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return textOf(home, "statusParticipations") == QLatin1String("not downloaded yet");
+        return textOf(home, "statusParticipations") ==
+               QLatin1String("not downloaded since this start");
     }));
 }
 
@@ -452,7 +454,8 @@ TEST(DashboardTexts, SayCountsTimesAndPendingChanges) {
     const DataLine teams = dataLine(4, at, false);
     EXPECT_EQ(downloadText(teams), "downloaded at 09:05:07");
     EXPECT_EQ(downloadText(dataLine(4, at, true)), "downloaded at 09:05:07, downloading again…");
-    EXPECT_EQ(downloadText(dataLine(4, std::nullopt, false)), "not downloaded yet");
+    EXPECT_EQ(downloadText(dataLine(4, std::nullopt, false)), "not downloaded since this start");
+    EXPECT_EQ(downloadText(dataLine(0, std::nullopt, false)), "not downloaded yet");
 
     // A failure after the last success, and one before any.
     const DownloadFailure refused{at.addSecs(60), "Please check your connection. Refused"};

@@ -42,9 +42,11 @@ DashboardStatus readDashboardStatus(const ReadableCounts* readable = nullptr);
 
 // "12 records", "1 record", "100,000 records".
 QString recordsText(int records);
-// "downloaded at 10:42:03" (local time), "not downloaded yet", "downloading…" while the first
-// download runs and "downloaded at 10:42:03, downloading again…" while a later one runs; while
-// one runs, the bytes it has received once there are some: "downloading… 1.2 MB received".
+// "downloaded at 10:42:03" (local time); "not downloaded since this start" when the box holds an
+// earlier run's records and nothing came in this run, "not downloaded yet" when it holds none;
+// "downloading…" while the first download runs and "downloaded at 10:42:03, downloading again…"
+// while a later one runs; while one runs, the bytes it has received once there are some:
+// "downloading… 1.2 MB received".
 QString downloadText(const DataLine& line);
 // "Last try failed at 10:45:40: Please check your connection. …" (local time); empty when the
 // last try did not fail.
