@@ -25,6 +25,11 @@ constexpr char kKindProperty[] = "zelvariPageKind";
 constexpr int kFadeMs = 300;
 constexpr int kCardElevation = 24;
 
+// Whether Tab can stop at `w`: shown, enabled and taking the focus by Tab.
+bool takesTab(const QWidget* w) {
+    return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+}
+
 }  // namespace
 
 PageKind pageKindForMenuKey(const QString& key) {
@@ -109,8 +114,7 @@ void DialogOverlay::keyPressEvent(QKeyEvent* event) {
 }
 
 bool DialogOverlay::isTabStop(const QWidget* w) const {
-    return w && card_->isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
-           (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy();
+    return w && card_->isAncestorOf(w) && takesTab(w) && !w->focusProxy();
 }
 
 bool DialogOverlay::focusNextPrevChild(bool next) {
@@ -267,8 +271,7 @@ void Navigator::showPage(QWidget* page) {
         } else {
             for (QWidget* w = page->nextInFocusChain(); w && page->isAncestorOf(w);
                  w = w->nextInFocusChain()) {
-                if (w->isVisible() && w->isEnabled() &&
-                    (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus) {
+                if (takesTab(w)) {
                     w->setFocus(Qt::OtherFocusReason);
                     break;
                 }
