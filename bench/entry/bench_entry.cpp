@@ -37,6 +37,7 @@
 #include "functions/result_history.h"
 #include "heartbeat.h"
 #include "models/db.h"
+#include "navigator_window.h"
 #include "view/programs/add_result.h"
 #include "view/programs/single_view.h"
 
@@ -179,10 +180,8 @@ int main(int argc, char** argv) {
     const bench::LargeSample sample(bench::textArgument(argc, argv, "--server"),
                                     bench::LargeSample::Server::Keep);
     sample.printCounts();
-    QWidget window;
-    window.resize(1280, 760);
-    Navigator nav(&window);
-    window.show();
+    bench::NavigatorWindow shown;
+    Navigator& nav = shown.nav;
     QCoreApplication::processEvents();
 
     // 1. The download before each result.
@@ -237,7 +236,7 @@ int main(int argc, char** argv) {
     std::printf("first use, the program's %zu changes read: %.1f ms (wall %.1f)\n", changes,
                 indexed.cpu, indexed.wall);
     const bench::Sample open = bench::bestOf(runs, [&] {
-        auto* view = new ProgramHistory(program, &window);
+        auto* view = new ProgramHistory(program, &shown.window);
         view->show();
         view->repaint();
         delete view;

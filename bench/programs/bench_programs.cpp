@@ -52,6 +52,7 @@
 #include "functions/search.h"
 #include "models/db.h"
 #include "models/records.h"
+#include "navigator_window.h"
 #include "view/programs/programs.h"
 #include "view/programs/single_view.h"
 
@@ -187,10 +188,8 @@ int main(int argc, char** argv) {
     sample.printCounts();
     std::printf("%d runs, best of each\n", runs);
 
-    QWidget window;
-    window.resize(1280, 760);
-    Navigator nav(&window);
-    window.show();
+    bench::NavigatorWindow shown;
+    Navigator& nav = shown.nav;
     QCoreApplication::processEvents();
 
     // The programs screen.

@@ -58,6 +58,7 @@
 #include "functions/search.h"
 #include "models/db.h"
 #include "models/records.h"
+#include "navigator_window.h"
 #include "paint_counter.h"
 #include "view/students/single_view.h"
 #include "view/students/students.h"
@@ -169,10 +170,8 @@ int main(int argc, char** argv) {
     sample.printCounts();
     std::printf("%d runs, best of each\n", runs);
 
-    QWidget window;
-    window.resize(1280, 760);
-    Navigator nav(&window);
-    window.show();
+    bench::NavigatorWindow shown;
+    Navigator& nav = shown.nav;
     settle();
 
     // A student who takes part in programs, and the most programs of any (the longest view).

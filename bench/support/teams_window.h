@@ -3,21 +3,15 @@
 // application opens it, without its fade-in (which would repaint it many times over while a
 // benchmark measures). For the benchmarks that time what Teams does while its boxes change.
 
-#include <QWidget>
-
-#include "components/common/navigation.h"
+#include "navigator_window.h"
 #include "view/teams/teams.h"
 
 namespace bench {
 
-struct TeamsWindow {
-    QWidget window;
-    Navigator nav{&window};
+struct TeamsWindow : NavigatorWindow {
     Teams* teams = new Teams;  // owned by the window once placed
 
     TeamsWindow() {
-        window.resize(1280, 760);
-        window.show();
         nav.replacePage(teams);
         teams->setGraphicsEffect(nullptr);
     }
