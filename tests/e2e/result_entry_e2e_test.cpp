@@ -46,15 +46,23 @@ bool waitUntil(const std::function<bool()>& done, int ms) {
     return done();
 }
 
-TEST(ResultEntryEndToEnd, AResultRecordedThroughTheDialogIsOnTheServerAndInTheBox) {
+// A fest-server of its own on the small sample, with the application's settings aimed at it.
+class ResultEntryEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(tmp.isValid());
+        baseUrl = startFestServer(processes.server, tmp.path(), key, "small");
+        ASSERT_FALSE(baseUrl.isEmpty());
+        setAppSettings({QUrl(baseUrl), key, QUrl(baseUrl + "probe")});
+    }
+
     QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
     const QString key = freshKey();
     Processes processes;
-    const QString baseUrl = startFestServer(processes.server, tmp.path(), key, "small");
-    ASSERT_FALSE(baseUrl.isEmpty());
+    QString baseUrl;
+};
 
-    setAppSettings({QUrl(baseUrl), key, QUrl(baseUrl + "probe")});
+TEST_F(ResultEntryEndToEnd, AResultRecordedThroughTheDialogIsOnTheServerAndInTheBox) {
     const QString dataDir = tmp.filePath("data");
     StartupResult store = openFestStore(dataDir);
     ASSERT_TRUE(store.store) << store.error.toStdString();
@@ -246,15 +254,7 @@ struct EntryDialog {
 // told before it overwrites it and keeps it. Then desk A replaces it while the server holds its
 // reply back: it stops waiting, and the download that settles it shows the server stored it. Both
 // desks' result histories tell what happened, desk B's with the change seen elsewhere.
-TEST(ResultEntryEndToEnd, TwoDesksSeeEachOthersResultsAndKeepTheirHistory) {
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    const QString key = freshKey();
-    Processes processes;
-    const QString baseUrl = startFestServer(processes.server, tmp.path(), key, "small");
-    ASSERT_FALSE(baseUrl.isEmpty());
-    setAppSettings({QUrl(baseUrl), key, QUrl(baseUrl + "probe")});
-
+TEST_F(ResultEntryEndToEnd, TwoDesksSeeEachOthersResultsAndKeepTheirHistory) {
     QWidget window;
     window.resize(1280, 800);
     Navigator nav(&window);
